@@ -1,0 +1,141 @@
+#include "control/control_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "control/integer_scan.h"
+
+namespace korvan {
+
+namespace {
+
+std::optional<std::string> read_whole_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One line from pos, without its line end; pos moves past the line end.
+std::string_view take_line(std::string_view text, std::size_t& pos) {
+  const std::size_t start = pos;
+  const std::size_t end = text.find('\n', start);
+  pos = end == std::string_view::npos ? text.size() : end + 1;
+  return text.substr(start, (end == std::string_view::npos ? text.size() : end) - start);
+}
+
+bool write_all(int fd, const std::string& contents) {
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int16_t read_screen_color() {
+  const auto text = read_whole_file(CONTROL_FILE_NAME);
+  if (!text) return DEFAULT_SCREEN_COLOR;
+  std::size_t pos = 0;
+  take_line(*text, pos);  // the first run's title
+  std::array<long, RUN_VALUE_COUNT> values{};
+  for (long& value : values) {
+    const auto number = scan_integer(*text, pos);
+    if (!number) break;
+    value = *number;
+  }
+  if (static_cast<std::int16_t>(values[0]) == 0) return DEFAULT_SCREEN_COLOR;
+  return static_cast<std::int16_t>(values[11]);
+}
+
+void load_control_file(RunTable& table) {
+  table.fill(RunControl{});
+  const auto text = read_whole_file(CONTROL_FILE_NAME);
+  if (!text) return;
+  std::size_t pos = 0;
+  for (int record = 0; record < MAX_RUNS; ++record) {
+    RunControl run;
+    const std::string_view line = take_line(*text, pos);
+    for (char c : line.substr(0, MAX_TITLE_LENGTH)) {
+      if (c != '\r' && c != '\n') run.title.push_back(c);
+    }
+    bool complete = true;
+    for (std::int16_t* value : run_values(run)) {
+      const auto number = scan_integer(*text, pos);
+      if (!number) {
+        complete = false;
+        break;
+      }
+      *value = static_cast<std::int16_t>(*number);
+      skip_white_space(*text, pos);  // so every later title starts at its first non-blank
+    }
+    if (!complete) break;
+    // A run number outside 1 to 20 has no slot; such a hand-made record is skipped.
+    if (run.run_number >= 1 && run.run_number <= MAX_RUNS) table[run.run_number - 1] = run;
+  }
+}
+
+std::string format_run_lines(const RunControl& run) {
+  std::string lines = run.title + "\r\n";
+  for (std::int16_t value : run_values(run)) lines += std::to_string(value) + ' ';
+  lines += "\r\n";
+  return lines;
+}
+
+bool replace_file_contents(const std::string& path, const std::string& contents) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string temporary = path + ".tmp-XXXXXX";
+  std::vector<char> name(temporary.begin(), temporary.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd >= 0) {
+    temporary.assign(name.data());
+    struct stat old_file {};
+    const mode_t mode = ::stat(path.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777) : 0644;
+    (void)::fchmod(fd, mode);  // keep the old file's permissions; mkstemp makes it 0600
+    bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
+      const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+      }
+      return true;
+    }
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // No temporary file can be made beside it (a folder without write permission): rewrite the
+  // file in place, which is all that such a folder allows.
+  const int in_place = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in_place < 0) return false;
+  bool ok = write_all(in_place, contents) && ::fsync(in_place) == 0;
+  ok = (::close(in_place) == 0) && ok;
+  return ok;
+}
+
+void save_control_file(const RunTable& table) {
+  std::string contents;
+  for (const RunControl& run : table) {
+    if (run.title.empty() || run.run_number == 0) continue;
+    contents += format_run_lines(run);
+  }
+  replace_file_contents(CONTROL_FILE_NAME, contents);
+}
+
+void save_color_file(std::int16_t color) { replace_file_contents(COLOR_FILE_NAME, std::to_string(color)); }
+
+}  // namespace korvan

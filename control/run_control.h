@@ -1,0 +1,55 @@
+// One clustering run's description: a title and thirteen values in fixed order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace korvan {
+
+constexpr int MAX_RUNS = 20;
+constexpr int MAX_TITLE_LENGTH = 60;
+constexpr std::int16_t DEFAULT_SCREEN_COLOR = 31;
+constexpr int RUN_VALUE_COUNT = 13;
+
+struct RunControl {
+  std::string title;                     // 0 to MAX_TITLE_LENGTH printable characters
+  std::int16_t run_number = 0;           // 1 to 20; 0 marks an empty slot or the end of a batch
+  std::int16_t respondents = 0;          // most respondents of the data file clustered
+  std::int16_t variables = 0;            // clustering variables per respondent
+  std::int16_t min_clusters = 0;         // smallest number of clusters solved
+  std::int16_t max_clusters = 0;         // largest number of clusters solved
+  std::int16_t replications = 0;         // replications from different starting points
+  std::int16_t start_strategy = 0;       // 1 distance, 2 hierarchical, 3 density, 4 combined, 5 a priori
+  std::int16_t max_iterations = 0;       // most reclassification passes
+  std::int16_t pause_each_screen = 0;    // 1: wait for a key after each screen-full
+  std::int16_t min_cluster_size = 0;     // smallest acceptable cluster when choosing; 0 and 1 off
+  std::int16_t lines_per_page = 0;       // report lines per printed page
+  std::int16_t color = 0;                // screen attribute of the run
+  std::int16_t outlier_distance = 0;     // outlier multiple of the average distance; 0 off
+};
+
+// The thirteen values in file order, for readers and writers that walk them.
+inline std::array<std::int16_t*, RUN_VALUE_COUNT> run_values(RunControl& run) {
+  return {&run.run_number,    &run.respondents,       &run.variables,        &run.min_clusters,
+          &run.max_clusters,  &run.replications,      &run.start_strategy,   &run.max_iterations,
+          &run.pause_each_screen, &run.min_cluster_size, &run.lines_per_page, &run.color,
+          &run.outlier_distance};
+}
+
+inline std::array<std::int16_t, RUN_VALUE_COUNT> run_values(const RunControl& run) {
+  return {run.run_number,    run.respondents,       run.variables,        run.min_clusters,
+          run.max_clusters,  run.replications,      run.start_strategy,   run.max_iterations,
+          run.pause_each_screen, run.min_cluster_size, run.lines_per_page, run.color,
+          run.outlier_distance};
+}
+
+inline constexpr std::array<const char*, RUN_VALUE_COUNT> RUN_VALUE_NAMES = {
+    "run number",      "respondents",   "variables",      "minimum clusters", "maximum clusters",
+    "replications",    "start strategy", "max iterations", "pause flag",      "min cluster size",
+    "lines per page",  "colour",        "outlier distance"};
+
+// The control values editor's table: the run with number n lives in slot n - 1.
+using RunTable = std::array<RunControl, MAX_RUNS>;
+
+}  // namespace korvan

@@ -1,0 +1,244 @@
+#include "engine/batch_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/screen.h"
+#include "control/control_reader.h"
+#include "engine/engine_fail.h"
+#include "engine/file_names.h"
+#include "engine/labels_file.h"
+
+namespace korvan {
+
+namespace {
+
+enum class SectionEnd { GO_ON, END_OF_BATCH };
+
+void delete_id_files() {
+  for (int k = 1; k <= MAX_REPLICATIONS; ++k) std::remove(id_file_name(k).c_str());
+}
+
+void delete_temporary_files() {
+  for (int i = 1; i <= MAX_REPLICATIONS; ++i) std::remove(group_file_name(i).c_str());
+  delete_id_files();
+}
+
+void write_preprocessing_options(ReportFile& report, const DataFileHeader& header) {
+  report.printf("\nPreprocessing options: ");
+  if (header.standardized) report.printf(" Standardizing ");
+  if (header.centered) report.printf(" Centering ");
+  if (header.weighted) report.printf(" Weighting ");
+  if (!header.standardized && !header.centered && !header.weighted) report.printf("  None ");
+}
+
+void write_report_headers(EngineState& engine) {
+  const RunControl& run = engine.run;
+  const std::string now = report_date_time(engine.clock());
+  ReportFile& clusout = engine.clusout;
+  clusout.printf("%02d %s", run.run_number, run.title.c_str());
+  clusout.printf("\nNumber of observations = %4d", engine.respondents_present);
+  clusout.printf("    %s", now.c_str());
+  clusout.printf("Number of variables    = %4d", run.variables);
+  write_preprocessing_options(clusout, engine.header);
+  clusout.printf("\nOutlier criterion:       %4d", run.outlier_distance);
+  clusout.printf("\nMin Desired Cluster Size %4d", run.min_cluster_size);
+
+  ReportFile& summary = engine.summary;
+  summary.printf("\n%2d %s\n", run.run_number, run.title.c_str());
+  summary.printf("%s", now.c_str());
+  summary.printf("Number of observations = %4d", engine.respondents_present);
+  summary.printf("\nNumber of variables    = %4d", run.variables);
+  write_preprocessing_options(summary, engine.header);
+  summary.printf("\nOutlier criterion:       %4d", run.outlier_distance);
+  summary.printf("\nMin Desired Cluster Size %4d", run.min_cluster_size);
+  summary.printf("\n\n");
+}
+
+void page_break(EngineState& engine, int lines) {
+  report_page_break(engine.pager, engine.clusout, lines, engine.run.lines_per_page);
+}
+
+void show_progress_screen(const EngineState& engine, int k) {
+  set_cursor(0, 0);
+  screen_printf("\n  Number of observations = %4d", engine.respondents_present);
+  screen_printf("\n  Number of variables    = %4d", engine.run.variables);
+  screen_printf("\n  Number of clusters     = %4d", k);
+  screen_printf("\n  Number of replications = %4d", engine.run.replications);
+  screen_printf("\n\n  Iterations per Replication:");
+  fill_attribute(ATTRIBUTE_REVERSE, 25, 1, 25, 80);
+  set_cursor(24, 20);
+  screen_printf("Press the END key to terminate run.");
+}
+
+void show_time_estimate(const EngineState& engine) {
+  const auto elapsed = static_cast<std::int32_t>(engine.clock() - engine.run_start);
+  const double fraction = engine.work_done / engine.work_total;
+  const double total_minutes = elapsed / fraction / 60.0;
+  const double minutes_to_go = std::max(0.0, (1.0 - fraction) * total_minutes);
+  set_cursor(1, 35);
+  fill_attribute(ATTRIBUTE_REVERSE, 2, 35, 2, 75);
+  screen_printf("Est Total Minutes:%5.1f; To Go:%5.1f", total_minutes, minutes_to_go);
+}
+
+void compute_start(EngineState& engine, ClusteringSteps& steps, int code, int k) {
+  switch (code) {
+    case START_DISTANCE_BASED:
+      steps.start_distance_based(engine, k);
+      break;
+    case START_HIERARCHICAL:
+      steps.draw_sample(engine);
+      steps.start_hierarchical(engine, k);
+      break;
+    case START_DENSITY_BASED:
+      steps.draw_sample(engine);
+      steps.start_density_based(engine, k);
+      break;
+    case START_A_PRIORI:
+      steps.start_a_priori(engine, k);
+      break;
+    default:
+      break;
+  }
+}
+
+struct ChosenStartTexts {
+  const char* screen;
+  const char* report;
+};
+
+ChosenStartTexts chosen_start_texts(int code) {
+  switch (code) {
+    case START_DISTANCE_BASED:
+      return {" Distance-based Start.", "  Distance-based Start."};
+    case START_HIERARCHICAL:
+      return {" Hierarchical Start.", "  Hierarchical Start."};
+    case START_DENSITY_BASED:
+      return {" Density-based Start.", "  Density-based Start."};
+    case START_A_PRIORI:
+      return {" A Priori Start.", "  A Priori Start."};
+    default:
+      return {"", ""};
+  }
+}
+
+SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
+  const RunControl& run = engine.run;
+  // The previous run's last screens would otherwise show around the progress rows.
+  if (k == run.min_clusters) clear_screen();
+  show_progress_screen(engine, k);
+  if (!engine.first_section) page_break(engine, FORCE_NEW_PAGE);
+  engine.first_section = false;
+  engine.clusout.printf("\nNumber of clusters     = %4d", k);
+  engine.summary.printf("\n\nNumber of clusters     = %4d", k);
+
+  engine.random.seed(static_cast<std::uint32_t>(run.run_number));
+  engine.replicates.fill(ReplicateRecord{});
+  for (int i = 0; i < run.replications; ++i) {
+    if (!(i == 0 && k == run.min_clusters)) show_time_estimate(engine);
+    clear_line_from(3, 35);
+    set_cursor(2, 35);
+    screen_printf("Replication # %d", i + 1);
+    const int code = choose_start_strategy(run.start_strategy, i, run.replications);
+    engine.replicates[static_cast<std::size_t>(i)].start_code = static_cast<std::int16_t>(code);
+    set_cursor(2, 55);
+    clear_line_from(2, 55);
+    screen_printf("%s", start_strategy_label(code));
+    compute_start(engine, steps, code, k);
+    const ReclassifyResult result = steps.reclassify(engine, i, k);
+    engine.replicates[static_cast<std::size_t>(i)].smallest_cluster = result.smallest_cluster;
+    engine.work_done += k;
+  }
+
+  page_break(engine, 8);
+  const int best = run.replications >= 2 ? steps.choose_replicate(engine, k) : 0;
+  steps.adopt_replicate(engine, k, best + 1);
+
+  const ChosenStartTexts texts = chosen_start_texts(engine.replicates[static_cast<std::size_t>(best)].start_code);
+  screen_printf("%s", texts.screen);
+  engine.clusout.printf("%s", texts.report);
+  engine.clusout.printf("\n\n");
+  page_break(engine, run.replications + 10);
+  if (*texts.report) engine.summary.printf("%s\n", texts.report);
+
+  flush_keys();
+  if (run.replications > 1 && run.pause_each_screen != 0) {
+    screen_printf("\n Press any key to continue.");
+    flush_keys();
+    if (get_key() == KEY_END) return SectionEnd::END_OF_BATCH;
+  }
+  if (k > run.min_clusters) steps.relabel_solution(engine, k);
+  page_break(engine, FORCE_NEW_PAGE);
+  if (steps.profile_clusters(engine, k) == -2) return SectionEnd::END_OF_BATCH;
+  return SectionEnd::GO_ON;
+}
+
+void end_run(EngineState& engine, ClusteringSteps& steps) {
+  steps.save_respondent_ids(engine);
+  page_break(engine, FORCE_NEW_PAGE);
+  steps.tabulate_solutions(engine);
+  const std::string now = report_date_time(engine.clock());
+  engine.clusout.printf("\n\n   Run Ended:                ");
+  engine.clusout.printf("    %s\n", now.c_str());
+  engine.summary.printf("\n%s\n", now.c_str());
+  engine.clusout.printf("%c\n", 12);
+  engine.summary.printf("%c\n", 12);
+  engine.clusout.close();
+  engine.summary.close();
+}
+
+int end_batch(EngineState& engine, ControlFileReader& reader) {
+  delete_temporary_files();
+  reader.close();
+  // A batch ended by the End key leaves its run's reports where they stand.
+  engine.clusout.close();
+  engine.summary.close();
+  fill_attribute(screen_color, 1, 1, SCREEN_ROWS, SCREEN_COLUMNS);
+  leave_engine_screen();
+  return 0;
+}
+
+}  // namespace
+
+int run_batch(EngineState& engine, ClusteringSteps& steps) {
+  set_engine_argument_count(engine.argument_count);
+  engine.first_section = true;
+  init_screen();
+  clear_screen();
+  set_cursor_shape(CURSOR_HIDDEN_KIND, 0, 13);
+
+  ControlFileReader reader;
+  if (!reader.open_control_file()) control_file_error(NO_CONTROL_FILE_MESSAGE);
+  if (!reader.check_first_run()) control_file_error(CONTROL_FILE_READ_MESSAGE, reader.error_detail());
+
+  for (;;) {
+    const RunReadResult read = reader.read_next_run(engine.run);
+    if (read == RunReadResult::BATCH_END) return end_batch(engine, reader);
+    if (read == RunReadResult::READ_ERROR) control_file_error(CONTROL_FILE_READ_MESSAGE, reader.error_detail());
+    const RunControl& run = engine.run;
+
+    const int top = run.max_clusters;
+    const int bottom = run.min_clusters;
+    engine.work_total = (top * (top + 1) / 2 - (bottom - 1) * bottom / 2) * run.replications;
+    engine.work_done = 0.0;
+    // Every section needs at least as many respondents as clusters.
+    const int needed = std::max(1, run.max_clusters >= run.min_clusters ? static_cast<int>(run.max_clusters) : 1);
+    engine.respondents_present =
+        check_data_file(run.run_number, run.variables, run.respondents, needed, engine.header);
+    engine.sample_size = static_cast<std::int16_t>(std::min<int>(SAMPLE_SIZE, engine.respondents_present));
+    delete_id_files();
+    check_labels_file(run.run_number, run.variables);
+
+    engine.clusout.open_for_append(clusout_file_name(run.run_number));
+    engine.summary.open_for_append(summary_file_name(run.run_number));
+    write_report_headers(engine);
+    engine.run_start = engine.clock();
+
+    for (int k = run.min_clusters; k <= run.max_clusters; ++k) {
+      if (run_section(engine, steps, k) == SectionEnd::END_OF_BATCH) return end_batch(engine, reader);
+    }
+    end_run(engine, steps);
+  }
+}
+
+}  // namespace korvan

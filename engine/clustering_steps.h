@@ -1,0 +1,51 @@
+// The steps of a k-cluster section and of the end of a run, as the batch driver calls them:
+// starting centres, reclassification, the choice among replications, renumbering, profiles,
+// the respondent identification file and the tabulation of the solutions.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_state.h"
+
+namespace korvan {
+
+struct ReclassifyResult {
+  std::int16_t smallest_cluster = 0;  // of the last pass
+  std::int16_t outliers = 0;          // of the last pass
+};
+
+class ClusteringSteps {
+ public:
+  virtual ~ClusteringSteps() = default;
+
+  // Starting centres into rows 0 to k - 1 of engine.centres.
+  virtual void start_distance_based(EngineState& engine, int k) = 0;
+  virtual void draw_sample(EngineState& engine) = 0;
+  virtual void start_hierarchical(EngineState& engine, int k) = 0;
+  virtual void start_density_based(EngineState& engine, int k) = 0;
+  virtual void start_a_priori(EngineState& engine, int k) = 0;
+
+  // Reclassifies replication `replication` (0-based) from engine.centres; writes its group file.
+  virtual ReclassifyResult reclassify(EngineState& engine, int replication, int k) = 0;
+  // Compares the replications; returns the index (0-based) of the chosen one.
+  virtual int choose_replicate(EngineState& engine, int k) = 0;
+  // Makes the chosen replication (1-based) the k-cluster solution: its id file and members_a.
+  virtual void adopt_replicate(EngineState& engine, int k, int chosen_number) = 0;
+  // Renumbers the k-cluster solution to follow the (k - 1)-cluster one.
+  virtual void relabel_solution(EngineState& engine, int k) = 0;
+  // Shows and reports the solution's profiles; 0, or -2 when End was pressed at a pause.
+  virtual int profile_clusters(EngineState& engine, int k) = 0;
+  // Writes "respid.%02d".
+  virtual void save_respondent_ids(EngineState& engine) = 0;
+  // Tabulates successive solutions on the screen and in clusout.
+  virtual void tabulate_solutions(EngineState& engine) = 0;
+};
+
+// The replication's start code by the run's strategy: 1, 2 or 3 for every replication, or the
+// combination 1, 2, 3, 2, 3, ... with the last replication a priori under strategy 5.
+int choose_start_strategy(int start_strategy, int replication, int replications);
+
+// The label the progress screen shows for a start code.
+const char* start_strategy_label(int start_code);
+
+}  // namespace korvan

@@ -1,0 +1,110 @@
+#include "engine/data_file.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/engine_fail.h"
+#include "engine/engine_limits.h"
+#include "engine/file_names.h"
+
+namespace korvan {
+
+namespace {
+
+std::int16_t int16_at(const std::uint8_t* bytes) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+std::uint32_t uint32_at(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+[[noreturn]] void variable_count_error(int variables, int file_variables) {
+  engine_fail_boxed(10, 16,
+                    {{10, "THERE IS AN ERROR READING THE CLUSDAT FILE."},
+                     {12, "Control values indicate " + std::to_string(variables) + " variables,"},
+                     {13, "but the clusdat file contains " + std::to_string(file_variables) + " variables."}});
+}
+
+}  // namespace
+
+bool DataFile::open(int run_number) {
+  close();
+  file_ = std::fopen(data_file_name(run_number).c_str(), "r+b");
+  return file_ != nullptr;
+}
+
+void DataFile::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+void DataFile::rewind() {
+  if (file_) std::rewind(file_);
+}
+
+bool DataFile::read_data_header(DataFileHeader& header) {
+  std::uint8_t bytes[DATA_HEADER_BYTES];
+  if (!file_ || std::fread(bytes, 1, sizeof bytes, file_) != sizeof bytes) return false;
+  header.standardized = int16_at(bytes);
+  header.centered = int16_at(bytes + 2);
+  header.weighted = int16_at(bytes + 4);
+  header.file_variables = int16_at(bytes + 6);
+  return true;
+}
+
+int DataFile::read_respondent(int variables, float* values, std::int32_t& respondent_id) {
+  if (!file_ || variables < 0 || variables > MAX_VARIABLES) return -1;
+  if (std::fread(record_, 1, 4, file_) == 4) {
+    respondent_id = static_cast<std::int32_t>(uint32_at(record_));
+  }
+  const std::size_t wanted = static_cast<std::size_t>(variables) * 4;
+  const std::size_t got = std::fread(record_ + 4, 1, wanted, file_);
+  for (std::size_t v = 0; v < got / 4; ++v) values[v] = std::bit_cast<float>(uint32_at(record_ + 4 + v * 4));
+  return got == wanted ? 1 : -1;
+}
+
+void data_file_error(int kind, int location_code, const std::string& reason) {
+  std::vector<MessageLine> lines{
+      {12, kind == 1 ? "NO CLUSDAT FILE IS AVAILABLE." : "THERE IS AN ERROR READING THE CLUSDAT FILE."}};
+  if (!reason.empty()) lines.push_back({13, reason});
+  engine_fail_boxed(11, 17, lines, location_code);
+}
+
+std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
+                             DataFileHeader& header) {
+  DataFile file;
+  if (!file.open(run_number) && !file.open(run_number)) data_file_error(1, LOCATION_RUN_CHECKS);
+  if (!file.read_data_header(header)) {
+    data_file_error(2, LOCATION_RUN_CHECKS, "The file is shorter than its 8-byte header.");
+  }
+  if (header.file_variables != variables) variable_count_error(variables, header.file_variables);
+
+  float values[MAX_VARIABLES];
+  std::int32_t respondent_id = 0;
+  int present = 0;
+  while (present < respondents && file.read_respondent(variables, values, respondent_id) == 1) {
+    for (int v = 0; v < variables; ++v) {
+      if (!std::isfinite(values[v])) {
+        data_file_error(2, LOCATION_RUN_CHECKS,
+                        "Record " + std::to_string(present + 1) + " (respondent " +
+                            std::to_string(respondent_id) + "), variable " + std::to_string(v + 1) +
+                            ": not a finite number.");
+      }
+    }
+    ++present;
+  }
+  file.close();
+  if (present == 0) data_file_error(2, LOCATION_RUN_CHECKS, "The file holds no complete record.");
+  if (present < needed) {
+    data_file_error(2, LOCATION_RUN_CHECKS,
+                    "It holds " + std::to_string(present) + " respondents, fewer than " +
+                        std::to_string(needed) + " clusters.");
+  }
+  return static_cast<std::int16_t>(present);
+}
+
+}  // namespace korvan

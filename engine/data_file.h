@@ -1,0 +1,72 @@
+// The respondent data file "clusdat.%02d": an 8-byte header, then one fixed-size binary record
+// per respondent (a 32-bit respondent number and the variables as 32-bit floats), little-endian.
+// Every pass over the respondents reads the file again from its start, one record at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace korvan {
+
+struct DataFileHeader {
+  std::int16_t standardized = 0;  // non-zero when the data preparation standardized
+  std::int16_t centered = 0;      // ... centered
+  std::int16_t weighted = 0;      // ... weighted
+  std::int16_t file_variables = 0;  // values in every record
+};
+
+constexpr int DATA_HEADER_BYTES = 8;
+
+class DataFile {
+ public:
+  DataFile() = default;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  ~DataFile() { close(); }
+
+  // Opens "clusdat.%02d" for reading and writing (the engine writes nothing, but a file that
+  // cannot be opened so counts as missing).
+  bool open(int run_number);
+  void close();
+  // Back to the first record's header, for the next pass.
+  void rewind();
+  // Reads the header; false when the file is shorter than a header.
+  bool read_data_header(DataFileHeader& header);
+  // Reads one record; 1 when all `variables` values were read, -1 otherwise.
+  int read_respondent(int variables, float* values, std::int32_t& respondent_id);
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::uint8_t record_[4 + 4 * 300];
+};
+
+// The data-file error screen: kind 1 "NO CLUSDAT FILE IS AVAILABLE.", kind 2 "THERE IS AN
+// ERROR READING THE CLUSDAT FILE.", with the location code of the place that met the fault and
+// an optional line that says why.
+[[noreturn]] void data_file_error(int kind, int location_code, const std::string& reason = {});
+
+// Location codes of data_file_error.
+enum DataFileLocation : int {
+  LOCATION_RUN_CHECKS = 1,
+  LOCATION_RECLASSIFY_OPEN = 2,
+  LOCATION_RECLASSIFY_RECORD = 3,
+  LOCATION_PROFILE_OPEN = 4,
+  LOCATION_PROFILE_RECORD = 5,
+  LOCATION_DISTANCE_START_OPEN = 6,
+  LOCATION_DISTANCE_START_RECORD = 7,
+  LOCATION_RESPID_OPEN = 9,
+  LOCATION_RESPID_RECORD = 10,
+  LOCATION_SAMPLE_OPEN = 11,
+  LOCATION_A_PRIORI_OPEN = 13,
+  LOCATION_A_PRIORI_RECORD = 14,
+};
+
+// The run checks: opens the file (once more if the first attempt fails), checks the variable
+// count, counts the complete records present up to `respondents`, and refuses values that are
+// not finite numbers and a file with fewer respondents than `needed` (at least one).
+// Returns N; every refusal ends the program on its error screen.
+std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
+                             DataFileHeader& header);
+
+}  // namespace korvan

@@ -1,0 +1,73 @@
+#include "engine/engine_fail.h"
+
+#include <cstdio>
+
+#include "console/program_end.h"
+#include "console/screen.h"
+
+namespace korvan {
+
+namespace {
+
+int argument_count = 1;
+
+void echo_to_standard_error(const std::string& text) {
+  if (!console_has_terminal()) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+}  // namespace
+
+void set_engine_argument_count(int count) { argument_count = count; }
+int engine_argument_count() { return argument_count; }
+
+void leave_engine_screen() {
+  if (argument_count == 1) {
+    restore_video_mode();
+  } else {
+    clear_screen();
+  }
+}
+
+void engine_fail_boxed(int top, int bottom, const std::vector<MessageLine>& lines,
+                       std::optional<int> location_code) {
+  clear_screen();
+  screen_putc('\a');
+  fill_attribute(ATTRIBUTE_ERROR_BOX + 0, top, 5, bottom, 75);
+  for (const MessageLine& line : lines) {
+    set_cursor(line.row, 10);
+    screen_printf("%s", line.text.c_str());
+    echo_to_standard_error(line.text);
+  }
+  set_cursor(14, 10);
+  screen_printf("Press any key to continue.");
+  if (location_code) {
+    screen_printf("    %d", *location_code);
+    echo_to_standard_error("Location code " + std::to_string(*location_code) + ".");
+  }
+  flush_keys();
+  get_key();
+  fill_attribute(screen_color, 1, 1, SCREEN_ROWS, SCREEN_COLUMNS);
+  leave_engine_screen();
+  end_program(ENGINE_FAILURE_STATUS);
+}
+
+void engine_fail_plain(const std::string& message) {
+  clear_screen();
+  set_cursor(10, 10);
+  screen_printf("%c%s", 7, message.c_str());
+  echo_to_standard_error(message);
+  set_cursor(12, 10);
+  screen_printf("Press any key to continue.");
+  flush_keys();
+  get_key();
+  leave_engine_screen();
+  end_program(ENGINE_FAILURE_STATUS);
+}
+
+void control_file_error(const std::string& message, const std::string& detail) {
+  std::vector<MessageLine> lines{{12, message}};
+  if (!detail.empty()) lines.push_back({13, detail});
+  engine_fail_boxed(1, 17, lines);
+}
+
+}  // namespace korvan

@@ -1,0 +1,63 @@
+// What clusrun holds: the program-wide tables and counters, and the state of the run in hand.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "control/run_control.h"
+#include "engine/data_file.h"
+#include "engine/engine_limits.h"
+#include "engine/engine_random.h"
+#include "engine/report_file.h"
+
+namespace korvan {
+
+using CentreTable = std::array<std::array<float, MAX_VARIABLES>, MAX_CLUSTERS>;
+using SampleTable = std::array<std::array<float, MAX_VARIABLES>, SAMPLE_SIZE>;
+using MembershipArea = std::array<std::uint8_t, MAX_RESPONDENTS>;
+
+// Start codes of a replication.
+enum StartCode : std::int16_t {
+  START_DISTANCE_BASED = 1,
+  START_HIERARCHICAL = 2,
+  START_DENSITY_BASED = 3,
+  START_A_PRIORI = 5,
+};
+
+struct ReplicateRecord {
+  std::int16_t start_code = 0;        // the start its strategy gave it
+  std::int16_t smallest_cluster = 0;  // smallest cluster after its reclassification
+};
+
+struct EngineState {
+  // Program-wide: lives from start to end of clusrun, never reset between runs.
+  int argument_count = 1;
+  bool first_section = true;
+  ReportPager pager;
+  CentreTable centres{};
+  CentreTable centre_sums{};
+  MembershipArea members_a{};
+  MembershipArea members_b{};
+  SampleTable sample_rows{};
+  EngineRandom random;
+  // The calendar clock of the report headers, trailers and time estimate.
+  std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+
+  // The run in hand: set up afresh for each run.
+  RunControl run;                        // as read, title included
+  std::int16_t respondents_present = 0;  // N: complete records present, at most `respondents`
+  std::int16_t sample_size = 0;          // m = min(SAMPLE_SIZE, N)
+  DataFileHeader header;
+  std::int32_t respondent_id = 0;        // respondent number of the record read last
+  std::array<ReplicateRecord, MAX_REPLICATIONS> replicates{};
+  ReportFile clusout;
+  ReportFile summary;
+  std::time_t run_start = 0;
+  double work_total = 0.0;
+  double work_done = 0.0;
+};
+
+}  // namespace korvan

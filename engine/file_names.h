@@ -1,0 +1,23 @@
+// Names of the engine's files in the current folder: a stem and the run number (or the
+// replication or cluster number) as two digits.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace korvan {
+
+inline std::string two_digits(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", number);
+  return text;
+}
+
+inline std::string data_file_name(int run_number) { return "clusdat." + two_digits(run_number); }
+inline std::string labels_file_name(int run_number) { return "labels." + two_digits(run_number); }
+inline std::string clusout_file_name(int run_number) { return "clusout." + two_digits(run_number); }
+inline std::string summary_file_name(int run_number) { return "summary." + two_digits(run_number); }
+inline std::string group_file_name(int replication_number) { return "group" + two_digits(replication_number); }
+inline std::string id_file_name(int clusters) { return "id" + two_digits(clusters); }
+
+}  // namespace korvan

@@ -1,0 +1,101 @@
+#include "engine/report_file.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include "engine/engine_fail.h"
+
+namespace korvan {
+
+ReportFile::~ReportFile() {
+  // Reached when the program ends inside a run: what was written stays.
+  if (file_) std::fclose(file_);
+}
+
+void ReportFile::open_for_append(const std::string& name) {
+  if (file_) close();
+  name_ = name;
+  file_ = std::fopen(name.c_str(), "ab");
+  if (!file_) fail(errno);
+}
+
+void ReportFile::printf(const char* format, ...) {
+  char small[1024];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) {
+    write_text(small, static_cast<std::size_t>(length));
+  } else if (length >= 0) {
+    std::vector<char> large(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(large.data(), large.size(), format, again);
+    write_text(large.data(), static_cast<std::size_t>(length));
+  }
+  va_end(again);
+}
+
+void ReportFile::write_text(const char* text, std::size_t length) {
+  if (!file_) return;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= length; ++i) {
+    if (i == length || text[i] == '\n') {
+      if (i > start) std::fwrite(text + start, 1, i - start, file_);
+      if (i < length) std::fwrite("\r\n", 1, 2, file_);
+      start = i + 1;
+    }
+  }
+  if (std::ferror(file_)) fail(errno);
+}
+
+void ReportFile::close() {
+  if (!file_) return;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+  const int flush_error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!flushed) fail(flush_error);
+  if (!closed) fail(errno);
+}
+
+void ReportFile::fail(int error_number) {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  const std::string reason = error_number ? std::strerror(error_number) : "write failed";
+  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING A REPORT FILE."}, {13, name_ + ": " + reason + "."}});
+}
+
+std::string report_date_time(std::time_t when) {
+  static constexpr const char* WEEKDAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04d\n", WEEKDAYS[local.tm_wday % 7],
+                MONTHS[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                local.tm_year + 1900);
+  return text;
+}
+
+void report_page_break(ReportPager& pager, ReportFile& report, int lines, int lines_per_page) {
+  pager.line_count += lines;
+  if (pager.line_count < lines_per_page - 2) {
+    report.printf("\n");
+    return;
+  }
+  report.printf("\n%c", 12);
+  report.printf("%67s", "");
+  ++pager.page_number;
+  report.printf("  Page %4d\n", pager.page_number);
+  pager.line_count = 1;
+}
+
+}  // namespace korvan

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "control/control_file.h"
+#include "control/control_reader.h"
+#include "test_support.h"
+
+namespace korvan {
+namespace {
+
+using testing::file_exists;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_text;
+
+const char* const RUN_1 = "Run one\r\n1 500 12 2 10 5 4 100 0 1 60 31 3 \r\n";
+
+TEST(ReadScreenColor, FromTheFirstRun) {
+  TempFolder folder;
+  struct Case {
+    const char* contents;  // nullptr: no control file
+    int color;
+  };
+  const Case cases[] = {
+      {nullptr, 31},
+      {"", 31},
+      {RUN_1, 31},
+      {"Grey\n1 500 12 2 10 5 4 100 0 1 60 112 3 \n", 112},
+      {"Three numbers only\r\n1 500 12\r\n", 0},  // the missing values count as 0
+      {"Run zero\r\n0 500 12 2 10 5 4 100 0 1 60 30 3 \r\n", 31},
+      {"Out of range colours are used unchanged\r\n1 5 5 2 2 1 1 1 0 0 60 300 0 \r\n", 300},
+      {"Values spread over lines\r\n1 500\r\n12 2 10 5 4 100 0 1 60\r\n\r\n 45 3\r\n", 45},
+  };
+  for (const Case& c : cases) {
+    std::remove("control.00");
+    if (c.contents) write_text("control.00", c.contents);
+    EXPECT_EQ(read_screen_color(), c.color) << (c.contents ? c.contents : "(none)");
+  }
+}
+
+TEST(EditorControlFile, LoadsFreeFormAndKeepsTheLaterRunOfANumber) {
+  TempFolder folder;
+  RunTable table;
+  table[0].run_number = 9;
+  load_control_file(table);
+  EXPECT_EQ(table[0].run_number, 0);  // no file: an empty table
+
+  const std::string seventy(70, 'T');
+  write_text("control.00",
+             "  First keeps its blanks\r\n3 500 12 2 10 5 4 100 0 1 60 31 3 \r\n"
+             "   Later loses them\n5 100 8 2 4 3 1 50 1 0 55 30 2 \n\n" +
+                 seventy + "\r\n3 200 9 3 6 2 2 20 0 5 40 112 0 \r\n"
+                 "Run out of slots\r\n21 1 1 2 2 1 1 1 0 0 1 1 0 \r\n"
+                 "Broken\r\n7 1 1 2 2 1 x\r\n"
+                 "Never read\r\n8 1 1 2 2 1 1 1 0 0 1 1 0 \r\n");
+  load_control_file(table);
+  EXPECT_EQ(table[4].title, "Later loses them");
+  EXPECT_EQ(table[4].lines_per_page, 55);
+  EXPECT_EQ(table[2].title, std::string(60, 'T'));  // the later run 3, its title cut to 60
+  EXPECT_EQ(table[2].respondents, 200);
+  EXPECT_EQ(table[2].color, 112);
+  EXPECT_EQ(table[6].run_number, 0);  // its thirteenth value cannot be read: dropped
+  EXPECT_EQ(table[7].run_number, 0);  // reading stopped there
+}
+
+TEST(EditorControlFile, SavesInRunOrderWithTrailingBlanks) {
+  TempFolder folder;
+  RunTable table;
+  table[4].run_number = 5;
+  table[4].title = "Five";
+  table[4].respondents = -3;
+  table[1].run_number = 2;
+  table[1].title = "Two";
+  table[1].variables = 12;
+  table[1].color = 30;
+  table[7].run_number = 8;  // no title: not written
+  save_control_file(table);
+  EXPECT_EQ(read_file("control.00"),
+            "Two\r\n2 0 12 0 0 0 0 0 0 0 0 30 0 \r\n"
+            "Five\r\n5 -3 0 0 0 0 0 0 0 0 0 0 0 \r\n");
+
+  RunTable reloaded;
+  load_control_file(reloaded);
+  EXPECT_EQ(reloaded[1].title, "Two");
+  EXPECT_EQ(reloaded[4].respondents, -3);
+
+  save_control_file(RunTable{});
+  EXPECT_TRUE(file_exists("control.00"));
+  EXPECT_EQ(read_file("control.00"), "");
+
+  save_color_file(30);
+  EXPECT_EQ(read_file("colrfile"), "30");
+  save_color_file(112);
+  EXPECT_EQ(read_file("colrfile"), "112");
+}
+
+TEST(EditorControlFile, AFailedSaveLeavesTheOldFileWhole) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  TempFolder folder;
+  write_text("control.00", RUN_1);
+  ::chmod("control.00", 0444);
+  ::chmod(".", 0555);
+  RunTable table;
+  table[0] = RunControl{"Changed", 1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 60, 31, 0};
+  save_control_file(table);
+  ::chmod(".", 0755);
+  EXPECT_EQ(read_file("control.00"), RUN_1);
+}
+
+TEST(EditorControlFile, ReadOnlyFolderRewritesInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  TempFolder folder;
+  write_text("control.00", RUN_1);
+  ::chmod(".", 0555);
+  RunTable table;
+  table[0] = RunControl{"Changed", 1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 60, 31, 0};
+  save_control_file(table);
+  ::chmod(".", 0755);
+  EXPECT_EQ(read_file("control.00"), "Changed\r\n1 1 1 2 2 1 1 1 0 0 60 31 0 \r\n");
+}
+
+// The engine's reader: each case is a control file and the results of the first-run check and
+// of the successive read_next_run calls (R run read, E batch end, X read error).
+TEST(EngineControlReader, ReadsRunsInFileOrder) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    const char* contents;
+    bool first_ok;
+    const char* results;
+  };
+  const Case cases[] = {
+      {"one run", RUN_1, true, "RE"},
+      {"empty file", "", false, ""},
+      {"first run of twelve values", "A\r\n1 500 12 2 10 5 4 100 0 1 60 31 \r\n", false, ""},
+      {"first run number 0", "A\r\n0 500 12 2 10 5 4 100 0 1 60 31 3 \r\n", false, ""},
+      {"title without values", "A\r\n", false, ""},
+      {"later run of twelve values",
+       "A\r\n1 500 12 2 10 5 4 100 0 1 60 31 3 \r\nB\r\n2 500 12 2 10 5 4 100 0 1 60 30 \r\n", true, "RRE"},
+      {"later run of eleven values",
+       "A\r\n1 500 12 2 10 5 4 100 0 1 60 31 3 \r\nB\r\n2 500 12 2 10 5 4 100 0 1 60 \r\n", true, "RX"},
+      {"empty second title ends the batch",
+       "A\r\n1 500 12 2 10 5 4 100 0 1 60 31 3 \r\n\r\n2 500 12 2 10 5 4 100 0 1 60 31 3 \r\n"
+       "C\r\n3 500 12 2 10 5 4 100 0 1 60 31 3 \r\n",
+       true, "RE"},
+      {"run number 0 ends the batch",
+       "A\r\n1 500 12 2 10 5 4 100 0 1 60 31 3 \r\nB\r\n0 1 \r\nC\r\n3 5 5 2 2 1 1 1 0 0 60 31 0 \r\n", true, "RE"},
+      {"same run number twice, runs 1 and 3", "A\n1 500 12 2 10 5 4 100 0 1 60 31 3\nB\n3 5 5 2 2 1 1 1 0 0 60 31 0\nC\n3 5 5 2 2 1 1 1 0 0 60 31 0\n", true, "RRRE"},
+      {"max below min is no error", "A\r\n1 500 12 5 3 5 4 100 0 1 60 31 3 \r\n", true, "RE"},
+      {"zero respondents and variables run", "A\r\n1 0 0 2 10 5 4 100 0 1 60 31 3 \r\n", true, "RE"},
+  };
+  for (const Case& c : cases) {
+    write_text("control.00", c.contents);
+    ControlFileReader reader;
+    ASSERT_TRUE(reader.open_control_file()) << c.name;
+    EXPECT_EQ(reader.check_first_run(), c.first_ok) << c.name;
+    if (!c.first_ok) continue;
+    RunControl run;
+    std::string results;
+    for (;;) {
+      const RunReadResult result = reader.read_next_run(run);
+      results += result == RunReadResult::RUN_READ ? 'R' : (result == RunReadResult::BATCH_END ? 'E' : 'X');
+      if (result != RunReadResult::RUN_READ || results.size() > 5) break;
+    }
+    EXPECT_EQ(results, c.results) << c.name;
+  }
+}
+
+TEST(EngineControlReader, KeepsTitleBlanksTwelveValueRunsAndColours) {
+  TempFolder folder;
+  write_text("control.00",
+             "  Spaced title\r\n1 500 12 2 10 5 4 100 0 1 60 31 7 \r\n"
+             "Second\n2 400 11 3 4 2 1 50 1 0 55 112\n");
+  ControlFileReader reader;
+  ASSERT_TRUE(reader.open_control_file());
+  ASSERT_TRUE(reader.check_first_run());
+  RunControl run;
+  ASSERT_EQ(reader.read_next_run(run), RunReadResult::RUN_READ);
+  EXPECT_EQ(run.title, "  Spaced title");
+  EXPECT_EQ(screen_color, 31);
+  ASSERT_EQ(reader.read_next_run(run), RunReadResult::RUN_READ);
+  EXPECT_EQ(run.title, "Second");
+  EXPECT_EQ(run.respondents, 400);
+  EXPECT_EQ(run.lines_per_page, 55);
+  EXPECT_EQ(run.outlier_distance, 7);  // kept from the run before
+  EXPECT_EQ(screen_color, 112);
+  EXPECT_EQ(reader.read_next_run(run), RunReadResult::BATCH_END);
+}
+
+TEST(EngineControlReader, RefusesValuesTheEngineCannotRun) {
+  TempFolder folder;
+  struct Case {
+    const char* values;
+    const char* detail;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"3 32000 300 2 10 10 4 1 0 1 60 31 3", ""},
+      {"3 32001 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents 32001 is outside 0 to 32000."},
+      {"3 70000 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents 70000 is outside 0 to 32000."},
+      {"3 -1 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents -1 is outside 0 to 32000."},
+      {"3 500 301 2 10 5 4 100 0 1 60 31 3", "Run 3: variables 301 is outside 0 to 300."},
+      {"3 500 12 1 10 5 4 100 0 1 60 31 3", "Run 3: minimum clusters 1 is outside 2 to 10."},
+      {"3 500 12 11 10 5 4 100 0 1 60 31 3", "Run 3: minimum clusters 11 is outside 2 to 10."},
+      {"3 500 12 2 11 5 4 100 0 1 60 31 3", "Run 3: maximum clusters 11 is above 10."},
+      {"3 500 12 2 1 5 4 100 0 1 60 31 3", ""},
+      {"3 500 12 2 10 0 4 100 0 1 60 31 3", "Run 3: replications 0 is outside 1 to 10."},
+      {"3 500 12 2 10 11 4 100 0 1 60 31 3", "Run 3: replications 11 is outside 1 to 10."},
+      {"3 500 12 2 10 5 4 0 0 1 60 31 3", "Run 3: maximum iterations 0 is below 1."},
+      {"3 500 12 2 10 5 9 100 7 -4 0 300 99", ""},
+  };
+  for (const Case& c : cases) {
+    // As the first run and as a later run.
+    write_text("control.00", std::string("T\n") + c.values + "\n");
+    ControlFileReader first;
+    ASSERT_TRUE(first.open_control_file());
+    EXPECT_EQ(first.check_first_run(), *c.detail == '\0') << c.values;
+    EXPECT_EQ(first.error_detail(), c.detail);
+
+    write_text("control.00", std::string(RUN_1) + "T\n" + c.values + "\n");
+    ControlFileReader later;
+    ASSERT_TRUE(later.open_control_file());
+    ASSERT_TRUE(later.check_first_run());
+    RunControl run;
+    ASSERT_EQ(later.read_next_run(run), RunReadResult::RUN_READ);
+    EXPECT_EQ(later.read_next_run(run), *c.detail ? RunReadResult::READ_ERROR : RunReadResult::RUN_READ) << c.values;
+    EXPECT_EQ(later.error_detail(), c.detail);
+  }
+}
+
+TEST(EngineControlReader, NoFile) {
+  TempFolder folder;
+  ControlFileReader reader;
+  EXPECT_FALSE(reader.open_control_file());
+}
+
+}  // namespace
+}  // namespace korvan

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/data_file.h"
+#include "engine/engine_fail.h"
+#include "engine/labels_file.h"
+#include "test_support.h"
+#include "tools/batch_writer.h"
+
+namespace korvan {
+namespace {
+
+using testing::ConsoleTest;
+using testing::ending_status;
+using testing::TempFolder;
+using testing::trimmed_row;
+using testing::write_text;
+
+std::vector<RespondentRecord> records(int count, int variables) {
+  std::vector<RespondentRecord> list;
+  for (int r = 0; r < count; ++r) {
+    RespondentRecord record{1000 + r, {}};
+    for (int v = 0; v < variables; ++v) record.values.push_back(static_cast<float>(r) + 0.25f * static_cast<float>(v));
+    list.push_back(record);
+  }
+  return list;
+}
+
+class DataFilesTest : public ConsoleTest {
+ protected:
+  DataFilesTest() { set_engine_argument_count(2); }
+  // The error screen as it stood when it waited for its key.
+  const ScreenState& error_screen() { return keys().log().screens_at_key_waits.back(); }
+  TempFolder folder_;
+};
+
+TEST_F(DataFilesTest, ReadsHeaderAndRecords) {
+  write_file("clusdat.03", data_file_bytes({1, 0, 1}, 3, records(2, 3)));
+  DataFile file;
+  ASSERT_TRUE(file.open(3));
+  DataFileHeader header;
+  ASSERT_TRUE(file.read_data_header(header));
+  EXPECT_EQ(header.standardized, 1);
+  EXPECT_EQ(header.centered, 0);
+  EXPECT_EQ(header.weighted, 1);
+  EXPECT_EQ(header.file_variables, 3);
+  float values[3];
+  std::int32_t id = 0;
+  EXPECT_EQ(file.read_respondent(3, values, id), 1);
+  EXPECT_EQ(id, 1000);
+  EXPECT_EQ(file.read_respondent(3, values, id), 1);
+  EXPECT_EQ(id, 1001);
+  EXPECT_EQ(values[2], 1.5f);
+  EXPECT_EQ(file.read_respondent(3, values, id), -1);
+}
+
+TEST_F(DataFilesTest, CountsCompleteRecordsUpToRespondents) {
+  struct Case {
+    const char* name;
+    int records;
+    int cut_bytes;  // bytes missing at the end of the file
+    int respondents;
+    int expected;
+  };
+  const Case cases[] = {
+      {"all records", 100, 0, 32000, 100},
+      {"respondents lower", 100, 0, 60, 60},
+      {"last record lacks its final value", 100, 1, 32000, 99},
+      {"last record lacks all values", 100, 48, 32000, 99},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = data_file_bytes({}, 12, records(c.records, 12));
+    bytes.resize(bytes.size() - static_cast<std::size_t>(c.cut_bytes));
+    write_file("clusdat.01", bytes);
+    DataFileHeader header;
+    EXPECT_EQ(check_data_file(1, 12, c.respondents, 10, header), c.expected) << c.name;
+  }
+}
+
+// Each refusal of the run checks: the screen's lines at rows 10 to 14 and the location code.
+TEST_F(DataFilesTest, RunCheckScreens) {
+  const float not_a_number = std::numeric_limits<float>::quiet_NaN();
+  auto with_value = [&](float value) {
+    auto list = records(5, 4);
+    list[3].values[2] = value;
+    return data_file_bytes({}, 4, list);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: no file
+    int variables;
+    int respondents;
+    std::vector<std::string> rows;  // rows 10 to 14 from column 10
+  };
+  const Case cases[] = {
+      {"no data file", "", 4, 100,
+       {"", "", "NO CLUSDAT FILE IS AVAILABLE.", "", "Press any key to continue.    1"}},
+      {"variables 12 against 13", data_file_bytes({}, 13, records(3, 13)), 12, 100,
+       {"THERE IS AN ERROR READING THE CLUSDAT FILE.", "", "Control values indicate 12 variables,",
+        "but the clusdat file contains 13 variables.", "Press any key to continue."}},
+      {"shorter than its header", std::string("\x01\x00\x02", 3), 4, 100,
+       {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.", "The file is shorter than its 8-byte header.",
+        "Press any key to continue.    1"}},
+      {"no complete record", data_file_bytes({}, 4, {}), 4, 100,
+       {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.", "The file holds no complete record.",
+        "Press any key to continue.    1"}},
+      {"zero respondents asked", data_file_bytes({}, 4, records(5, 4)), 4, 0,
+       {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.", "The file holds no complete record.",
+        "Press any key to continue.    1"}},
+      {"fewer respondents than clusters", data_file_bytes({}, 4, records(5, 4)), 4, 100,
+       {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.", "It holds 5 respondents, fewer than 6 clusters.",
+        "Press any key to continue.    1"}},
+      {"not a number", with_value(not_a_number), 4, 100,
+       {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.",
+        "Record 4 (respondent 1003), variable 3: not a finite number.", "Press any key to continue.    1"}},
+      {"infinity", with_value(-std::numeric_limits<float>::infinity()), 4, 100,
+       {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.",
+        "Record 4 (respondent 1003), variable 3: not a finite number.", "Press any key to continue.    1"}},
+  };
+  for (const Case& c : cases) {
+    std::remove("clusdat.02");
+    if (!c.bytes.empty()) write_file("clusdat.02", c.bytes);
+    keys().press(' ');
+    const int needed = std::string(c.name) == "fewer respondents than clusters" ? 6 : 2;
+    DataFileHeader header;
+    EXPECT_EQ(ending_status([&] { check_data_file(2, c.variables, c.respondents, needed, header); }), 1) << c.name;
+    const ScreenState& screen = error_screen();
+    for (int row = 10; row <= 14; ++row) {
+      EXPECT_EQ(trimmed_row(screen, row, 10), c.rows[static_cast<std::size_t>(row - 10)]) << c.name << " row " << row;
+    }
+  }
+}
+
+TEST_F(DataFilesTest, TheBoxIsRedOverTheRowsOfItsKind) {
+  keys().press(' ');
+  ending_status([] { data_file_error(2, 7); });
+  const ScreenState& screen = error_screen();
+  EXPECT_EQ(screen.cells[10][4].attribute, 0x4F);  // 1-based row 11, column 5
+  EXPECT_EQ(screen.cells[16][74].attribute, 0x4F);
+  EXPECT_EQ(screen.cells[9][40].attribute, 31);
+  EXPECT_EQ(screen.cells[17][40].attribute, 31);
+  EXPECT_EQ(screen.cells[12][3].attribute, 31);
+  EXPECT_EQ(screen.cells[12][75].attribute, 31);
+  EXPECT_EQ(trimmed_row(screen, 14, 10), "Press any key to continue.    7");
+  EXPECT_EQ(keys().log().beeps, 1);
+}
+
+TEST_F(DataFilesTest, WriteProtectedDataFileCountsAsMissing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
+  write_file("clusdat.01", data_file_bytes({}, 2, records(5, 2)));
+  ::chmod("clusdat.01", 0444);
+  keys().press(' ');
+  DataFileHeader header;
+  EXPECT_EQ(ending_status([&] { check_data_file(1, 2, 10, 2, header); }), 1);
+  EXPECT_EQ(trimmed_row(error_screen(), 12, 10), "NO CLUSDAT FILE IS AVAILABLE.");
+}
+
+TEST_F(DataFilesTest, CountsLabelLines) {
+  const std::string twelve = "L1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\nL7\r\nL8\r\nL9\r\nL10\r\nL11\r\nL12";
+  struct Case {
+    const char* name;
+    std::string text;
+    int count;
+  };
+  const Case cases[] = {
+      {"last line without line end", twelve, 12},
+      {"followed by an empty line", twelve + "\r\n\r\n", 13},
+      {"line feeds alone", "a\nb\n\nc\n", 4},
+      {"empty file", "", 0},
+      {"a line of 79 characters is one line", std::string(79, 'x') + "\r\n", 1},
+      {"a line of 80 characters is two", std::string(80, 'x') + "\r\n", 2},
+      {"a line of 200 characters is three", std::string(200, 'x') + "\n", 3},
+      {"at most 300 lines", std::string(400, '\n'), 300},
+  };
+  for (const Case& c : cases) {
+    write_text("labels.04", c.text);
+    EXPECT_EQ(count_labels(4), c.count) << c.name;
+  }
+  EXPECT_EQ(count_labels(5), -1);
+}
+
+TEST_F(DataFilesTest, ReadsLabelsCutTo30) {
+  write_text("labels.01", "  Leading blanks stay\r\n" + std::string(40, 'y') + "\r\nlast");
+  LabelTable table;
+  table[5] = "stale";
+  EXPECT_EQ(read_labels(1, table), 3);
+  EXPECT_EQ(table[0], "  Leading blanks stay");
+  EXPECT_EQ(table[1], std::string(30, 'y'));
+  EXPECT_EQ(table[2], "last");
+  EXPECT_EQ(table[5], "");
+  EXPECT_EQ(read_labels(2, table), 0);
+}
+
+TEST_F(DataFilesTest, LabelsScreens) {
+  struct Case {
+    const char* name;
+    const char* text;  // nullptr: no labels file
+    std::vector<std::string> rows;  // rows 10, 12 and 13 from column 10
+  };
+  const Case cases[] = {
+      {"13 labels against 12", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n\n",
+       {"THERE IS AN ERROR READING THE LABELS FILE.", "Control values indicate 12 variables,",
+        "but the labels file contains 13 labels."}},
+      {"no labels file", nullptr,
+       {"THERE IS AN ERROR READING THE LABELS FILE.", "No labels file is available.", ""}},
+  };
+  for (const Case& c : cases) {
+    std::remove("labels.01");
+    if (c.text) write_text("labels.01", c.text);
+    keys().press(' ');
+    EXPECT_EQ(ending_status([] { check_labels_file(1, 12); }), 1) << c.name;
+    const ScreenState& screen = error_screen();
+    EXPECT_EQ(trimmed_row(screen, 10, 10), c.rows[0]) << c.name;
+    EXPECT_EQ(trimmed_row(screen, 12, 10), c.rows[1]) << c.name;
+    EXPECT_EQ(trimmed_row(screen, 13, 10), c.rows[2]) << c.name;
+    EXPECT_EQ(trimmed_row(screen, 14, 10), "Press any key to continue.") << c.name;
+    EXPECT_EQ(screen.cells[9][4].attribute, 0x4F) << c.name;  // box from 1-based row 10
+  }
+  write_text("labels.01", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12");
+  check_labels_file(1, 12);  // returns
+}
+
+}  // namespace
+}  // namespace korvan

@@ -1,0 +1,102 @@
+// Shared test fixtures: a fresh working folder per test (the programs work in the current
+// folder) and the console's test back end.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "console/screen.h"
+#include "console/test_backend.h"
+
+namespace korvan::testing {
+
+// Makes a fresh temporary folder the current folder for the test's lifetime.
+class TempFolder {
+ public:
+  TempFolder() {
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvan-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+inline bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// Installs the test back end; keys are scripted through keys().
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ConsoleTest() {
+    auto backend = std::make_unique<TestBackend>();
+    keys_ = backend.get();
+    install_console_backend(std::move(backend));
+  }
+  ~ConsoleTest() override { install_console_backend(nullptr); }
+  TestBackend& keys() { return *keys_; }
+  static std::uint8_t attribute_at(int row, int column) {
+    return console_state().cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].attribute;
+  }
+  // The row's text from the column on, trailing blanks removed.
+  static std::string text_at(int row, int column) {
+    std::string text = screen_row_text(row).substr(static_cast<std::size_t>(column));
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+
+ private:
+  TestBackend* keys_;
+};
+
+}  // namespace korvan::testing
+
+#include <functional>
+
+#include "console/program_end.h"
+
+namespace korvan::testing {
+
+// Runs code that must end the program; returns the exit status it ended with.
+inline int ending_status(const std::function<void()>& code) {
+  try {
+    code();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  ADD_FAILURE() << "the program did not end";
+  return -1;
+}
+
+// The row's text from the column on, trailing blanks removed, of a screen kept aside.
+inline std::string trimmed_row(const ScreenState& screen, int row, int column = 0) {
+  std::string text = screen_row_text(screen, row).substr(static_cast<std::size_t>(column));
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+}  // namespace korvan::testing
