@@ -34,7 +34,11 @@ std::uint32_t uint32_at(const std::uint8_t* bytes) {
 bool DataFile::open(int run_number) {
   close();
   file_ = std::fopen(data_file_name(run_number).c_str(), "r+b");
-  return file_ != nullptr;
+  if (!file_) return false;
+  constexpr std::size_t BUFFER_BYTES = 1 << 20;
+  if (!buffer_) buffer_ = std::make_unique<char[]>(BUFFER_BYTES);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, BUFFER_BYTES);
+  return true;
 }
 
 void DataFile::close() {

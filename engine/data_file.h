@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace korvan {
@@ -38,6 +39,8 @@ class DataFile {
 
  private:
   std::FILE* file_ = nullptr;
+  // Large reads: a pass over the respondents reads the whole file in big blocks.
+  std::unique_ptr<char[]> buffer_;
   std::uint8_t record_[4 + 4 * 300];
 };
 

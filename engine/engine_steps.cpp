@@ -1,6 +1,8 @@
 #include "engine/engine_steps.h"
 
 #include "engine/engine_fail.h"
+#include "engine/reclassification.h"
+#include "engine/starting_points.h"
 
 namespace korvan {
 
@@ -14,12 +16,14 @@ namespace {
 
 }  // namespace
 
-void EngineSteps::start_distance_based(EngineState&, int) { not_in_this_build(); }
-void EngineSteps::draw_sample(EngineState&) { not_in_this_build(); }
-void EngineSteps::start_hierarchical(EngineState&, int) { not_in_this_build(); }
-void EngineSteps::start_density_based(EngineState&, int) { not_in_this_build(); }
-void EngineSteps::start_a_priori(EngineState&, int) { not_in_this_build(); }
-ReclassifyResult EngineSteps::reclassify(EngineState&, int, int) { not_in_this_build(); }
+void EngineSteps::start_distance_based(EngineState& engine, int k) { korvan::start_distance_based(engine, k); }
+void EngineSteps::draw_sample(EngineState& engine) { korvan::draw_sample(engine); }
+void EngineSteps::start_hierarchical(EngineState& engine, int k) { korvan::start_hierarchical(engine, k); }
+void EngineSteps::start_density_based(EngineState& engine, int k) { korvan::start_density_based(engine, k); }
+void EngineSteps::start_a_priori(EngineState& engine, int k) { korvan::start_a_priori(engine, k); }
+ReclassifyResult EngineSteps::reclassify(EngineState& engine, int replication, int k) {
+  return korvan::reclassify(engine, replication, k);
+}
 int EngineSteps::choose_replicate(EngineState&, int) { not_in_this_build(); }
 void EngineSteps::adopt_replicate(EngineState&, int, int) { not_in_this_build(); }
 void EngineSteps::relabel_solution(EngineState&, int) { not_in_this_build(); }

@@ -52,7 +52,7 @@ new_pane() {
   tm kill-server >/dev/null 2>&1
   tm -f "$work/tmux.conf" new-session -d -s k -x "$1" -y "$2" \
     "env -i HOME=\"$HOME\" PATH=\"$PATH\" TERM=$terminal_type LANG=C.UTF-8 PS1='shell> ' bash --norc --noprofile"
-  wait_for '^shell> ' || { fail "the shell in tmux did not start"; exit 1; }
+  wait_for '^shell>' || { fail "the shell in tmux did not start"; exit 1; }
   tm send-keys -t k "stty -g > $work/cooked" Enter
   tm send-keys -t k clear Enter
 }
@@ -60,7 +60,7 @@ new_pane() {
 # Starts the demo from the shell, with extra environment settings in $1, and waits for its
 # screen (or for the pattern $2).
 start_demo() {
-  tm send-keys -t k "clear; $1 '$demo'; echo \"demo-exit=\$?\"" Enter
+  tm send-keys -t k "clear; $1 '$demo'" Enter
   wait_for "${2:-KORVAN console demo}" || { fail "the demo did not start ($1)"; return 1; }
 }
 
@@ -79,7 +79,10 @@ check_key() {
 # Checks that the demo has ended through End with the given exit status and the tty is cooked.
 check_ended() {
   local status=$1 what=$2
-  expect "demo-exit=$status" "$what: the demo should end with status $status"
+  wait_for '^shell>' || { fail "$what: the demo should end"; return; }
+  # Bash drops the rest of a command line whose program died of Ctrl-C, so ask afterwards.
+  tm send-keys -t k "echo demo-exit=\$?" Enter
+  expect "^demo-exit=$status\$" "$what: the demo should end with status $status"
   tm send-keys -t k "stty -g | cmp -s - $work/cooked && echo tty-cooked || echo tty-raw" Enter
   expect '^tty-cooked' "$what: the terminal should be back in its shell modes"
   [[ $(tm display -p -t k '#{cursor_flag}') == 1 ]] || fail "$what: the cursor should be visible"

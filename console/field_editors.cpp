@@ -1,0 +1,172 @@
+#include "console/field_editors.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "console/screen.h"
+
+namespace korvan {
+
+std::int16_t up_flag = 0;
+
+namespace {
+
+constexpr int UNDERLINE_START = 12;
+constexpr int UNDERLINE_END = 13;
+
+bool is_printable(std::uint16_t key) { return key >= 32 && key <= 126; }
+
+// A terminator moved into view shows as a blank, not as a zero byte in the cell.
+void show_character(char character) { screen_putc(character == '\0' ? ' ' : character); }
+
+// Moves the characters from the cursor column on one place left, showing each, and ends the
+// text at the last column; the cursor is expected at column p.
+void close_up(int p, int first, int last, char* buffer) {
+  for (int i = p; i < last; ++i) {
+    buffer[i - first] = buffer[i - first + 1];
+    show_character(buffer[i - first]);
+  }
+  buffer[last - first] = '\0';
+  screen_putc(' ');
+}
+
+}  // namespace
+
+std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
+  const int width = last - first + 1;
+  std::string entry_text;
+  for (;;) {
+    // (Re)start: a text longer than the field is cut at the field's end, so that it never
+    // spills past the last column and Esc can always bring it back.
+    const auto length = static_cast<int>(strnlen(buffer, static_cast<std::size_t>(width)));
+    
+    entry_text.assign(buffer, static_cast<std::size_t>(length));
+    set_cursor(row, first);
+    screen_printf("%s", buffer);
+    for (int column = first + length; column <= last; ++column) screen_putc(' ');
+    flush_keys();
+    set_cursor_shape(CURSOR_UNDERLINE_KIND, UNDERLINE_START, UNDERLINE_END);
+    int p = first;
+
+    bool restart = false;
+    while (!restart) {
+      if (p > last) p = last;
+      set_cursor(row, p);
+      const std::uint16_t key = get_key();
+      const int text_length = static_cast<int>(std::strlen(buffer));
+      switch (key) {
+        case KEY_END:
+          return TEXT_FIELD_END;
+        case KEY_F1:
+          return TEXT_FIELD_HELP;
+        case KEY_ESC:
+          std::memcpy(buffer, entry_text.c_str(), entry_text.size() + 1);
+          restart = true;
+          break;
+        case KEY_ENTER:
+        case KEY_DOWN:
+          return static_cast<std::int16_t>(text_length);
+        case KEY_BACKSPACE:
+          if (p > first) {
+            // At the last column the character under the cursor goes as well as the one
+            // before it, since typing there keeps overwriting that one cell.
+            if (p == last) buffer[last - first] = ' ';
+            --p;
+            set_cursor(row, p);
+            close_up(p, first, last, buffer);
+          }
+          break;
+        case KEY_DEL:
+          close_up(p, first, last, buffer);
+          break;
+        case KEY_LEFT:
+          if (p > first) --p;
+          break;
+        case KEY_RIGHT:
+          if (p - first < text_length) ++p;
+          break;
+        case KEY_INS:
+          for (int i = last; i > p; --i) buffer[i - first] = buffer[i - first - 1];
+          buffer[p - first] = ' ';
+          set_cursor(row, p);
+          screen_printf("%s", buffer + (p - first));
+          ++p;
+          break;
+        default:
+          if (is_printable(key)) {
+            buffer[p - first] = static_cast<char>(key);
+            set_cursor(row, p);
+            screen_putc(static_cast<char>(key));
+            ++p;
+          }
+          break;
+      }
+    }
+  }
+}
+
+std::int16_t edit_number_field(int row, int column, int width) {
+  // The field is blanked five cells wide, and the digit store is sized for no more.
+  width = std::clamp(width, 1, NUMBER_FIELD_CELLS);
+  const int start = column - 1;
+  up_flag = 0;
+  flush_keys();
+  std::array<char, NUMBER_FIELD_CELLS + 1> digits{};
+  int digit_count = 0;
+
+  const auto blank_field = [&] {
+    set_cursor(row - 1, start);
+    screen_printf("%*s", NUMBER_FIELD_CELLS, "");
+    set_cursor(row - 1, start);
+  };
+  blank_field();
+  set_cursor_shape(CURSOR_UNDERLINE_KIND, UNDERLINE_START, UNDERLINE_END);
+  int p = start;
+
+  for (;;) {
+    if (p == start + width) --p;
+    set_cursor(row - 1, p);
+    const std::uint16_t key = get_key();
+    switch (key) {
+      case KEY_F1:
+        return NUMBER_FIELD_HELP;
+      case KEY_UP:
+        up_flag = 1;
+        [[fallthrough]];
+      case KEY_ENTER:
+      case KEY_DOWN: {
+        if (digit_count == 0) return NUMBER_FIELD_EMPTY;
+        std::int32_t value = 0;
+        for (int i = 0; i < digit_count; ++i) value = value * 10 + (digits[static_cast<std::size_t>(i)] - '0');
+        // Kept to 16 bits like every count of the system: from 32768 up the number wraps,
+        // and 65532 to 65535 read as the codes; the callers' range checks stand guard.
+        return static_cast<std::int16_t>(value);
+      }
+      case KEY_END:
+        return NUMBER_FIELD_END;
+      case 'X':
+      case 'x':
+        return NUMBER_FIELD_ABANDON;
+      case KEY_BACKSPACE:
+        // Clears the whole field, not one digit.
+        p = start;
+        blank_field();
+        digit_count = 0;
+        break;
+      default:
+        if (key >= '0' && key <= '9') {
+          const int i = p - start;
+          digits[static_cast<std::size_t>(i)] = static_cast<char>(key);
+          digit_count = i + 1;
+          set_cursor(row - 1, p);
+          screen_putc(static_cast<char>(key));
+          ++p;
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace korvan

@@ -1,0 +1,37 @@
+// The one-line field editors: a text edited in place in a band of columns, and a small
+// unsigned number typed into an empty field. Special keys end an edit with a negative code
+// that says what the user wants, so that a caller can show help and come back to the field.
+#pragma once
+
+#include <cstdint>
+
+namespace korvan {
+
+// Results of edit_text_field besides the text's length.
+constexpr std::int16_t TEXT_FIELD_END = -1;
+constexpr std::int16_t TEXT_FIELD_HELP = -4;
+
+// Results of edit_number_field besides the number.
+constexpr std::int16_t NUMBER_FIELD_ABANDON = -1;  // 'X' or 'x'
+constexpr std::int16_t NUMBER_FIELD_END = -2;
+constexpr std::int16_t NUMBER_FIELD_EMPTY = -3;  // left with nothing typed
+constexpr std::int16_t NUMBER_FIELD_HELP = -4;
+
+// The widest number field; it is always blanked this wide.
+constexpr int NUMBER_FIELD_CELLS = 5;
+
+// 1 when the last number field was left with Up, else 0; callers move to the previous field.
+extern std::int16_t up_flag;
+
+// Edits the terminated text in `buffer` on `row`, columns `first` to `last` (0-based, as
+// set_cursor takes them). The buffer must hold last - first + 2 bytes. Typing overwrites;
+// Esc brings back the text the edit began with. Returns the text's length for Enter or Down,
+// TEXT_FIELD_END for End and TEXT_FIELD_HELP for F1; the buffer keeps the edits in every case.
+std::int16_t edit_text_field(int row, int first, int last, char* buffer);
+
+// Reads a number of up to `width` digits (1 to 5) into the field whose first cell is at the
+// 1-based `row` and `column`, as fill_attribute counts them. The field opens blank. Returns
+// the number, truncated to 16 bits, or one of the NUMBER_FIELD codes; sets up_flag.
+std::int16_t edit_number_field(int row, int column, int width);
+
+}  // namespace korvan

@@ -1,0 +1,333 @@
+#include "engine/starting_points.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "control/integer_scan.h"
+#include "engine/data_file.h"
+#include "engine/engine_fail.h"
+#include "engine/file_names.h"
+#include "engine/squared_distance.h"
+
+namespace korvan {
+
+namespace {
+
+using PairMatrix = std::array<std::array<float, SAMPLE_SIZE>, SAMPLE_SIZE>;
+
+void copy_values(float* row, const float* values, int variables) { std::copy(values, values + variables, row); }
+
+// Opens the run's data file and reads its header, or shows the data-file screen.
+void open_data_file(DataFile& file, EngineState& engine, int location_code) {
+  if (!file.open(engine.run.run_number)) data_file_error(1, location_code);
+  file.read_data_header(engine.header);
+}
+
+}  // namespace
+
+double closest_centre_pair(const CentreTable& centres, int count, int variables, int& a, int& b) {
+  // The first pair is the first candidate, so a pair is found however far apart the centres are.
+  a = 0;
+  b = 1;
+  double best = squared_distance(centres[0].data(), centres[1].data(), variables);
+  for (int i = 0; i < count; ++i) {
+    for (int j = i + 1; j < count; ++j) {
+      const double d = squared_distance(centres[static_cast<std::size_t>(i)].data(),
+                                        centres[static_cast<std::size_t>(j)].data(), variables);
+      if (d < best) {
+        best = d;
+        a = i;
+        b = j;
+      }
+    }
+  }
+  return best;
+}
+
+double distances_to_centres(const CentreTable& centres, const float* values, float* distances,
+                            int count, int variables) {
+  double smallest = 0.0;
+  for (int c = 0; c < count; ++c) {
+    const double d = squared_distance(centres[static_cast<std::size_t>(c)].data(), values, variables);
+    distances[c] = static_cast<float>(d);
+    if (c == 0 || d < smallest) smallest = d;
+  }
+  return smallest;
+}
+
+void start_distance_based(EngineState& engine, int k) {
+  const int variables = engine.run.variables;
+  DataFile file;
+  open_data_file(file, engine, LOCATION_DISTANCE_START_OPEN);
+  for (int c = 0; c < k; ++c) {
+    if (file.read_respondent(variables, engine.centres[static_cast<std::size_t>(c)].data(), engine.respondent_id) != 1) {
+      data_file_error(2, LOCATION_DISTANCE_START_RECORD);
+    }
+  }
+  int a = 0;
+  int b = 1;
+  double closest = closest_centre_pair(engine.centres, k, variables, a, b);
+  float values[MAX_VARIABLES];
+  float distances[MAX_CLUSTERS];
+  for (int n = k; n < engine.respondents_present; ++n) {
+    if (file.read_respondent(variables, values, engine.respondent_id) != 1) break;
+    const double nearest = distances_to_centres(engine.centres, values, distances, k, variables);
+    if (nearest > closest) {
+      // The respondent is farther from every centre than the closest pair is apart: it replaces
+      // the member of that pair nearer to it, the later one on a tie.
+      const int replaced = distances[a] < distances[b] ? a : b;
+      copy_values(engine.centres[static_cast<std::size_t>(replaced)].data(), values, variables);
+      closest = closest_centre_pair(engine.centres, k, variables, a, b);
+    }
+  }
+}
+
+void draw_sample(EngineState& engine) {
+  const int n = engine.respondents_present;
+  const int m = engine.sample_size;
+  static std::array<std::int16_t, MAX_RESPONDENTS> list;
+  static std::array<std::int8_t, MAX_RESPONDENTS> keys;
+  for (int j = 0; j < n; ++j) {
+    list[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(j);
+    keys[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(static_cast<std::uint8_t>(engine.random.draw() % 256));
+  }
+  for (int i = 0; i < m; ++i) {
+    int chosen = -1;
+    std::int8_t largest = 0;
+    for (int j = i; j < n; ++j) {
+      if (keys[static_cast<std::size_t>(j)] > largest) {
+        largest = keys[static_cast<std::size_t>(j)];
+        chosen = j;
+      }
+    }
+    if (chosen >= 0) {
+      std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(chosen)]);
+      std::swap(keys[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(chosen)]);
+    }
+  }
+  std::sort(list.begin(), list.begin() + m);
+
+  DataFile file;
+  open_data_file(file, engine, LOCATION_SAMPLE_OPEN);
+  const int variables = engine.run.variables;
+  int count = 0;
+  for (int i = 0; i < m; ++i) {
+    while (count <= list[static_cast<std::size_t>(i)]) {
+      if (file.read_respondent(variables, engine.sample_rows[static_cast<std::size_t>(i)].data(), engine.respondent_id) != 1) break;
+      ++count;
+    }
+  }
+}
+
+void start_hierarchical(EngineState& engine, int k) {
+  const int m = engine.sample_size;
+  const int variables = engine.run.variables;
+  auto& rows = engine.sample_rows;
+  static PairMatrix pairs;
+  std::array<std::int16_t, SAMPLE_SIZE> size{};
+  for (int r = 0; r < m; ++r) {
+    size[static_cast<std::size_t>(r)] = 1;
+    pairs[static_cast<std::size_t>(r)][static_cast<std::size_t>(r)] = 0.0f;
+    for (int s = r + 1; s < m; ++s) {
+      const auto d = static_cast<float>(squared_distance(rows[static_cast<std::size_t>(r)].data(),
+                                                         rows[static_cast<std::size_t>(s)].data(), variables));
+      pairs[static_cast<std::size_t>(r)][static_cast<std::size_t>(s)] = d;
+      pairs[static_cast<std::size_t>(s)][static_cast<std::size_t>(r)] = d;
+    }
+  }
+  for (int merge = 0; merge < m - k; ++merge) {
+    // The closest live pair, the first in scan order among equals; the first live pair is the
+    // first candidate, so one is found however far apart the clusters are.
+    int best_r = -1;
+    int best_s = -1;
+    float best = 0.0f;
+    for (int r = 0; r < m; ++r) {
+      if (size[static_cast<std::size_t>(r)] == 0) continue;
+      for (int s = r + 1; s < m; ++s) {
+        if (size[static_cast<std::size_t>(s)] == 0) continue;
+        const float d = pairs[static_cast<std::size_t>(r)][static_cast<std::size_t>(s)];
+        if (best_r < 0 || d < best) {
+          best = d;
+          best_r = r;
+          best_s = s;
+        }
+      }
+    }
+    if (best_r < 0) break;
+    const auto r = static_cast<std::size_t>(best_r);
+    const auto s = static_cast<std::size_t>(best_s);
+    for (int v = 0; v < variables; ++v) {
+      rows[r][static_cast<std::size_t>(v)] += rows[s][static_cast<std::size_t>(v)];
+      rows[s][static_cast<std::size_t>(v)] = 0.0f;
+    }
+    size[r] = static_cast<std::int16_t>(size[r] + size[s]);
+    size[s] = 0;
+    for (std::size_t p = 0; p < static_cast<std::size_t>(m); ++p) {
+      if (pairs[p][s] > pairs[p][r]) {
+        pairs[p][r] = pairs[p][s];
+        pairs[r][p] = pairs[p][s];
+      }
+      pairs[s][p] = 0.0f;
+      pairs[p][s] = 0.0f;
+    }
+  }
+  int c = 0;
+  for (int r = 0; r < m && c < k; ++r) {
+    const auto count = size[static_cast<std::size_t>(r)];
+    if (count == 0) continue;
+    for (int v = 0; v < variables; ++v) {
+      engine.centres[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] =
+          rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(v)] / static_cast<float>(count);
+    }
+    ++c;
+  }
+}
+
+void start_density_based(EngineState& engine, int k) {
+  const int m = engine.sample_size;
+  const int variables = engine.run.variables;
+  const auto& rows = engine.sample_rows;
+  static PairMatrix similarity;
+  for (int r = 0; r < m; ++r) {
+    similarity[static_cast<std::size_t>(r)][static_cast<std::size_t>(r)] = 0.0f;
+    for (int s = r + 1; s < m; ++s) {
+      const double e = std::sqrt(squared_distance(rows[static_cast<std::size_t>(r)].data(),
+                                                  rows[static_cast<std::size_t>(s)].data(), variables));
+      const auto value = static_cast<float>(1.0 / (1.0 + e));
+      similarity[static_cast<std::size_t>(r)][static_cast<std::size_t>(s)] = value;
+      similarity[static_cast<std::size_t>(s)][static_cast<std::size_t>(r)] = value;
+    }
+  }
+  std::array<bool, SAMPLE_SIZE> chosen{};
+  std::array<float, SAMPLE_SIZE> peak{};
+  std::array<float, SAMPLE_SIZE> density{};
+  std::array<float, SAMPLE_SIZE> weight{};
+  std::array<float, SAMPLE_SIZE> scaled{};
+  for (int l = 0; l < k; ++l) {
+    for (std::size_t s = 0; s < static_cast<std::size_t>(m); ++s) {
+      peak[s] = 0.0f;
+      density[s] = 0.0f;
+      for (std::size_t r = 0; r < static_cast<std::size_t>(m); ++r) {
+        peak[s] = std::max(peak[s], similarity[r][s]);
+        density[s] += similarity[r][s];
+      }
+    }
+    std::size_t p = 0;
+    float densest = -1e10f;
+    for (std::size_t s = 0; s < static_cast<std::size_t>(m); ++s) {
+      if (!chosen[s] && density[s] > densest) {
+        densest = density[s];
+        p = s;
+      }
+    }
+    chosen[p] = true;
+    copy_values(engine.centres[static_cast<std::size_t>(l)].data(), rows[p].data(), variables);
+    const float t = std::max(peak[p], 1e-10f);
+    for (std::size_t s = 0; s < static_cast<std::size_t>(m); ++s) weight[s] = similarity[s][p];
+    weight[p] = t;
+    for (std::size_t s = 0; s < static_cast<std::size_t>(m); ++s) scaled[s] = weight[s] / t;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(m); ++r) {
+      for (std::size_t s = r + 1; s < static_cast<std::size_t>(m); ++s) {
+        const float lowered = similarity[r][s] - weight[r] * scaled[s];
+        similarity[r][s] = lowered < 0.0f ? 0.0f : lowered;
+        similarity[s][r] = similarity[r][s];
+      }
+    }
+  }
+}
+
+namespace {
+
+// Reads "clusinit.%02d" as free-form whitespace-separated integers.
+class InitialSolutionFile {
+ public:
+  bool open(int run_number) {
+    file_ = std::fopen(("clusinit." + two_digits(run_number)).c_str(), "r+b");
+    return file_ != nullptr;
+  }
+  ~InitialSolutionFile() {
+    if (file_) std::fclose(file_);
+  }
+  // The next integer, or nothing when the next word is not a whole number that fits in `low`
+  // to `high` (so a 16-bit group number is never wrapped).
+  std::optional<long> next(long low, long high, bool& out_of_range) {
+    out_of_range = false;
+    int c = std::fgetc(file_);
+    while (c != EOF && is_blank_or_line_end(static_cast<char>(c))) c = std::fgetc(file_);
+    std::string word;
+    while (c != EOF && !is_blank_or_line_end(static_cast<char>(c)) && word.size() < 40) {
+      word.push_back(static_cast<char>(c));
+      c = std::fgetc(file_);
+    }
+    std::size_t pos = 0;
+    const auto value = scan_integer(word, pos);
+    if (!value || pos != word.size()) return std::nullopt;
+    if (*value < low || *value > high) {
+      out_of_range = true;
+      return std::nullopt;
+    }
+    return value;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+[[noreturn]] void a_priori_error(const char* message) { engine_fail_boxed(11, 17, {{12, message}}); }
+
+}  // namespace
+
+void start_a_priori(EngineState& engine, int k) {
+  const RunControl& run = engine.run;
+  const int variables = run.variables;
+  DataFile data;
+  if (!data.open(run.run_number)) data_file_error(1, LOCATION_A_PRIORI_OPEN);
+  InitialSolutionFile initial;
+  if (!initial.open(run.run_number)) a_priori_error("NO CLUSINIT FILE IS AVAILABLE.");
+  std::array<int, MAX_CLUSTERS + 1> counts{};
+  for (auto& row : engine.centres) std::fill(row.begin(), row.begin() + variables, 0.0f);
+  data.read_data_header(engine.header);
+
+  constexpr const char* READ_ERROR = "THERE IS AN ERROR READING THE CLUSINIT FILE.";
+  float values[MAX_VARIABLES];
+  for (int n = 0; n < engine.respondents_present; ++n) {
+    if (data.read_respondent(variables, values, engine.respondent_id) != 1) {
+      data_file_error(2, LOCATION_A_PRIORI_RECORD);
+    }
+    bool out_of_range = false;
+    const auto number = initial.next(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), out_of_range);
+    if (!number) a_priori_error(READ_ERROR);
+    if (*number != engine.respondent_id) a_priori_error("RESPONDENT NUMBERS IN CLUSDAT and CLUSINIT DO NOT AGREE.");
+    long group = 0;
+    bool group_out_of_range = false;
+    for (int j = run.min_clusters; j <= run.max_clusters; ++j) {
+      const auto value = initial.next(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max(), out_of_range);
+      if (!value && !out_of_range) a_priori_error(READ_ERROR);
+      if (j == k) {
+        group_out_of_range = out_of_range;
+        group = value.value_or(-1);
+      }
+    }
+    if (group_out_of_range || group < 0 || group > k) {
+      a_priori_error("GROUP NUMBERS IN CLUSINIT ARE NOT WITHIN ACCEPTABLE RANGE.");
+    }
+    if (group == 0) continue;
+    ++counts[static_cast<std::size_t>(group)];
+    auto& centre = engine.centres[static_cast<std::size_t>(group - 1)];
+    for (int v = 0; v < variables; ++v) centre[static_cast<std::size_t>(v)] += values[v];
+  }
+  for (int r = 1; r <= k; ++r) {
+    if (counts[static_cast<std::size_t>(r)] == 0) a_priori_error("SOME GROUP HAS NO MEMBERS IN CLUSINIT.");
+  }
+  for (int r = 1; r <= k; ++r) {
+    auto& centre = engine.centres[static_cast<std::size_t>(r - 1)];
+    const auto count = static_cast<float>(counts[static_cast<std::size_t>(r)]);
+    for (int v = 0; v < variables; ++v) centre[static_cast<std::size_t>(v)] /= count;
+  }
+}
+
+}  // namespace korvan
