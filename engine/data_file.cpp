@@ -62,12 +62,17 @@ bool DataFile::read_data_header(DataFileHeader& header) {
 
 int DataFile::read_respondent(int variables, float* values, std::int32_t& respondent_id) {
   if (!file_ || variables < 0 || variables > MAX_VARIABLES) return -1;
-  if (std::fread(record_, 1, 4, file_) == 4) {
-    respondent_id = static_cast<std::int32_t>(uint32_at(record_));
+  // One read of the whole record; a short read still takes the respondent number when its four
+  // bytes arrived, and every complete value.
+  const std::size_t wanted = 4 + static_cast<std::size_t>(variables) * 4;
+  const std::size_t got = std::fread(record_, 1, wanted, file_);
+  if (got >= 4) respondent_id = static_cast<std::int32_t>(uint32_at(record_));
+  const std::size_t complete = got >= 4 ? (got - 4) / 4 : 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(values, record_ + 4, complete * 4);
+  } else {
+    for (std::size_t v = 0; v < complete; ++v) values[v] = std::bit_cast<float>(uint32_at(record_ + 4 + v * 4));
   }
-  const std::size_t wanted = static_cast<std::size_t>(variables) * 4;
-  const std::size_t got = std::fread(record_ + 4, 1, wanted, file_);
-  for (std::size_t v = 0; v < got / 4; ++v) values[v] = std::bit_cast<float>(uint32_at(record_ + 4 + v * 4));
   return got == wanted ? 1 : -1;
 }
 

@@ -14,41 +14,94 @@ namespace korvan {
 
 namespace {
 
-// Centres stored variable by variable, K values side by side, so that the distance sums of all
-// K centres advance together (the compiler vectorises across centres) while each single sum
-// still adds its variables in variable order.
-template <int K>
-void nearest_of(const CentreTable& centres, int variables, const float* values, int count, int stride,
-                std::int16_t* nearest, double* distance) {
-  static float by_variable[MAX_VARIABLES][K];
-  for (int v = 0; v < variables; ++v) {
-    for (int c = 0; c < K; ++c) by_variable[v][c] = centres[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)];
-  }
-  for (int n = 0; n < count; ++n) {
-    const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;
-    double sums[K] = {};
-    for (int v = 0; v < variables; ++v) {
-      const float value = x[v];
-      for (int c = 0; c < K; ++c) {
-        const double difference = static_cast<double>(value - by_variable[v][c]);
-        sums[c] += difference * difference;
-      }
+using Floats4 = float __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+
+// Centres stored variable by variable, four centres to a chunk, so that the distance sums of
+// all centres, for two respondents at a time, advance together in vector lanes while each
+// single sum still adds its variables in variable order: the same bits as one sum at a time.
+template <int CHUNKS>
+struct CentreChunks {
+  Floats4 lanes[MAX_VARIABLES][CHUNKS];
+};
+
+template <int CHUNKS>
+inline void pick_nearest(const Doubles4 (&sums)[CHUNKS], int k, std::int16_t& nearest, double& distance) {
+  // The first centre is the first candidate, so every respondent has a nearest centre
+  // however far it lies; only a strictly smaller distance replaces it.
+  int best = 0;
+  double best_sum = sums[0][0];
+  for (int c = 1; c < k; ++c) {
+    const double sum = sums[c / 4][c % 4];
+    if (sum < best_sum) {
+      best_sum = sum;
+      best = c;
     }
-    // The first centre is the first candidate, so every respondent has a nearest centre
-    // however far it lies; only a strictly smaller distance replaces it.
-    int best = 0;
-    for (int c = 1; c < K; ++c) {
-      if (sums[c] < sums[best]) best = c;
-    }
-    nearest[n] = static_cast<std::int16_t>(best);
-    distance[n] = sums[best];
   }
+  nearest = static_cast<std::int16_t>(best);
+  distance = best_sum;
 }
 
-template <int... Ks>
-void dispatch_nearest(std::integer_sequence<int, Ks...>, int k, const CentreTable& centres, int variables,
-                      const float* values, int count, int stride, std::int16_t* nearest, double* distance) {
-  ((k == Ks ? (nearest_of<Ks>(centres, variables, values, count, stride, nearest, distance), true) : false) || ...);
+#define KORVAN_NEAREST_KERNEL(NAME, ATTRIBUTE)                                                            \
+  template <int CHUNKS>                                                                                   \
+  ATTRIBUTE void NAME(const CentreChunks<CHUNKS>& centres, int k, int variables, const float* values,    \
+                      int count, int stride, std::int16_t* nearest, double* distance) {                  \
+    int n = 0;                                                                                            \
+    for (; n + 1 < count; n += 2) {                                                                       \
+      const float* x0 = values + static_cast<std::ptrdiff_t>(n) * stride;                                 \
+      const float* x1 = x0 + stride;                                                                      \
+      Doubles4 first[CHUNKS] = {};                                                                        \
+      Doubles4 second[CHUNKS] = {};                                                                       \
+      for (int v = 0; v < variables; ++v) {                                                               \
+        const float a = x0[v];                                                                            \
+        const float b = x1[v];                                                                            \
+        for (int j = 0; j < CHUNKS; ++j) {                                                                \
+          const Doubles4 d0 = __builtin_convertvector(a - centres.lanes[v][j], Doubles4);                 \
+          const Doubles4 d1 = __builtin_convertvector(b - centres.lanes[v][j], Doubles4);                 \
+          first[j] += d0 * d0;                                                                            \
+          second[j] += d1 * d1;                                                                           \
+        }                                                                                                 \
+      }                                                                                                   \
+      pick_nearest(first, k, nearest[n], distance[n]);                                                    \
+      pick_nearest(second, k, nearest[n + 1], distance[n + 1]);                                           \
+    }                                                                                                     \
+    if (n < count) {                                                                                      \
+      const float* x0 = values + static_cast<std::ptrdiff_t>(n) * stride;                                 \
+      Doubles4 first[CHUNKS] = {};                                                                        \
+      for (int v = 0; v < variables; ++v) {                                                               \
+        for (int j = 0; j < CHUNKS; ++j) {                                                                \
+          const Doubles4 d0 = __builtin_convertvector(x0[v] - centres.lanes[v][j], Doubles4);             \
+          first[j] += d0 * d0;                                                                            \
+        }                                                                                                 \
+      }                                                                                                   \
+      pick_nearest(first, k, nearest[n], distance[n]);                                                    \
+    }                                                                                                     \
+  }
+
+// The same kernel twice: one for any x86-64, one using the wider registers where the processor
+// has them. Both do the same IEEE operations in the same order, so they give the same bits.
+KORVAN_NEAREST_KERNEL(nearest_kernel_baseline, )
+#if defined(__x86_64__) && defined(__GNUC__)
+KORVAN_NEAREST_KERNEL(nearest_kernel_wide, __attribute__((target("avx2"))))
+#endif
+
+template <int CHUNKS>
+void nearest_in_chunks(const CentreTable& table, int k, int variables, const float* values, int count, int stride,
+                       std::int16_t* nearest, double* distance) {
+  static CentreChunks<CHUNKS> centres;
+  for (int v = 0; v < variables; ++v) {
+    for (int c = 0; c < 4 * CHUNKS; ++c) {
+      centres.lanes[v][c / 4][c % 4] = c < k ? table[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] : 0.0f;
+    }
+  }
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    nearest_kernel_wide<CHUNKS>(centres, k, variables, values, count, stride, nearest, distance);
+    return;
+  }
+#endif
+  nearest_kernel_baseline<CHUNKS>(centres, k, variables, values, count, stride, nearest, distance);
 }
 
 void write_group_file(const EngineState& engine, int replication) {
@@ -69,8 +122,13 @@ void write_group_file(const EngineState& engine, int replication) {
 
 void nearest_centres(const CentreTable& centres, int k, int variables, const float* values, int count,
                      int stride, std::int16_t* nearest, double* distance) {
-  dispatch_nearest(std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10>{}, k, centres, variables, values,
-                   count, stride, nearest, distance);
+  if (k <= 4) {
+    nearest_in_chunks<1>(centres, k, variables, values, count, stride, nearest, distance);
+  } else if (k <= 8) {
+    nearest_in_chunks<2>(centres, k, variables, values, count, stride, nearest, distance);
+  } else {
+    nearest_in_chunks<3>(centres, k, variables, values, count, stride, nearest, distance);
+  }
 }
 
 ReclassifyResult reclassify(EngineState& engine, int replication, int k) {

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The launcher from the outside.
+#   launcher_tmux.sh PATH_TO_BUILT_KORVAN   (clusmenu and clusrun beside it)
+# First its dispatch, with stand-in programs that log how they were started; then the real
+# menu headless; then the real menu and engine in an 80 x 25 terminal under tmux.
+# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+set -u
+korvan=$(realpath "${1:?usage: launcher_tmux.sh path/to/korvan}")
+bin=$(dirname "$korvan")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+socket="korvan-launcher-$$-$RANDOM"
+cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# ---- Dispatch, with stand-ins --------------------------------------------------------------
+# The stand-in menu ends with the next status of $work/statuses; each stand-in program logs
+# its name, argument count and folder, and ends with status 3 (a program's own status never
+# stops the launcher).
+fake=$work/fake
+data=$work/data
+mkdir -p "$fake" "$data" "$work/elsewhere"
+cp "$korvan" "$fake/korvan"
+cat >"$fake/clusmenu" <<'EOF'
+#!/usr/bin/env bash
+echo menu >>"$FAKE_LOG"
+status=$(head -n 1 "$FAKE_STATUSES")
+sed -i 1d "$FAKE_STATUSES"
+exit "${status:-99}"
+EOF
+for program in clusctl clusrun clusprep clusprof clustab; do
+  printf '#!/usr/bin/env bash\necho "%s $# $PWD" >>"$FAKE_LOG"\nexit 3\n' "$program" >"$fake/$program"
+done
+chmod +x "$fake"/*
+chmod -x "$fake/clustab"                                    # there, but not executable
+printf '#!/nonexistent/interpreter\n' >"$fake/clusprof"    # executable, but cannot start
+# cluslab (option 2) is not there at all.
+ln -s "$fake/korvan" "$work/elsewhere/korvan"
+
+# Runs the launcher (through a link in another folder) in the data folder with the given
+# menu statuses; sets $status, $log and $out.
+run_fake() {
+  printf '%s\n' "$@" >"$work/statuses"
+  : >"$work/log"
+  (cd "$data" && FAKE_LOG=$work/log FAKE_STATUSES=$work/statuses \
+    timeout 20 "$work/elsewhere/korvan" </dev/null >"$work/out" 2>"$work/err")
+  status=$?
+  log=$(cat "$work/log")
+  out=$(cat "$work/out")
+}
+
+run_fake 1 4 3 2 5 6 99
+[ "$status" -eq 0 ] || fail "End on the menu: launcher status $status, expected 0"
+expected="menu
+clusctl 0 $data
+menu
+clusrun 0 $data
+menu
+clusprep 0 $data
+menu
+menu
+menu
+menu"
+[ "$log" = "$expected" ] || fail "dispatch log:
+$log
+expected:
+$expected"
+grep -q 'The option needs the program "cluslab", and it is not installed' <<<"$out" ||
+  fail "no message for the missing cluslab: $out"
+grep -q 'The option needs the program "clusprof", and it could not be started' <<<"$out" ||
+  fail "no message for the clusprof that cannot start: $out"
+grep -q 'The option needs the program "clustab", and it cannot be executed' <<<"$out" ||
+  fail "no message for the clustab that is not executable: $out"
+grep -qF "$fake" <<<"$out" || fail "the message does not name the programs' folder"
+
+# A menu status outside the menu's codes stops the launcher with that status.
+for stop in 0 7 42 100; do
+  run_fake "$stop" 1
+  [ "$status" -eq "$stop" ] || fail "menu status $stop: launcher status $status"
+  [ "$log" = "menu" ] || fail "menu status $stop started something: $log"
+done
+
+# ---- The real menu without a terminal ------------------------------------------------------
+(cd "$data" && timeout 20 "$korvan" </dev/null >"$work/out" 2>"$work/err")
+status=$?
+[ "$status" -eq 100 ] || fail "headless launcher status $status, expected 100"
+grep -q "^clusmenu: the main menu needs a terminal" "$work/err" || fail "headless message: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "the headless message should be said once: $(cat "$work/err")"
+
+# ---- The real menu and engine in a terminal ------------------------------------------------
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+terminal_type=tmux-256color
+infocmp "$terminal_type" >/dev/null 2>&1 || terminal_type=screen-256color
+scratch=$work/scratch
+mkdir -p "$scratch"
+tm() { tmux -L "$socket" "$@"; }
+tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$scratch" \
+  "TERM=$terminal_type '$korvan'; echo \"launcher-status=\$?\"; sleep 60"
+
+screen=""
+capture() { screen=$(tm capture-pane -p -t k); }
+# Waits up to 10 s until the pane holds the fixed text $1 and, when given, no longer $2.
+wait_for() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    capture
+    if grep -qF -- "$1" <<<"$screen" && { [ -z "${2:-}" ] || ! grep -qF -- "$2" <<<"$screen"; }; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "waited for '$1'${2:+ without '$2'}; the pane shows:
+$screen"
+}
+row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
+# Checks the text at a 0-based row and column.
+expect_at() {
+  local r=$1 c=$2 text=$3
+  [ "$(row "$r" | cut -c$((c + 1))-$((c + ${#text})))" = "$text" ] || fail "row $r, column $c: '$(row "$r")', expected '$text'"
+}
+expect_menu() {
+  wait_for "Version 2.0" "${1:-}"
+  expect_at 3 19 "KORVAN SYSTEM FOR DORSIL CLUSTER ANALYSIS"
+  expect_at 4 34 "Version 2.0"
+  expect_at 6 35 "MAIN MENU"
+  expect_at 9 16 "Press  1  to set control values"
+  expect_at 15 23 "4  to run cluster analysis"
+  expect_at 19 23 "6  to tabulate solutions vs. each other"
+  expect_at 21 22 "F1 for Help, or END to quit."
+  expect_at 24 0 " Press 1 to 6 to choose an option"
+}
+
+expect_menu
+[ "$(tm display -p -t k '#{alternate_on}')" = 0 ] || fail "the menu is drawn on the alternate screen"
+[ "$(tm display -p -t k '#{cursor_flag}')" = 0 ] || fail "the menu shows a cursor"
+colours=$(tm capture-pane -p -e -t k | python3 "$here/tmux_cells.py")
+for r in $(seq 0 23); do
+  [ "$(sed -n "$((r + 1))p" <<<"$colours")" = "$(printf '1%.0s' $(seq 80))" ] || fail "menu row $r is not all blue"
+done
+[ "$(sed -n 25p <<<"$colours")" = "$(printf '7%.0s' $(seq 80))" ] || fail "the bottom row is not light grey"
+
+tm send-keys -t k F1
+wait_for "KORVAN'S MAIN MENU PRESENTS THESE OPTIONS:" "Version 2.0"
+expect_at 1 20 "KORVAN'S MAIN MENU PRESENTS THESE OPTIONS:"
+expect_at 23 8 "each another, for example the two-group vs. the five-group solution."
+expect_at 24 20 "Press any key to return to the Main Menu."
+
+tm send-keys -t k x
+expect_menu "PRESENTS THESE OPTIONS"
+
+# Option 2's program is not installed beside the launcher: its message, then the menu again.
+tm send-keys -t k 2
+wait_for "KORVAN cannot start option 2, to prepare variable labels." "Version 2.0"
+tm send-keys -t k F1
+expect_menu "cannot start option"
+
+# Option 4 runs the engine in the (empty) folder: its error screen, a key, the menu again.
+tm send-keys -t k 4
+wait_for "NO CONTROL FILE IS AVAILABLE." "Version 2.0"
+wait_for "Press any key to continue."
+tm send-keys -t k Enter
+expect_menu "NO CONTROL FILE"
+
+tm send-keys -t k End
+wait_for "launcher-status="
+[ "$(row 0)" = "launcher-status=0" ] || fail "End: '$(row 0)', expected launcher-status=0 on a cleared screen"
+leftover=$(sed 1d <<<"$screen" | tr -d ' \n')
+[ -z "$leftover" ] || fail "characters left on the screen after End: $screen"
+echo "launcher end to end: ok"

@@ -13,9 +13,12 @@ command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
 terminal_type=tmux-256color
 infocmp "$terminal_type" >/dev/null 2>&1 || terminal_type=screen-256color
 
-socket="korvan_keys_$$_$RANDOM"
+# A server of its own per pane, so that parallel runs and restarts never meet.
+socket_base="korvan_keys_$$_$RANDOM"
+panes=0
+socket="${socket_base}_$panes"
 work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap 'for ((n = 0; n <= panes; n++)); do tmux -L "${socket_base}_$n" kill-server >/dev/null 2>&1; done; rm -rf "$work"' EXIT
 cat >"$work/tmux.conf" <<EOF
 set -g default-terminal "$terminal_type"
 set -g status off
@@ -32,7 +35,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-pane() { tm capture-pane -p -t k; }
+pane() { tm capture-pane -p -t k 2>/dev/null; }
 # Row r (0-based) of the pane.
 row() { pane | sed -n "$(($1 + 1))p"; }
 
@@ -50,6 +53,8 @@ expect() { wait_for "$1" || fail "$2 (looked for: $1)"; }
 # A fresh pane running a plain shell, of the given size.
 new_pane() {
   tm kill-server >/dev/null 2>&1
+  panes=$((panes + 1))
+  socket="${socket_base}_$panes"
   tm -f "$work/tmux.conf" new-session -d -s k -x "$1" -y "$2" \
     "env -i HOME=\"$HOME\" PATH=\"$PATH\" TERM=$terminal_type LANG=C.UTF-8 PS1='shell> ' bash --norc --noprofile"
   wait_for '^shell>' || { fail "the shell in tmux did not start"; exit 1; }
@@ -122,9 +127,12 @@ for case in "${key_cases[@]}"; do
   fi
 done
 
-# A sequence nobody knows (Ctrl-Up) is dropped whole: the next key is z, not Esc.
-tm send-keys -t k -l $'\e[1;5A'
-check_key 0x007A "z after an unknown sequence" z
+# Sequences that map to no key (Ctrl-Up, and two no terminal description names) are dropped
+# whole: the next key is z, not Esc followed by characters.
+for sequence in '\e[1;5A' '\e[99~' '\eO5Z'; do
+  tm send-keys -t k -l "$(printf '%b' "$sequence")"
+  check_key 0x007A "z after the unknown sequence $sequence" z
+done
 
 # key_waiting sees a key typed during a pause and leaves it to be read; without one it says no.
 tm send-keys -t k k x
@@ -176,7 +184,7 @@ check_ended 130 "Ctrl-C"
 
 start_demo ""
 shell_pid=$(tm display -p -t k '#{pane_pid}')
-demo_pid=$(pgrep -P "$shell_pid" -x console_demo)
+demo_pid=$(pgrep -P "$shell_pid" | head -n 1)  # the shell's one child
 if [[ -n $demo_pid ]]; then
   kill -TERM "$demo_pid"
   check_ended 143 "SIGTERM"

@@ -1,0 +1,146 @@
+// Speed of the clustering core at the top of the engine's range: 32000 respondents, 300
+// variables, 10 clusters, on generated data in a scratch folder.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "engine/engine_fail.h"
+#include "engine/reclassification.h"
+#include "engine/starting_points.h"
+#include "tools/batch_writer.h"
+
+namespace {
+
+using namespace korvan;
+
+constexpr int RESPONDENTS = 32000;
+constexpr int VARIABLES = 300;
+constexpr int CLUSTERS = 10;
+
+// A scratch folder holding clusdat.01, made once for all benchmarks.
+struct BenchData {
+  std::filesystem::path folder;
+  std::unique_ptr<EngineState> engine = std::make_unique<EngineState>();
+
+  BenchData() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvan-bench-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    std::filesystem::current_path(folder);
+    std::vector<RespondentRecord> records;
+    std::uint32_t state = 7;
+    for (int r = 0; r < RESPONDENTS; ++r) {
+      RespondentRecord record{r + 1, {}};
+      record.values.reserve(VARIABLES);
+      for (int v = 0; v < VARIABLES; ++v) {
+        state = state * 1664525u + 1013904223u;
+        record.values.push_back(static_cast<float>(r % CLUSTERS) + static_cast<float>(state >> 8) / 16777216.0f * 4.0f);
+      }
+      records.push_back(std::move(record));
+    }
+    write_file("clusdat.01", data_file_bytes({}, VARIABLES, records));
+    engine->run = default_run(1, "Bench", RESPONDENTS, VARIABLES);
+    engine->run.outlier_distance = 3;
+    engine->respondents_present = RESPONDENTS;
+    engine->sample_size = SAMPLE_SIZE;
+  }
+  ~BenchData() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+BenchData& data() {
+  static BenchData instance;
+  return instance;
+}
+
+
+// The pass without the starting centres: one read of the file and the N x k x V distances.
+void BM_ReclassificationPassOnly(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  engine.run.max_iterations = 1;
+  start_distance_based(engine, CLUSTERS);
+  const CentreTable start = engine.centres;
+  for (auto _ : state) {
+    engine.centres = start;
+    reclassify(engine, 0, CLUSTERS);
+  }
+  state.counters["ns_per_respondent_centre_variable"] = benchmark::Counter(
+      static_cast<double>(RESPONDENTS) * CLUSTERS * VARIABLES,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The floor a pass is measured against: reading the file's bytes, and the distance arithmetic
+// on values already in memory.
+void BM_FloorReadFile(benchmark::State& state) {
+  data();
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen("clusdat.01", "rb");
+    std::size_t total = 0;
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) total += got;
+    std::fclose(file);
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void BM_FloorDistanceArithmetic(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  start_distance_based(engine, CLUSTERS);
+  constexpr int BLOCK = 256;
+  static float values[BLOCK][MAX_VARIABLES];
+  for (int i = 0; i < BLOCK; ++i) {
+    for (int v = 0; v < VARIABLES; ++v) values[i][v] = static_cast<float>((i * 31 + v) % 17);
+  }
+  std::int16_t nearest[BLOCK];
+  double distance[BLOCK];
+  for (auto _ : state) {
+    for (int start = 0; start < RESPONDENTS; start += BLOCK) {
+      nearest_centres(engine.centres, CLUSTERS, VARIABLES, &values[0][0], BLOCK, MAX_VARIABLES, nearest, distance);
+      benchmark::DoNotOptimize(distance);
+    }
+  }
+  state.counters["ns_per_respondent_centre_variable"] = benchmark::Counter(
+      static_cast<double>(RESPONDENTS) * CLUSTERS * VARIABLES,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+
+void BM_DrawSample(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  engine.random.seed(1);
+  for (auto _ : state) draw_sample(engine);
+}
+
+void BM_HierarchicalStart(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  engine.random.seed(1);
+  draw_sample(engine);
+  const SampleTable sample = engine.sample_rows;
+  for (auto _ : state) {
+    engine.sample_rows = sample;
+    start_hierarchical(engine, CLUSTERS);
+  }
+}
+
+void BM_DensityStart(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  engine.random.seed(1);
+  draw_sample(engine);
+  for (auto _ : state) start_density_based(engine, CLUSTERS);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReclassificationPassOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorReadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorDistanceArithmetic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HierarchicalStart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DensityStart)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
