@@ -52,6 +52,7 @@ struct EngineState {
   std::int16_t sample_size = 0;          // m = min(SAMPLE_SIZE, N)
   DataFileHeader header;
   std::int32_t respondent_id = 0;        // respondent number of the record read last
+  std::int16_t outliers = 0;             // outliers of the adopted solution
   std::array<ReplicateRecord, MAX_REPLICATIONS> replicates{};
   ReportFile clusout;
   ReportFile summary;

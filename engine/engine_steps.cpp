@@ -1,20 +1,12 @@
 #include "engine/engine_steps.h"
 
-#include "engine/engine_fail.h"
+#include "engine/cluster_profile.h"
 #include "engine/reclassification.h"
+#include "engine/replicate_choice.h"
+#include "engine/solution_links.h"
 #include "engine/starting_points.h"
 
 namespace korvan {
-
-namespace {
-
-// The clustering computations are not in this build yet: say so plainly rather than report
-// centres or clusters that were never computed.
-[[noreturn]] void not_in_this_build() {
-  engine_fail_plain("THIS BUILD OF THE ENGINE CANNOT COMPUTE CLUSTERS YET.");
-}
-
-}  // namespace
 
 void EngineSteps::start_distance_based(EngineState& engine, int k) { korvan::start_distance_based(engine, k); }
 void EngineSteps::draw_sample(EngineState& engine) { korvan::draw_sample(engine); }
@@ -24,11 +16,13 @@ void EngineSteps::start_a_priori(EngineState& engine, int k) { korvan::start_a_p
 ReclassifyResult EngineSteps::reclassify(EngineState& engine, int replication, int k) {
   return korvan::reclassify(engine, replication, k);
 }
-int EngineSteps::choose_replicate(EngineState&, int) { not_in_this_build(); }
-void EngineSteps::adopt_replicate(EngineState&, int, int) { not_in_this_build(); }
-void EngineSteps::relabel_solution(EngineState&, int) { not_in_this_build(); }
-int EngineSteps::profile_clusters(EngineState&, int) { not_in_this_build(); }
-void EngineSteps::save_respondent_ids(EngineState&) { not_in_this_build(); }
-void EngineSteps::tabulate_solutions(EngineState&) { not_in_this_build(); }
+int EngineSteps::choose_replicate(EngineState& engine, int k) { return korvan::choose_replicate(engine, k); }
+void EngineSteps::adopt_replicate(EngineState& engine, int k, int chosen_number) {
+  korvan::adopt_replicate(engine, k, chosen_number);
+}
+void EngineSteps::relabel_solution(EngineState& engine, int k) { korvan::relabel_solution(engine, k); }
+int EngineSteps::profile_clusters(EngineState& engine, int k) { return korvan::profile_clusters(engine, k); }
+void EngineSteps::save_respondent_ids(EngineState& engine) { korvan::save_respondent_ids(engine); }
+void EngineSteps::tabulate_solutions(EngineState& engine) { korvan::tabulate_solutions(engine); }
 
 }  // namespace korvan

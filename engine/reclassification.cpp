@@ -9,6 +9,7 @@
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
+#include "engine/membership_file.h"
 
 namespace korvan {
 
@@ -105,17 +106,13 @@ void nearest_in_chunks(const CentreTable& table, int k, int variables, const flo
 }
 
 void write_group_file(const EngineState& engine, int replication) {
-  const std::string name = group_file_name(replication + 1);
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  const auto n = static_cast<std::size_t>(engine.respondents_present);
-  std::array<std::uint8_t, MAX_RESPONDENTS> bytes;
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(MEMBER_BASE + engine.members_a[i]);
-  const bool written = file && std::fwrite(bytes.data(), 1, n, file) == n;
-  const bool closed = file && std::fclose(file) == 0;
-  if (!written || !closed) {
-    // Without its group file the replication could not be compared: say so now.
-    engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING A TEMPORARY GROUP FILE."}, {13, name + "."}});
+  MembershipArea bytes;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(engine.respondents_present); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(MEMBER_BASE + engine.members_a[i]);
   }
+  // Without its group file the replication could not be compared: say so now.
+  const std::string name = group_file_name(replication + 1);
+  if (!write_membership_file(name, engine.respondents_present, bytes)) temporary_file_write_error(name);
 }
 
 }  // namespace

@@ -14,10 +14,13 @@ ReportFile::~ReportFile() {
   if (file_) std::fclose(file_);
 }
 
-void ReportFile::open_for_append(const std::string& name) {
+void ReportFile::open_for_append(const std::string& name) { open(name, "ab"); }
+void ReportFile::open_replacing(const std::string& name) { open(name, "wb"); }
+
+void ReportFile::open(const std::string& name, const char* mode) {
   if (file_) close();
   name_ = name;
-  file_ = std::fopen(name.c_str(), "ab");
+  file_ = std::fopen(name.c_str(), mode);
   if (!file_) fail(errno);
 }
 
@@ -69,7 +72,7 @@ void ReportFile::fail(int error_number) {
     file_ = nullptr;
   }
   const std::string reason = error_number ? std::strerror(error_number) : "write failed";
-  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING A REPORT FILE."}, {13, name_ + ": " + reason + "."}});
+  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING AN OUTPUT FILE."}, {13, name_ + ": " + reason + "."}});
 }
 
 std::string report_date_time(std::time_t when) {

@@ -1,6 +1,7 @@
-// The run's two report files, "clusout.%02d" and "summary.%02d": printer text opened for
-// appending, lines ending in carriage return and line feed. A report that cannot be opened or
-// written ends the program on an error screen naming the file, rather than losing lines.
+// The engine's text files: the run's two reports, "clusout.%02d" and "summary.%02d", opened
+// for appending, and the respondent identification file, replaced whole; lines end in carriage
+// return and line feed. A file that cannot be opened or written ends the program on an error
+// screen naming it, rather than losing lines.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +19,8 @@ class ReportFile {
 
   // Opens the named file for appending, creating it when absent.
   void open_for_append(const std::string& name);
+  // Creates the named file, replacing an earlier one.
+  void open_replacing(const std::string& name);
   // Formatted output; each line feed is written as carriage return and line feed.
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Flushes and closes; a failure shows the report error screen.
@@ -26,6 +29,7 @@ class ReportFile {
   const std::string& name() const { return name_; }
 
  private:
+  void open(const std::string& name, const char* mode);
   void write_text(const char* text, std::size_t length);
   [[noreturn]] void fail(int error_number);
 

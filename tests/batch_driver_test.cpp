@@ -359,7 +359,7 @@ TEST_F(BatchDriverTest, UnwritableReportsEndOnAScreenNamingTheFile) {
   keys().press(' ');
   EXPECT_EQ(run(), 1);
   const ScreenState& screen = keys().log().screens_at_key_waits.back();
-  EXPECT_EQ(trimmed_row(screen, 12, 10), "THERE IS AN ERROR WRITING A REPORT FILE.");
+  EXPECT_EQ(trimmed_row(screen, 12, 10), "THERE IS AN ERROR WRITING AN OUTPUT FILE.");
   EXPECT_EQ(trimmed_row(screen, 13, 10), "clusout.01: Is a directory.");
 
   if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";

@@ -1,0 +1,417 @@
+#include "engine/cluster_profile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "console/screen.h"
+#include "engine/data_file.h"
+#include "engine/engine_fail.h"
+#include "engine/file_names.h"
+#include "engine/membership_file.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int TABLE_FIRST_ROW = 8;
+constexpr int TABLE_PAGE_END = 23;  // rows 8 to 22 hold fifteen variables
+constexpr int SORTED_SCREEN_LINES = 20;
+
+void append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void append(std::string& text, const char* format, ...) {
+  char piece[256];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(piece, sizeof piece, format, args);
+  va_end(args);
+  if (length > 0) text.append(piece, static_cast<std::size_t>(std::min<int>(length, sizeof piece - 1)));
+}
+
+void page_break(EngineState& engine, int lines) {
+  report_page_break(engine.pager, engine.clusout, lines, engine.run.lines_per_page);
+}
+
+// The label column narrows as clusters are added, so that all k clusters fit on one line.
+struct LabelColumn {
+  int blanks;  // after "Cluster Number" and "Cluster Size  "
+  int width;
+};
+
+LabelColumn label_column(int k) {
+  if (k <= 6) return {20, 30};
+  if (k == 7) return {10, 20};
+  return {0, 10};
+}
+
+std::string header_row(int k) {
+  std::string row = "Cluster Number" + std::string(static_cast<std::size_t>(label_column(k).blanks), ' ');
+  for (int c = 1; c <= k; ++c) append(row, "  %3d ", c);
+  return row + "  --F--";
+}
+
+std::string size_row(int k, const ProfileStatistics& stats) {
+  std::string row = "Cluster Size  " + std::string(static_cast<std::size_t>(label_column(k).blanks), ' ');
+  for (int c = 0; c < k - 1; ++c) append(row, "%5d ", stats.sizes[static_cast<std::size_t>(c)]);
+  append(row, "%5d", stats.sizes[static_cast<std::size_t>(k - 1)]);
+  append(row, " %7.2f", stats.overall_f);
+  return row;
+}
+
+std::string cut(const std::string& label, int width) { return label.substr(0, static_cast<std::size_t>(width)); }
+
+// Variable numbers of 100 and above have no room in the two-digit column.
+std::string two_digit_number(int number) {
+  std::string text;
+  if (number < 100) {
+    append(text, "%2d", number);
+  } else {
+    text = "00";
+  }
+  return text;
+}
+
+std::string variable_row(int k, int v, const ProfileStatistics& stats, const LabelTable& labels) {
+  const int width = label_column(k).width;
+  std::string row = two_digit_number(v + 1);
+  append(row, " %*s", width, cut(labels[static_cast<std::size_t>(v)], width).c_str());
+  for (int c = 0; c < k; ++c) {
+    append(row, " %5.1f", static_cast<double>(stats.values[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)]));
+  }
+  append(row, " %7.2f", static_cast<double>(stats.f_ratios[static_cast<std::size_t>(v)]));
+  return row;
+}
+
+void blank_rows_from_bottom_to(int top) {
+  for (int row = SCREEN_ROWS - 1; row >= top; --row) clear_line_from(row, 0);
+}
+
+// Keys typed before the prompt must not answer it.
+std::uint16_t prompt_and_wait(int row, int column, const char* first, const char* second = "") {
+  flush_keys();
+  clear_line_from(row, 0);
+  set_cursor(row, column);
+  screen_printf("%s%s", first, second);
+  flush_keys();
+  return get_key();
+}
+
+// The cluster's deviations with their variable numbers (1-based), sorted.
+struct SortedDeviations {
+  std::array<float, MAX_VARIABLES> values;
+  std::array<std::int16_t, MAX_VARIABLES> numbers;
+};
+
+SortedDeviations sorted_deviations(int variables, int c, const ProfileStatistics& stats) {
+  SortedDeviations sorted{};
+  for (int v = 0; v < variables; ++v) {
+    sorted.values[static_cast<std::size_t>(v)] = stats.values[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)];
+    sorted.numbers[static_cast<std::size_t>(v)] = static_cast<std::int16_t>(v + 1);
+  }
+  sort_descending(variables, sorted.values.data(), sorted.numbers.data());
+  return sorted;
+}
+
+std::string sorted_screen_line(int number, const LabelTable& labels, float deviation) {
+  std::string line = two_digit_number(number);
+  append(line, " %20s %7.2f", cut(labels[static_cast<std::size_t>(number - 1)], 20).c_str(),
+         static_cast<double>(deviation));
+  return line;
+}
+
+void show_cluster_screen(int variables, int c, const ProfileStatistics& stats, const LabelTable& labels) {
+  const SortedDeviations sorted = sorted_deviations(variables, c, stats);
+  clear_screen();
+  set_cursor(0, 22);
+  screen_printf("Cluster %d ", c + 1);
+  screen_printf("Contains %d Individuals.", stats.sizes[static_cast<std::size_t>(c)]);
+  set_cursor(1, 6);
+  screen_printf("(Variables Sorted by Cluster's Means ");
+  screen_printf("as Deviations from Grand Means)");
+  set_cursor(3, 5);
+  screen_printf("Most Positive on Variables:");
+  set_cursor(3, 45);
+  screen_printf("Most Negative on Variables:");
+  for (int i = 0; i < SORTED_SCREEN_LINES && i < variables && sorted.values[static_cast<std::size_t>(i)] >= 0.0f; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    set_cursor(4 + i, 5);
+    screen_printf("%s", sorted_screen_line(sorted.numbers[at], labels, sorted.values[at]).c_str());
+  }
+  for (int i = 0; i < SORTED_SCREEN_LINES && i < variables &&
+                  sorted.values[static_cast<std::size_t>(variables - 1 - i)] <= 0.0f;
+       ++i) {
+    const auto at = static_cast<std::size_t>(variables - 1 - i);
+    set_cursor(4 + i, 45);
+    screen_printf("%s", sorted_screen_line(sorted.numbers[at], labels, sorted.values[at]).c_str());
+  }
+}
+
+// The membership file of the solution, checked before any of its bytes indexes a table.
+void read_solution_memberships(EngineState& engine, int k) {
+  switch (read_membership_file(id_file_name(k), engine.respondents_present, k, engine.members_a)) {
+    case MembershipRead::OK:
+      return;
+    case MembershipRead::MISSING:
+      engine_fail_plain("NO ID FILE IS AVAILABLE.");
+    case MembershipRead::DAMAGED:
+      temporary_id_file_error();
+  }
+}
+
+}  // namespace
+
+void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stats) {
+  const int variables = engine.run.variables;
+  engine.outliers = 0;
+  stats.sizes.fill(0);
+  stats.grand.fill(0.0f);
+  stats.squares.fill(0.0f);
+  for (int c = 0; c < k; ++c) stats.values[static_cast<std::size_t>(c)].fill(0.0f);
+
+  DataFile data;
+  if (!data.open(engine.run.run_number)) data_file_error(1, LOCATION_PROFILE_OPEN);
+  DataFileHeader header;
+  if (!data.read_data_header(header)) data_file_error(2, LOCATION_PROFILE_RECORD);
+  float x[MAX_VARIABLES];
+  for (int r = 0; r < engine.respondents_present; ++r) {
+    if (data.read_respondent(variables, x, engine.respondent_id) != 1) data_file_error(2, LOCATION_PROFILE_RECORD);
+    const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
+    if (m == 0) {
+      ++engine.outliers;
+      continue;
+    }
+    if (m < 1 || m > k) continue;
+    auto& sums = stats.values[static_cast<std::size_t>(m - 1)];
+    ++stats.sizes[static_cast<std::size_t>(m - 1)];
+    for (int v = 0; v < variables; ++v) {
+      const auto at = static_cast<std::size_t>(v);
+      const float square = x[v] * x[v];  // rounded to single precision before it is added
+      sums[at] += x[v];
+      stats.grand[at] += x[v];
+      stats.squares[at] += square;
+    }
+    set_cursor(12, 37);
+    screen_printf("%6d", r + 1);
+  }
+  data.close();
+  clear_line_from(12, 37);
+}
+
+double compute_f_ratios(int variables, int k, ProfileStatistics& stats) {
+  int clustered = 0;  // T
+  for (int c = 0; c < k; ++c) clustered += stats.sizes[static_cast<std::size_t>(c)];
+  const double t = clustered;
+
+  double sum_between = 0.0;
+  double sum_within = 0.0;
+  for (int v = 0; v < variables; ++v) {
+    const auto at = static_cast<std::size_t>(v);
+    stats.f_ratios[at] = 0.0f;
+    const double grand_sum = stats.grand[at];
+    double correction = 0.0;  // C
+    if (clustered != 0) {
+      correction = grand_sum * grand_sum / t;
+      stats.grand[at] = static_cast<float>(grand_sum / t);
+    } else {
+      stats.grand[at] = 0.0f;
+    }
+    stats.squares[at] = static_cast<float>(static_cast<double>(stats.squares[at]) - correction);
+    const double total = stats.squares[at];
+
+    double between = 0.0;
+    for (int c = 0; c < k; ++c) {
+      const auto row = static_cast<std::size_t>(c);
+      const std::int16_t size = stats.sizes[row];
+      const float sum = stats.values[row][at];
+      const float mean = size != 0 ? sum / static_cast<float>(size) : 0.0f;
+      between += static_cast<double>(sum) * static_cast<double>(mean);
+      stats.values[row][at] = mean;
+    }
+    between -= correction;
+    double within = total - between;
+    if (k > 1) between /= (k - 1);
+    if (clustered > k) within /= (clustered - k);
+    sum_between += between;
+    sum_within += within;
+    if (within > 1e-10) stats.f_ratios[at] = static_cast<float>(between / within);
+  }
+  return sum_within > 1e-10 ? sum_between / sum_within : 0.0;
+}
+
+void turn_means_into_deviations(int variables, int k, ProfileStatistics& stats) {
+  for (int c = 0; c < k; ++c) {
+    const auto row = static_cast<std::size_t>(c);
+    if (stats.sizes[row] == 0) continue;
+    for (int v = 0; v < variables; ++v) {
+      const auto at = static_cast<std::size_t>(v);
+      stats.values[row][at] = stats.values[row][at] - stats.grand[at];
+    }
+  }
+}
+
+void show_profile_table(const EngineState& engine, int k, const ProfileStatistics& stats, const LabelTable& labels) {
+  const int variables = engine.run.variables;
+  const bool pause = engine.run.pause_each_screen != 0;
+  for (;;) {
+    set_cursor(5, 0);
+    screen_printf("%s\n", header_row(k).c_str());
+    set_cursor(6, 0);
+    screen_printf("%s\n", size_row(k, stats).c_str());
+    blank_rows_from_bottom_to(TABLE_FIRST_ROW);
+    int next_row = TABLE_FIRST_ROW;
+    for (int v = 0; v < variables; ++v) {
+      if (next_row == TABLE_PAGE_END) {
+        clear_line_from(24, 0);
+        // End here leaves only this table; the profile goes on.
+        if (pause && prompt_and_wait(24, 27, "Press any key to continue.") == KEY_END) return;
+        blank_rows_from_bottom_to(TABLE_FIRST_ROW);
+        next_row = TABLE_FIRST_ROW;
+      }
+      set_cursor(next_row, 0);
+      screen_printf("%s", variable_row(k, v, stats, labels).c_str());
+      ++next_row;
+    }
+    if (variables <= TABLE_PAGE_END - TABLE_FIRST_ROW) {
+      clear_line_from(24, 0);
+      if (pause) prompt_and_wait(24, 27, "Press any key to continue.");
+      return;
+    }
+    if (!pause) return;
+    if (prompt_and_wait(24, 10, "Press ENTER to display again, ", "or any other key to continue.") != KEY_ENTER) {
+      return;
+    }
+  }
+}
+
+void write_profile_table(EngineState& engine, int k, const ProfileStatistics& stats, const LabelTable& labels) {
+  ReportFile& report = engine.clusout;
+  if (engine.outliers > 0) {
+    report.printf("Number of outliers: %d", engine.outliers);
+    page_break(engine, 1);
+  }
+  report.printf("%s", header_row(k).c_str());
+  page_break(engine, 1);
+  report.printf("%s", size_row(k, stats).c_str());
+  page_break(engine, 1);
+  for (int v = 0; v < engine.run.variables; ++v) {
+    report.printf("%s", variable_row(k, v, stats, labels).c_str());
+    page_break(engine, 1);
+  }
+}
+
+void sort_descending(int n, float* values, std::int16_t* numbers) {
+  for (int i = 0; i < n - 1; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      if (!(values[i] > values[j])) {
+        std::swap(values[i], values[j]);
+        std::swap(numbers[i], numbers[j]);
+      }
+    }
+  }
+}
+
+int show_sorted_variables(const EngineState& engine, int k, const ProfileStatistics& stats, const LabelTable& labels) {
+  const bool pause = engine.run.pause_each_screen != 0;
+  for (int c = 0; c < k; ++c) {
+    show_cluster_screen(engine.run.variables, c, stats, labels);
+    if (pause && c != k - 1 && prompt_and_wait(24, 27, "Press any key to continue.") == KEY_END) return -2;
+  }
+  if (!pause) return 0;
+  char review[64];
+  std::snprintf(review, sizeof review, "Press ENTER to review the %d-cluster solution,", k);
+  return prompt_and_wait(24, 2, review, " or any other key to continue.") == KEY_ENTER ? -1 : 0;
+}
+
+void write_sorted_variables(EngineState& engine, int k, const ProfileStatistics& stats, const LabelTable& labels) {
+  ReportFile& report = engine.clusout;
+  const int variables = engine.run.variables;
+  for (int c = 0; c < k; ++c) {
+    const auto row = static_cast<std::size_t>(c);
+    const SortedDeviations sorted = sorted_deviations(variables, c, stats);
+    page_break(engine, FORCE_NEW_PAGE);
+    report.printf("Cluster %d ", c + 1);
+    report.printf("Contains %d Individuals.\n", stats.sizes[row]);
+    report.printf("(Variables Sorted by Cluster's ");
+    report.printf("Means as Deviations from Grand Means)");
+    report.printf("\n                                ");
+    report.printf("      Mean     Dev  More Extreme");
+    page_break(engine, 3);
+    for (int i = 0; i < variables; ++i) {
+      const int number = sorted.numbers[static_cast<std::size_t>(i)];
+      const auto at = static_cast<std::size_t>(number - 1);
+      const float deviation = sorted.values[static_cast<std::size_t>(i)];
+      // A cluster without members has no mean to rebuild from its deviation.
+      const float mean = stats.sizes[row] != 0 ? deviation + stats.grand[at] : 0.0f;
+      report.printf("%3d %30s %7.2f %7.2f", number, labels[at].c_str(), static_cast<double>(mean),
+                    static_cast<double>(deviation));
+      for (int t = 0; t < k; ++t) {
+        if (t == c) continue;
+        const float other = stats.values[static_cast<std::size_t>(t)][at];
+        if ((deviation > 0.0f && other > deviation) || (deviation < 0.0f && other < deviation)) {
+          report.printf("%3d", t + 1);
+        }
+      }
+      page_break(engine, 1);
+    }
+  }
+}
+
+int profile_clusters(EngineState& engine, int k) {
+  static LabelTable labels;
+  static ProfileStatistics stats;
+  const int variables = engine.run.variables;
+
+  clear_screen();
+  read_labels(engine.run.run_number, labels);
+  read_solution_memberships(engine, k);
+  set_cursor(10, 24);
+  screen_printf("Computing Averages and F Ratios.\n");
+  accumulate_cluster_sums(engine, k, stats);
+  stats.overall_f = compute_f_ratios(variables, k, stats);
+  clear_line_from(10, 0);
+
+  if (engine.outliers > 0) {
+    set_cursor(3, 2);
+    screen_printf("Number of outliers: %d", engine.outliers);
+  }
+  set_cursor(4, 27);
+  screen_printf("Cluster Means and F Ratios");
+  show_profile_table(engine, k, stats, labels);
+
+  clear_screen();
+  engine.clusout.printf("Cluster Means and F Ratios");
+  page_break(engine, 1);
+  write_profile_table(engine, k, stats, labels);
+
+  turn_means_into_deviations(variables, k, stats);
+
+  // The reports are written only once the user leaves the review, so nothing is written twice.
+  for (;;) {
+    clear_screen();
+    set_cursor(4, 15);
+    screen_printf("Means as Deviations from Grand Means and F Ratios\n\n");
+    show_profile_table(engine, k, stats, labels);
+    clear_screen();
+    const int answer = show_sorted_variables(engine, k, stats, labels);
+    if (answer == -2) return -2;
+    if (answer == 0) break;
+  }
+
+  clear_screen();
+  set_cursor(10, 30);
+  screen_printf("Writing CLUSOUT File");
+  page_break(engine, FORCE_NEW_PAGE);
+  engine.clusout.printf("Means as Deviations from Grand Means");
+  engine.clusout.printf(" and F Ratios");
+  engine.summary.printf("%s\n", header_row(k).c_str());
+  engine.summary.printf("%s", size_row(k, stats).c_str());
+  page_break(engine, 1);
+  write_profile_table(engine, k, stats, labels);
+  write_sorted_variables(engine, k, stats, labels);
+  clear_line_from(10, 30);
+  return 0;
+}
+
+}  // namespace korvan

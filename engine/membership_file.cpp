@@ -1,0 +1,43 @@
+#include "engine/membership_file.h"
+
+#include <cstdio>
+
+#include "engine/engine_fail.h"
+
+namespace korvan {
+
+MembershipRead read_membership_file(const std::string& name, int n, int k, MembershipArea& area) {
+  // Update mode, as for the data files: a file that cannot be opened so counts as missing.
+  std::FILE* file = std::fopen(name.c_str(), "r+b");
+  if (!file) return MembershipRead::MISSING;
+  const auto wanted = static_cast<std::size_t>(n);
+  const std::size_t got = std::fread(area.data(), 1, wanted, file);
+  std::fclose(file);
+  if (got != wanted) return MembershipRead::DAMAGED;
+  for (std::size_t i = 0; i < wanted; ++i) {
+    if (area[i] < MEMBER_BASE || area[i] > MEMBER_BASE + k) return MembershipRead::DAMAGED;
+  }
+  return MembershipRead::OK;
+}
+
+bool write_membership_file(const std::string& name, int n, const MembershipArea& area) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (!file) return false;
+  const auto wanted = static_cast<std::size_t>(n);
+  const bool written = std::fwrite(area.data(), 1, wanted, file) == wanted;
+  return (std::fclose(file) == 0) && written;
+}
+
+void temporary_id_file_error() {
+  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR READING A TEMPORARY ID FILE."}});
+}
+
+void temporary_group_file_error() {
+  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR READING A TEMPORARY GROUP FILE."}});
+}
+
+void temporary_file_write_error(const std::string& name) {
+  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING A TEMPORARY FILE."}, {13, name + "."}});
+}
+
+}  // namespace korvan

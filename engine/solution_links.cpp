@@ -1,0 +1,257 @@
+#include "engine/solution_links.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.h"
+#include "console/text_format.h"
+#include "control/integer_scan.h"
+#include "engine/data_file.h"
+#include "engine/engine_fail.h"
+#include "engine/file_names.h"
+#include "engine/membership_file.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int CLUSTER_SLOTS = MAX_CLUSTERS + 1;  // clusters 0 (outliers) to 10
+using CountTable = std::array<std::array<std::int16_t, CLUSTER_SLOTS>, CLUSTER_SLOTS>;
+using Counts = std::array<std::int16_t, CLUSTER_SLOTS>;
+
+std::string respid_file_name(int run_number) { return "respid." + two_digits(run_number); }
+
+void read_id_file(int clusters, int n, MembershipArea& area, const char* missing_message) {
+  switch (read_membership_file(id_file_name(clusters), n, clusters, area)) {
+    case MembershipRead::OK:
+      return;
+    case MembershipRead::MISSING:
+      engine_fail_plain(missing_message);
+    case MembershipRead::DAMAGED:
+      temporary_id_file_error();
+  }
+}
+
+struct PairTables {
+  CountTable cells{};
+  Counts row_totals{};
+  Counts column_totals{};
+};
+
+// One pair table, rows 0 to a against columns 0 to b; the report version opens with a blank
+// and ends with an empty line.
+std::string pair_table_text(const PairTables& pair, int a, int b, bool for_report) {
+  std::string text = for_report ? "\n \n         " : "\n\n         ";
+  text += string_printf("TABULATION OF %d GROUP vs %d GROUP SOLUTIONS", a, b);
+  text += "   (Cluster 0 = outliers)\n";
+  text += "\n     ";
+  for (int c = 0; c <= b; ++c) text += string_printf("%6d", c);
+  text += "   Total";
+  const std::string rule = [&] {
+    std::string line = "\n     ";
+    for (int c = 0; c <= b; ++c) line += "  ----";
+    return line + "    ----";
+  }();
+  text += rule;
+  for (int r = 0; r <= a; ++r) {
+    text += string_printf("\n %2d |", r);
+    for (int c = 0; c <= b; ++c) text += string_printf("%6d", pair.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+    text += string_printf(" |%6d", pair.row_totals[static_cast<std::size_t>(r)]);
+  }
+  text += rule;
+  text += "\nTotal";
+  int total = 0;
+  for (int c = 0; c <= b; ++c) {
+    text += string_printf("%6d", pair.column_totals[static_cast<std::size_t>(c)]);
+    total += pair.column_totals[static_cast<std::size_t>(c)];
+  }
+  text += string_printf(" |%6d\n", total);
+  if (for_report) text += "\n\n";
+  return text;
+}
+
+int refuse_tabulation() {
+  clear_screen();
+  set_cursor(10, 10);
+  screen_printf("Cannot read RESPID file.  Tabs not made.");
+  set_cursor(12, 10);
+  screen_printf("Press any key to continue.");
+  get_key();
+  return -1;
+}
+
+}  // namespace
+
+void relabel_solution(EngineState& engine, int k) {
+  const int n = engine.respondents_present;
+  read_id_file(k - 1, n, engine.members_b, "PREVIOUS ID FILE IS NOT AVAILABLE.");
+  read_id_file(k, n, engine.members_a, "NO ID FILE IS AVAILABLE.");
+  CountTable overlap{};
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    ++overlap[engine.members_b[i] - MEMBER_BASE][engine.members_a[i] - MEMBER_BASE];
+  }
+  std::array<int, CLUSTER_SLOTS> position{};
+  for (int j = 0; j <= k; ++j) position[static_cast<std::size_t>(j)] = j;
+  for (int i = 1; i <= k - 1; ++i) {
+    // Previous cluster i claims its best partner among the columns not yet taken; a tie goes
+    // to the later column, and a row without overlap takes the last.
+    const auto row = static_cast<std::size_t>(i);
+    int best = i;
+    std::int16_t best_overlap = 0;
+    for (int j = i; j <= k; ++j) {
+      if (overlap[row][static_cast<std::size_t>(j)] >= best_overlap) {
+        best_overlap = overlap[row][static_cast<std::size_t>(j)];
+        best = j;
+      }
+    }
+    if (best != i) {
+      for (int r = 0; r <= k - 1; ++r) std::swap(overlap[static_cast<std::size_t>(r)][row], overlap[static_cast<std::size_t>(r)][static_cast<std::size_t>(best)]);
+      std::swap(position[row], position[static_cast<std::size_t>(best)]);
+    }
+  }
+  std::array<int, CLUSTER_SLOTS> new_number{};
+  for (int j = 0; j <= k; ++j) new_number[static_cast<std::size_t>(position[static_cast<std::size_t>(j)])] = j;
+  MembershipArea renumbered;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    renumbered[i] = static_cast<std::uint8_t>(new_number[engine.members_a[i] - MEMBER_BASE] + MEMBER_BASE);
+  }
+  const std::string name = id_file_name(k);
+  if (!write_membership_file(name, n, renumbered)) temporary_file_write_error(name);
+}
+
+void save_respondent_ids(EngineState& engine) {
+  const RunControl& run = engine.run;
+  clear_line_from(10, 0);
+  set_cursor(10, 24);
+  screen_printf("Saving Respondent Identification.\n");
+
+  struct IdFile {
+    std::FILE* file;
+  };
+  std::vector<IdFile> solutions;
+  for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
+    if (std::FILE* file = std::fopen(id_file_name(clusters).c_str(), "r+b")) solutions.push_back({file});
+  }
+  auto close_solutions = [&] {
+    for (IdFile& id : solutions) std::fclose(id.file);
+    solutions.clear();
+  };
+
+  DataFile data;
+  if (!data.open(run.run_number)) {
+    close_solutions();
+    data_file_error(1, LOCATION_RESPID_OPEN);
+  }
+  ReportFile respid;
+  respid.open_replacing(respid_file_name(run.run_number));
+  data.read_data_header(engine.header);
+  float values[MAX_VARIABLES];
+  for (int j = 0; j < engine.respondents_present; ++j) {
+    if (data.read_respondent(run.variables, values, engine.respondent_id) < 1) {
+      close_solutions();
+      data_file_error(2, LOCATION_RESPID_RECORD);
+    }
+    std::string line = string_printf("%6ld ", static_cast<long>(engine.respondent_id));
+    for (IdFile& id : solutions) {
+      const int byte = std::fgetc(id.file);
+      if (byte == EOF) {
+        close_solutions();
+        temporary_id_file_error();
+      }
+      line += string_printf("%3d", static_cast<int>(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE))));
+    }
+    respid.printf("%s\n", line.c_str());
+    set_cursor(12, 37);
+    screen_printf("%6d", j + 1);
+  }
+  close_solutions();
+  respid.close();
+  data.close();
+  clear_line_from(10, 24);
+  clear_line_from(12, 37);
+}
+
+int tabulate_solutions(EngineState& engine) {
+  clear_screen();
+  set_cursor(0, 0);
+  std::FILE* file = std::fopen(respid_file_name(engine.run.run_number).c_str(), "r+b");
+  if (!file) return refuse_tabulation();
+  std::string text;
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  std::fclose(file);
+
+  // The first line (at most 79 characters) tells how many solutions each line holds.
+  const std::string_view all(text);
+  if (all.empty()) return -1;
+  const std::string_view first = all.substr(0, std::min(all.find('\n'), std::size_t{79}));
+  std::size_t pos = 0;
+  int items = 0;
+  while (items < 10 && scan_integer(first, pos)) ++items;
+  const int solutions = items - 1;
+  if (solutions < 2) return -1;
+
+  // The numbers as one stream, line ends being blanks, until the first text that is no number
+  // or a respondent cut short.
+  std::array<PairTables, MAX_CLUSTERS> pairs{};
+  pos = 0;
+  for (;;) {
+    if (!scan_integer(all, pos)) break;
+    std::array<long, MAX_CLUSTERS> cluster{};
+    bool complete = true;
+    for (int s = 0; s < solutions && complete; ++s) {
+      const auto value = scan_integer(all, pos);
+      if (!value) complete = false;
+      else cluster[static_cast<std::size_t>(s)] = *value;
+    }
+    if (!complete) break;
+    for (int s = 0; s < solutions; ++s) {
+      // A hand-edited file may hold anything; a number that is no cluster makes no table.
+      if (cluster[static_cast<std::size_t>(s)] < 0 || cluster[static_cast<std::size_t>(s)] > MAX_CLUSTERS) {
+        return refuse_tabulation();
+      }
+    }
+    for (int p = 0; p + 1 < solutions; ++p) {
+      const auto a = static_cast<std::size_t>(cluster[static_cast<std::size_t>(p)]);
+      const auto b = static_cast<std::size_t>(cluster[static_cast<std::size_t>(p + 1)]);
+      PairTables& pair = pairs[static_cast<std::size_t>(p)];
+      ++pair.cells[a][b];
+      ++pair.row_totals[a];
+      ++pair.column_totals[b];
+    }
+  }
+
+  // Highest cluster number of each solution, from the pairs' row totals; the last solution is
+  // taken to have one cluster more than the one before it.
+  std::array<int, MAX_CLUSTERS + 1> highest{};
+  for (int p = 0; p + 1 < solutions; ++p) {
+    for (int a = 0; a <= MAX_CLUSTERS; ++a) {
+      if (pairs[static_cast<std::size_t>(p)].row_totals[static_cast<std::size_t>(a)] != 0) {
+        highest[static_cast<std::size_t>(p)] = a;
+        highest[static_cast<std::size_t>(p + 1)] = std::min(a + 1, MAX_CLUSTERS);
+      }
+    }
+  }
+
+  for (int p = 0; p + 1 < solutions; ++p) {
+    screen_printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
+                                        highest[static_cast<std::size_t>(p + 1)], false).c_str());
+    if (engine.run.pause_each_screen) {
+      flush_keys();
+      screen_printf("\n       Press any key to continue.\n");
+      get_key();
+    }
+  }
+  report_page_break(engine.pager, engine.clusout, highest[static_cast<std::size_t>(solutions - 2)] + 7,
+                    engine.run.lines_per_page);
+  for (int p = 0; p + 1 < solutions; ++p) {
+    engine.clusout.printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
+                                                highest[static_cast<std::size_t>(p + 1)], true).c_str());
+  }
+  return 1;
+}
+
+}  // namespace korvan

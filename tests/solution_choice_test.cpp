@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/engine_fail.h"
+#include "engine/file_names.h"
+#include "engine/replicate_choice.h"
+#include "engine/solution_links.h"
+#include "test_support.h"
+#include "tools/batch_writer.h"
+
+namespace korvan {
+namespace {
+
+using testing::ConsoleTest;
+using testing::ending_status;
+using testing::file_exists;
+using testing::read_file;
+using testing::TempFolder;
+using testing::trimmed_row;
+using testing::write_text;
+
+// Membership bytes from cluster numbers.
+std::string members(const std::vector<int>& clusters) {
+  std::string bytes;
+  for (int c : clusters) bytes.push_back(static_cast<char>(MEMBER_BASE + c));
+  return bytes;
+}
+
+// Repeats each cluster number as often as asked: {{1, 40}, {2, 10}} is 40 ones then 10 twos.
+std::vector<int> runs_of(const std::vector<std::pair<int, int>>& runs) {
+  std::vector<int> clusters;
+  for (auto [cluster, count] : runs) clusters.insert(clusters.end(), static_cast<std::size_t>(count), cluster);
+  return clusters;
+}
+
+ClusterTable table_of(const std::vector<int>& first, const std::vector<int>& second) {
+  ClusterTable table{};
+  for (std::size_t i = 0; i < first.size(); ++i) ++table[static_cast<std::size_t>(first[i])][static_cast<std::size_t>(second[i])];
+  return table;
+}
+
+TEST(ReplicateAgreement, MatchesClustersAndCorrectsForChance) {
+  // k = 2, N = 100: 40 in cluster 1 of both, 10 in 1 and 2, 10 in 2 and 1, 40 in 2 of both.
+  const auto first = runs_of({{1, 40}, {1, 10}, {2, 10}, {2, 40}});
+  const auto second = runs_of({{1, 40}, {2, 10}, {1, 10}, {2, 40}});
+  auto swapped = second;
+  for (int& c : swapped) c = 3 - c;
+  struct Case {
+    const char* name;
+    std::vector<int> first, second;
+    int k;
+    double agreement;
+  };
+  const Case cases[] = {
+      {"diagonal already holds 80", first, second, 2, 60.0},
+      {"numbers swapped: one exchange, then 80", first, swapped, 2, 60.0},
+      {"same clusters, other numbers", {1, 1, 2, 2, 3, 3}, {3, 3, 1, 1, 2, 2}, 3, 100.0},
+      {"spread evenly", runs_of({{1, 2}, {2, 2}}), {1, 2, 1, 2}, 2, 0.0},
+      // Outliers in both agree; an outlier in one and cluster 3 in the other does not.
+      {"outliers", {0, 0, 1, 2, 3, 3}, {0, 3, 1, 2, 3, 3}, 3, (3 * 5.0 / 6 - 1) / 2 * 100},
+  };
+  for (const Case& c : cases) {
+    ClusterTable table = table_of(c.first, c.second);
+    match_clusters(c.k + 1, table);
+    EXPECT_DOUBLE_EQ(adjusted_agreement(table, c.k, static_cast<int>(c.first.size())), c.agreement) << c.name;
+  }
+  ClusterTable table = table_of(first, swapped);
+  match_clusters(3, table);
+  EXPECT_EQ(table[1][1], 40);
+  EXPECT_EQ(table[1][2], 10);
+  EXPECT_EQ(table[0][0], 0);
+}
+
+class SolutionChoiceTest : public ConsoleTest {
+ protected:
+  SolutionChoiceTest() {
+    set_engine_argument_count(2);
+    engine_ = std::make_unique<EngineState>();
+    engine_->run = default_run(1, "Choice", 32000, 1);
+    engine_->clusout.open_for_append("clusout.01");
+    engine_->summary.open_for_append("summary.01");
+  }
+  // Writes group files 1, 2, ... and sets N, R and the smallest cluster of each.
+  void use_replications(const std::vector<std::vector<int>>& replications, const std::vector<int>& smallest) {
+    for (std::size_t i = 0; i < replications.size(); ++i) {
+      write_text(group_file_name(static_cast<int>(i) + 1), members(replications[i]));
+      engine_->replicates[i].smallest_cluster = static_cast<std::int16_t>(smallest[i]);
+    }
+    engine_->run.replications = static_cast<std::int16_t>(replications.size());
+    engine_->respondents_present = static_cast<std::int16_t>(replications[0].size());
+  }
+  std::string clusout() {
+    engine_->clusout.close();
+    return read_file("clusout.01");
+  }
+  const ScreenState& last_wait() { return keys().log().screens_at_key_waits.back(); }
+
+  TempFolder folder_;
+  std::unique_ptr<EngineState> engine_;
+};
+
+TEST_F(SolutionChoiceTest, ComparisonTableOnTheScreenAndInTheReport) {
+  // Replications 1 and 3 agree fully; 2 agrees 60 % with both. Run 1's first three random
+  // amounts (41, 18467 and 6334 / 32768000) are too small to show.
+  const auto one = runs_of({{1, 40}, {1, 10}, {2, 10}, {2, 40}});
+  const auto two = runs_of({{1, 40}, {2, 10}, {1, 10}, {2, 40}});
+  use_replications({one, two, one}, {50, 50, 50});
+  engine_->random.seed(1);
+  clear_screen();
+  set_cursor(7, 0);
+  EXPECT_EQ(choose_replicate(*engine_, 2), 2);
+  EXPECT_EQ(clusout(),
+            "\r\nPairwise Reproducibility of Replicates\r\n"
+            "\r\n          1      2      3  "
+            "\r\n  1    -----  60.00 100.00"
+            "\r\n  2    60.00  -----  60.00"
+            "\r\n  3   100.00  60.00  -----"
+            "\r\n\r\n AVG   80.00  60.00  80.00"
+            "\r\n MinSize  50     50     50   \r\n"
+            "Replication # 3 has best reproducibility = 80.00%: ");
+  EXPECT_EQ(read_file("summary.01"), "");  // still buffered
+  engine_->summary.close();
+  EXPECT_EQ(read_file("summary.01"), "\r\nReplication # 3 has best reproducibility = 80.00%: ");
+  EXPECT_EQ(trimmed_row(console_state(), 9), "  Pairwise Reproducibility of Replicates");
+  EXPECT_EQ(trimmed_row(console_state(), 10), "          1      2      3");
+  EXPECT_EQ(trimmed_row(console_state(), 11), "    1   -----  60.00 100.00");
+  EXPECT_EQ(trimmed_row(console_state(), 14), " AVG    80.00  60.00  80.00");
+  EXPECT_EQ(trimmed_row(console_state(), 15), " MinSize   50     50     50");
+  EXPECT_EQ(trimmed_row(console_state(), 16), "");
+  EXPECT_EQ(trimmed_row(console_state(), 17), " Replication # 3 has best reproducibility = 80.00%:");
+}
+
+// Which replication is chosen, and the sentence, by the minimum cluster size.
+TEST_F(SolutionChoiceTest, ChoiceByMinimumClusterSize) {
+  const auto base = runs_of({{1, 30}, {2, 30}});
+  auto close = base;
+  close[0] = 2;  // one respondent differs
+  struct Case {
+    const char* name;
+    int minimum;
+    std::vector<int> smallest;
+    int chosen;
+    const char* sentence;  // empty: none
+  };
+  const Case cases[] = {
+      // Equal agreements everywhere: the random amounts of seed 1 (41, 18467, 6334) pick 2.
+      {"no minimum, ties to the largest random amount", 0, {25, 12, 30}, 1, ""},
+      {"minimum 1 passes over an empty cluster", 1, {25, 0, 30}, 2, ""},
+      {"minimum 20 leaves 1 and 3", 20, {25, 12, 30}, 2,
+       "Among solutions with smallest group at least as large as  20,"},
+      {"nobody large enough: the best of all", 40, {25, 12, 30}, 1,
+       "No solution has at least the desired minimum group size."},
+  };
+  for (const Case& c : cases) {
+    use_replications({base, base, base}, c.smallest);
+    engine_->run.min_cluster_size = static_cast<std::int16_t>(c.minimum);
+    engine_->random.seed(1);
+    clear_screen();
+    set_cursor(7, 0);
+    EXPECT_EQ(choose_replicate(*engine_, 2), c.chosen) << c.name;
+    EXPECT_EQ(trimmed_row(console_state(), 16), c.sentence) << c.name;
+  }
+  // The same run repeated chooses the same replication.
+  use_replications({base, close, base}, {30, 30, 30});
+  engine_->run.min_cluster_size = 0;
+  engine_->random.seed(4);
+  const int chosen = choose_replicate(*engine_, 2);
+  engine_->random.seed(4);
+  EXPECT_EQ(choose_replicate(*engine_, 2), chosen);
+}
+
+TEST_F(SolutionChoiceTest, AdoptCopiesTheGroupFile) {
+  use_replications({{1, 2, 0, 2}, {2, 2, 1, 0}}, {1, 1});
+  adopt_replicate(*engine_, 2, 2);
+  EXPECT_EQ(read_file("id02"), members({2, 2, 1, 0}));
+  EXPECT_EQ(engine_->members_a[0], MEMBER_BASE + 2);
+
+  struct Case {
+    const char* name;
+    const char* group02;  // nullptr: missing
+    int row;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, 10, "NO GROUP FILE IS AVAILABLE."},
+      {"shorter than N", "AB", 12, "THERE IS AN ERROR READING A TEMPORARY GROUP FILE."},
+      {"a byte that is no cluster", "ABCZ", 12, "THERE IS AN ERROR READING A TEMPORARY GROUP FILE."},
+  };
+  for (const Case& c : cases) {
+    std::remove("group02");
+    if (c.group02) write_text("group02", c.group02);
+    keys().press(' ');
+    EXPECT_EQ(ending_status([&] { adopt_replicate(*engine_, 2, 2); }), 1) << c.name;
+    EXPECT_EQ(trimmed_row(last_wait(), c.row, 10), c.message) << c.name;
+  }
+}
+
+TEST_F(SolutionChoiceTest, RelabelFollowsThePreviousSolution) {
+  // Previous cluster 1 shares 5, 30, 5 respondents with current clusters 1, 2, 3; previous
+  // cluster 2 shares 20, 0, 20. Current 2 becomes 1; previous 2's tie between old 1 and old 3
+  // goes to the later, old 3, which becomes 2; old 1 becomes 3. Outliers stay 0.
+  engine_->run.min_clusters = 2;
+  const auto previous = runs_of({{1, 5}, {1, 30}, {1, 5}, {2, 20}, {2, 20}, {0, 3}});
+  const auto current = runs_of({{1, 5}, {2, 30}, {3, 5}, {1, 20}, {3, 20}, {0, 3}});
+  write_text("id02", members(previous));
+  write_text("id03", members(current));
+  engine_->respondents_present = static_cast<std::int16_t>(current.size());
+  relabel_solution(*engine_, 3);
+  EXPECT_EQ(read_file("id03"), members(runs_of({{3, 5}, {1, 30}, {2, 5}, {3, 20}, {2, 20}, {0, 3}})));
+  EXPECT_EQ(engine_->members_a[0], MEMBER_BASE + 1);  // the old numbering stays in memory
+
+  // A previous cluster sharing nothing with the remaining columns takes the last one.
+  write_text("id02", members({1, 1, 2, 2}));
+  write_text("id03", members({3, 3, 3, 3}));
+  engine_->respondents_present = 4;
+  relabel_solution(*engine_, 3);
+  EXPECT_EQ(read_file("id03"), members({1, 1, 1, 1}));
+
+  struct Case {
+    const char* name;
+    const char* id02;
+    const char* id03;
+    int row;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no previous", nullptr, "AAAA", 10, "PREVIOUS ID FILE IS NOT AVAILABLE."},
+      {"no current", "AAAA", nullptr, 10, "NO ID FILE IS AVAILABLE."},
+      {"short current", "AAAA", "AA", 12, "THERE IS AN ERROR READING A TEMPORARY ID FILE."},
+      {"previous beyond its clusters", "AAAD", "AAAA", 12, "THERE IS AN ERROR READING A TEMPORARY ID FILE."},
+  };
+  for (const Case& c : cases) {
+    std::remove("id02");
+    std::remove("id03");
+    if (c.id02) write_text("id02", c.id02);
+    if (c.id03) write_text("id03", c.id03);
+    keys().press(' ');
+    EXPECT_EQ(ending_status([&] { relabel_solution(*engine_, 3); }), 1) << c.name;
+    EXPECT_EQ(trimmed_row(last_wait(), c.row, 10), c.message) << c.name;
+  }
+}
+
+TEST_F(SolutionChoiceTest, RespondentIdentificationFile) {
+  engine_->run.variables = 1;
+  write_file("clusdat.01", data_file_bytes({}, 1, {{123, {1}}, {17, {2}}, {1234567, {3}}}));
+  write_text("id02", members({1, 0, 2}));
+  write_text("id03", members({2, 0, 3}));
+  write_text("id04", members({0, 0, 4}));
+  engine_->respondents_present = 3;
+  save_respondent_ids(*engine_);
+  EXPECT_EQ(read_file("respid.01"),
+            "   123   1  2  0\r\n"
+            "    17   0  0  0\r\n"
+            "1234567   2  3  4\r\n");
+  EXPECT_EQ(trimmed_row(console_state(), 10), "");
+  EXPECT_EQ(trimmed_row(console_state(), 12), "");
+
+  write_text("id04", members({0, 0}));  // shorter than N
+  keys().press(' ');
+  EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
+  EXPECT_EQ(trimmed_row(last_wait(), 12, 10), "THERE IS AN ERROR READING A TEMPORARY ID FILE.");
+
+  std::remove("clusdat.01");
+  keys().press(' ');
+  EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
+  EXPECT_EQ(trimmed_row(last_wait(), 14, 10), "Press any key to continue.    9");
+}
+
+TEST_F(SolutionChoiceTest, TabulatesNeighbouringSolutions) {
+  write_text("respid.01",
+             "   101  1  1\r\n   102  1  2\r\n   103  2  3\r\n   104  0  0\r\n   105  2  3\r\n");
+  EXPECT_EQ(tabulate_solutions(*engine_), 1);
+  const char* const table =
+      "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)\n"
+      "\n"
+      "          0     1     2     3   Total\n"
+      "       ----  ----  ----  ----    ----\n"
+      "  0 |     1     0     0     0 |     1\n"
+      "  1 |     0     1     1     0 |     2\n"
+      "  2 |     0     0     0     2 |     2\n"
+      "       ----  ----  ----  ----    ----\n"
+      "Total     1     1     1     2 |     5\n";
+  std::string report;
+  for (const char* c = table; *c; ++c) report += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+  EXPECT_EQ(clusout(), "\r\n\r\n \r\n" + report + "\r\n\r\n");
+  std::string shown;
+  for (int row = 2; row <= 10; ++row) shown += trimmed_row(console_state(), row) + "\n";
+  std::string expected;
+  for (const char* line = table; *line;) {
+    const char* end = std::strchr(line, '\n');
+    std::string text(line, end);
+    expected += text.erase(text.find_last_not_of(' ') + 1) + "\n";
+    line = end + 1;
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+TEST_F(SolutionChoiceTest, NoTablesWithoutTwoGoodSolutions) {
+  struct Case {
+    const char* name;
+    const char* respid;  // nullptr: missing
+    bool message;
+  };
+  const Case cases[] = {
+      {"missing file", nullptr, true},
+      {"empty file", "", false},
+      {"one solution", "   101  1\r\n   102  2\r\n", false},
+      {"cluster 11 in a hand-edited file", "   101  1  2\r\n   102  2 11\r\n", true},
+      {"negative cluster", "   101  1  2\r\n   102 -1  1\r\n", true},
+  };
+  for (const Case& c : cases) {
+    std::remove("respid.01");
+    if (c.respid) write_text("respid.01", c.respid);
+    if (c.message) keys().press(' ');
+    EXPECT_EQ(tabulate_solutions(*engine_), -1) << c.name;
+    EXPECT_EQ(trimmed_row(console_state(), 10, 10), c.message ? "Cannot read RESPID file.  Tabs not made." : "") << c.name;
+  }
+  EXPECT_EQ(clusout(), "");
+}
+
+}  // namespace
+}  // namespace korvan
