@@ -41,7 +41,7 @@ std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
     // (Re)start: a text longer than the field is cut at the field's end, so that it never
     // spills past the last column and Esc can always bring it back.
     const auto length = static_cast<int>(strnlen(buffer, static_cast<std::size_t>(width)));
-    
+    for (int i = length; i <= width; ++i) buffer[i] = '\0';
     entry_text.assign(buffer, static_cast<std::size_t>(length));
     set_cursor(row, first);
     screen_printf("%s", buffer);

@@ -5,6 +5,10 @@
 
 namespace korvan {
 
+// The status of a program whose terminal went away under it (a hang-up): none of the menu's
+// option codes, and no error screen of the engine.
+constexpr int TERMINAL_LOST_STATUS = 129;
+
 struct ProgramEnd {
   int status;
 };

@@ -140,10 +140,9 @@ std::array<wchar_t, 256> glyph_table(bool utf8) {
   return glyphs;
 }
 
-// The byte a typed character stands for: the PC character that shows as it.
-std::uint16_t byte_for_character(wchar_t character, bool utf8) {
+// The byte a typed character stands for: the PC character that shows as it, or none.
+std::uint16_t byte_for_character(wchar_t character) {
   if (character >= 0 && character < 128) return static_cast<std::uint16_t>(character);
-  if (!utf8) return character <= 255 ? static_cast<std::uint16_t>(character) : NO_KEY;
   for (std::size_t i = 0; i < CP437_HIGH.size(); ++i) {
     if (static_cast<wchar_t>(CP437_HIGH[i]) == character) return static_cast<std::uint16_t>(128 + i);
   }
@@ -294,14 +293,14 @@ std::uint16_t translate_key_code(int code) {
   return NO_KEY;  // shifted and other modified keys, mouse events and the like
 }
 
-std::uint16_t translate_character(wint_t character, bool utf8) {
+std::uint16_t translate_character(wint_t character) {
   switch (character) {
     case '\r':
     case '\n': return KEY_ENTER;
     case 127:
     case '\b': return KEY_BACKSPACE;
     case 0: return NO_KEY;
-    default: return byte_for_character(static_cast<wchar_t>(character), utf8);
+    default: return byte_for_character(static_cast<wchar_t>(character));
   }
 }
 
@@ -486,6 +485,7 @@ bool open_terminal() {
     return false;
   }
   set_term(t->screen);
+  curses_mode_on = 1;  // from here a signal restores the tty modes
 
   // The grid is drawn on the normal screen so that it stays up between programs. newterm
   // has already queued the switch to the alternate screen: blank the two strings in the
@@ -646,21 +646,15 @@ bool swallow_unknown_sequence() {
     }
     return false;
   }
-  if (next.value == 'O') {
-    next_input(false);
-    return true;
-  }
-  bool first = true;
+  // Parameter bytes, then one final byte; ESC [ [ x is the Linux console's form of the
+  // first function keys, ESC O 5 P an older form of modified ones.
+  const bool control_sequence = next.value == '[';
   for (int count = 0; count < 32; ++count) {
     const Input part = next_input(false);
     if (part.kind != OK) break;
-    // ESC [ [ x is the Linux console's form of the first function keys.
-    if (first && part.value == '[') {
-      next_input(false);
-      break;
-    }
-    first = false;
-    if (part.value >= 0x40 && part.value <= 0x7E) break;
+    const bool parameter = part.value >= 0x20 && part.value <= 0x3F;
+    if (count == 0 && control_sequence && part.value == '[') continue;
+    if (!parameter) break;
   }
   return true;
 }
@@ -669,7 +663,7 @@ bool swallow_unknown_sequence() {
 std::uint16_t translate(const Input& input) {
   if (input.kind == KEY_CODE_YES) return translate_key_code(static_cast<int>(input.value));
   if (input.value == 27 && swallow_unknown_sequence()) return NO_KEY;
-  return translate_character(input.value, terminal->utf8);
+  return translate_character(input.value);
 }
 
 void redraw_after_resize(const ScreenState& screen) {
@@ -686,10 +680,10 @@ std::uint16_t next_key(const ScreenState& screen, bool wait) {
     const Input input = next_input(wait);
     if (input.kind == ERR) {
       if (!wait) return NO_KEY;
-      // A blocking read fails only when the terminal has gone away.
+      // A blocking read fails over and over only when the terminal has gone away.
       if (!isatty(terminal->input_fd) || ++failures > 100) {
         leave_curses();
-        end_program(1);
+        end_program(TERMINAL_LOST_STATUS);
       }
       continue;
     }

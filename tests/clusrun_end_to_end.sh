@@ -20,8 +20,10 @@ status=$?
 
 # In a terminal: the red box over rows 1 to 17 (1-based), columns 5 to 75, the message at
 # row 12, column 10 (0-based), the rest of the screen blue.
+# A terminal type without background colour erase, so that tmux keeps the colour of every
+# blank cell and capture-pane can show it.
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
-  "TERM=xterm-256color '$clusrun'; echo \"status=\$?\"; sleep 30"
+  "TERM=screen-256color '$clusrun'; echo \"status=\$?\"; sleep 30"
 screen=""
 for _ in $(seq 50); do
   screen=$(tmux -L "$socket" capture-pane -p)
@@ -32,7 +34,7 @@ row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
 [ "$(row 12 | cut -c11-39)" = "NO CONTROL FILE IS AVAILABLE." ] || fail "message row: '$(row 12)'"
 [ "$(row 14 | cut -c11-36)" = "Press any key to continue." ] || fail "prompt row: '$(row 14)'"
 [ "$(tmux -L "$socket" display -p '#{alternate_on}')" = "0" ] || fail "drawn on the alternate screen"
-colours=$(tmux -L "$socket" capture-pane -p -e | python3 "$here/tmux_cells.py")
+colours=$(tmux -L "$socket" capture-pane -p -e -N | python3 "$here/tmux_cells.py")
 red_row="1111$(printf '4%.0s' $(seq 71))11111"
 for r in $(seq 0 16); do
   [ "$(sed -n "$((r + 1))p" <<<"$colours")" = "$red_row" ] || fail "row $r colours: $(sed -n "$((r + 1))p" <<<"$colours")"

@@ -137,11 +137,14 @@ expect_menu() {
 expect_menu
 [ "$(tm display -p -t k '#{alternate_on}')" = 0 ] || fail "the menu is drawn on the alternate screen"
 [ "$(tm display -p -t k '#{cursor_flag}')" = 0 ] || fail "the menu shows a cursor"
-colours=$(tm capture-pane -p -e -t k | python3 "$here/tmux_cells.py")
+# The background of every cell, one digit per cell in PC colour numbers and one line per row.
+# Rows are captured one at a time: tmux writes a colour only where it changes.
+colours=$(for r in $(seq 0 24); do tm capture-pane -p -e -N -S "$r" -E "$r" -t k; done | python3 "$here/tmux_cells.py")
+blue_row=$(printf '1%.0s' $(seq 80))
 for r in $(seq 0 23); do
-  [ "$(sed -n "$((r + 1))p" <<<"$colours")" = "$(printf '1%.0s' $(seq 80))" ] || fail "menu row $r is not all blue"
+  [ "$(sed -n "$((r + 1))p" <<<"$colours")" = "$blue_row" ] || fail "menu row $r is not all blue: $colours"
 done
-[ "$(sed -n 25p <<<"$colours")" = "$(printf '7%.0s' $(seq 80))" ] || fail "the bottom row is not light grey"
+[ "$(sed -n 25p <<<"$colours")" = "$(printf '7%.0s' $(seq 80))" ] || fail "the bottom row is not light grey: $colours"
 
 tm send-keys -t k F1
 wait_for "KORVAN'S MAIN MENU PRESENTS THESE OPTIONS:" "Version 2.0"

@@ -65,11 +65,11 @@ new_pane() {
 # Starts the demo from the shell, with extra environment settings in $1, and waits for its
 # screen (or for the pattern $2).
 start_demo() {
+  keys_read=0
   tm send-keys -t k "clear; $1 '$demo'" Enter
   wait_for "${2:-KORVAN console demo}" || { fail "the demo did not start ($1)"; return 1; }
 }
 
-keys_read=0
 # Sends a key (tmux key name, or -l and literal bytes) and checks the code the demo reports.
 check_key() {
   local expected=$1 what=$2
@@ -81,7 +81,8 @@ check_key() {
   keys_read=${keys_read:-0}
 }
 
-# Checks that the demo has ended through End with the given exit status and the tty is cooked.
+# Checks that the demo has ended with the given exit status, leaving the shell's tty modes and
+# a visible cursor.
 check_ended() {
   local status=$1 what=$2
   wait_for '^shell>' || { fail "$what: the demo should end"; return; }
@@ -109,7 +110,7 @@ grep -q $'\e\[30m\e\[47m Status row' <<<"$coloured" || fail "0x70 should be blac
 # expected code | what | what tmux sends
 key_cases=(
   "0x4800|Up|Up" "0x5000|Down|Down" "0x4B00|Left|Left" "0x4D00|Right|Right"
-  "0x3B00|F1|F1" "0x5200|Ins|IC" "0x5300|Del|DC" "0x001B|Esc|Escape"
+  "0x3B00|F1|F1" "0x5200|Ins|IC" "0x5300|Del|DC"
   "0x0008|Backspace|BSpace" "0x0008|Ctrl-H|C-h" "0x000D|Enter|Enter" "0x000D|Ctrl-J|C-j"
   "0x0061|a|a" "0x0041|A|A" "0x0082|é typed in UTF-8|-l é" "0x4700|Home (not End)|Home"
   "0x4900|PgUp|PPage" "0x3F00|F5|F5"
@@ -127,8 +128,16 @@ for case in "${key_cases[@]}"; do
   fi
 done
 
-# Sequences that map to no key (Ctrl-Up, and two no terminal description names) are dropped
-# whole: the next key is z, not Esc followed by characters.
+# Esc alone must not wait long for a sequence that never comes (curses would take a second).
+tm send-keys -t k Escape
+keys_read=$((keys_read + 1))
+started=$(date +%s%N)
+wait_for "^  Key $keys_read: 0x001B\$" || fail "Esc should arrive"
+elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+((elapsed_ms < 700)) || fail "Esc took $elapsed_ms ms to arrive"
+
+# Sequences that map to no key (Ctrl-Up, and two that no terminal description knows) are
+# dropped whole: the next key is z, not Esc followed by characters.
 for sequence in '\e[1;5A' '\e[99~' '\eO5Z'; do
   tm send-keys -t k -l "$(printf '%b' "$sequence")"
   check_key 0x007A "z after the unknown sequence $sequence" z
@@ -147,6 +156,7 @@ tm resize-window -t k -x 80 -y 24
 expect '^KORVAN needs at least 80 x 25; this terminal is 80 x 24\. Please enlarge it\.' \
   "an 80 x 24 terminal should show the enlarge message"
 pane | grep -q 'console demo' && fail "the grid should not show on a too small terminal"
+[[ $(tm display -p -t k '#{cursor_flag}') == 0 ]] || fail "the cursor should be hidden under the message"
 tm send-keys -t k q  # dropped while the terminal is too small
 sleep 0.3
 tm resize-window -t k -x 80 -y 25
@@ -172,7 +182,6 @@ check_ended 0 "End"
 pane | grep -q 'Error box: bright white on red' || fail "the last screen should stay visible after the end"
 for sequence in '\e[4~' '\eOF' '\e[F' '\e[8~'; do
   start_demo "" || continue
-  keys_read=0
   check_key 0x4F00 "End as $sequence" -l "$(printf '%b' "$sequence")"
   check_ended 0 "End as $sequence"
 done
@@ -196,7 +205,6 @@ fi
 start_demo "TERM=xterm"
 coloured=$(tm capture-pane -p -e -t k)
 grep -q $'\e\[1m\e\[37m\e\[44m  KORVAN' <<<"$coloured" || fail "with 8 colours, bright white should be bold white"
-keys_read=0
 check_key 0x4800 "Up with TERM=xterm" Up
 check_key 0x4F00 "End with TERM=xterm" End
 check_ended 0 "TERM=xterm"
@@ -205,20 +213,17 @@ start_demo "TERM=vt100"
 coloured=$(tm capture-pane -p -e -t k)
 grep -q $'\e\[7m Status row' <<<"$coloured" || fail "without colours, 0x70 should be reverse video"
 grep -q $'\e\[7m.*KORVAN' <<<"$coloured" && fail "without colours, 0x1F should not be reverse video"
-keys_read=0
 check_key 0x4F00 "End with TERM=vt100" End
 check_ended 0 "TERM=vt100"
 
 start_demo "LANG=C LC_ALL=C"
 expect 'Glyphs: \?\?\?\? \?\?\?\? \?\?\?\? \?\?\? \?\?' "without UTF-8, PC glyphs should show as ?"
-keys_read=0
 check_key 0x4F00 "End in the C locale" End
 check_ended 0 "C locale"
 
 # ---- Starting on a terminal that is too small ----
 new_pane 80 24
 start_demo "" 'Please enlarge it\.$'
-
 tm resize-window -t k -x 80 -y 25
 expect 'Status row: black on light grey' "the screen should appear once the terminal is large enough"
 

@@ -10,12 +10,13 @@ import sys
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
+# tmux writes a colour only where it changes, so the colour state runs on from line to line.
+state = {"background": 0, "foreground": 7, "reverse": False}
+
+
 def backgrounds(line):
     cells = []
-    background = 0
-    reverse = False
-    foreground = 7
-    pos = 0
+    background, foreground, reverse = state["background"], state["foreground"], state["reverse"]
     for match in re.finditer(r"\x1b\[([0-9;]*)m|(.)", line):
         if match.group(2) is not None:
             shown = foreground if reverse else background
@@ -51,6 +52,7 @@ def backgrounds(line):
                     background = ANSI_TO_PC[value]
                 i += 2
             i += 1
+    state.update(background=background, foreground=foreground, reverse=reverse)
     return "".join(cells)
 
 
