@@ -1,1 +1,533 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include "engine/cluster_profile.h"
+#include "engine/engine_fail.h"
+#include "engine/file_names.h"
+#include "test_support.h"
+#include "tools/batch_writer.h"
+
+namespace korvan {
+namespace {
+
+using testing::ConsoleTest;
+using testing::ending_status;
+using testing::read_file;
+using testing::TempFolder;
+using testing::trimmed_row;
+using testing::write_text;
+
+std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+std::string page(int number) {
+  char tail[32];
+  std::snprintf(tail, sizeof tail, "  Page %4d\r\n", number);
+  return "\r\n\f" + blanks(67) + tail;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::size_t count_of(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+// Six respondents of two variables: cluster 1 holds (1, 4) and (3, 6), cluster 2 holds (2, 8),
+// (5, 2) and (8, 2), and (9, 9) is an outlier.
+const std::vector<std::vector<float>> SMALL_VALUES = {{1, 4}, {2, 8}, {3, 6}, {9, 9}, {5, 2}, {8, 2}};
+const std::vector<int> SMALL_MEMBERS = {1, 2, 1, 0, 2, 2};
+
+class ClusterProfileTest : public ConsoleTest {
+ protected:
+  ClusterProfileTest() {
+    set_engine_argument_count(2);
+    engine_ = std::make_unique<EngineState>();
+    engine_->run = default_run(1, "Profile", 32000, 2);
+    engine_->run.pause_each_screen = 0;
+    engine_->run.lines_per_page = 60;
+  }
+
+  // Writes clusdat.01, labels.01 and the id file of k; sets N and the variable count; opens
+  // both reports.
+  void use_solution(const std::vector<std::vector<float>>& values, const std::vector<int>& members, int k,
+                    const std::vector<std::string>& labels) {
+    std::vector<RespondentRecord> records;
+    std::string bytes;
+    for (std::size_t r = 0; r < values.size(); ++r) {
+      records.push_back({static_cast<std::int32_t>(101 + r), values[r]});
+      bytes.push_back(static_cast<char>(MEMBER_BASE + members[r]));
+    }
+    const auto variables = static_cast<std::int16_t>(values[0].size());
+    write_file("clusdat.01", data_file_bytes({}, variables, records));
+    write_text("labels.01", labels_file_text(labels));
+    write_file(id_file_name(k), bytes);
+    engine_->run.variables = variables;
+    engine_->respondents_present = static_cast<std::int16_t>(values.size());
+    engine_->clusout.open_for_append("clusout.01");
+    engine_->summary.open_for_append("summary.01");
+  }
+  std::string clusout() {
+    engine_->clusout.close();
+    return read_file("clusout.01");
+  }
+  std::string summary() {
+    engine_->summary.close();
+    return read_file("summary.01");
+  }
+  const std::vector<ScreenState>& waits() { return keys().log().screens_at_key_waits; }
+  void press(const std::vector<std::uint16_t>& list) {
+    for (const std::uint16_t key : list) keys().press(key);
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<EngineState> engine_;
+};
+
+// The small fixture by hand, as a one-way analysis of variance of the five clustered
+// respondents: means (2, 5) and (5, 4), grand means 3.8 and 4.4. Variable 1: between 10.8 on
+// 1 degree of freedom, within 2 + 18 = 20 on 3, F = 10.8 / (20 / 3) = 1.62. Variable 2:
+// between 1.2, within 2 + 24 = 26, F = 3.6 / 26. Overall F = (10.8 + 1.2) / (46 / 3) = 36 / 46.
+TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
+  use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
+  engine_->members_a.fill(0);
+  for (std::size_t r = 0; r < SMALL_MEMBERS.size(); ++r) {
+    engine_->members_a[r] = static_cast<std::uint8_t>(MEMBER_BASE + SMALL_MEMBERS[r]);
+  }
+  ProfileStatistics stats;
+  accumulate_cluster_sums(*engine_, 2, stats);
+  EXPECT_EQ(engine_->outliers, 1);
+  EXPECT_EQ(stats.sizes[0], 2);
+  EXPECT_EQ(stats.sizes[1], 3);
+  EXPECT_EQ(stats.grand[0], 19.0f);  // the outlier's 9 is left out
+  EXPECT_EQ(stats.squares[1], 124.0f);
+
+  const double overall = compute_f_ratios(2, 2, stats);
+  EXPECT_EQ(stats.values[0][0], 2.0f);
+  EXPECT_EQ(stats.values[0][1], 5.0f);
+  EXPECT_EQ(stats.values[1][0], 5.0f);
+  EXPECT_EQ(stats.values[1][1], 4.0f);
+  EXPECT_EQ(stats.grand[0], 3.8f);
+  EXPECT_EQ(stats.grand[1], 4.4f);
+  EXPECT_NEAR(stats.squares[0], 30.8, 1e-5);  // total sum of squares about the grand mean
+  EXPECT_NEAR(stats.f_ratios[0], 1.62, 1e-6);
+  EXPECT_NEAR(stats.f_ratios[1], 3.6 / 26, 1e-7);
+  EXPECT_NEAR(overall, 36.0 / 46, 1e-7);
+
+  turn_means_into_deviations(2, 2, stats);
+  EXPECT_EQ(stats.values[0][0], 2.0f - 3.8f);
+  EXPECT_EQ(stats.values[1][1], 4.0f - 4.4f);
+}
+
+TEST_F(ClusterProfileTest, SumsAndStoresAreSinglePrecision) {
+  // 4097 squared is 16785409, which single precision holds only as 16785408; 1e8 + 1 is 1e8 in
+  // single precision, so the sum in data-file order is 0, not 1.
+  use_solution({{4097, 1e8f}, {0, 1}, {0, -1e8f}}, {1, 1, 1}, 2, {"a", "b"});
+  for (int r = 0; r < 3; ++r) engine_->members_a[static_cast<std::size_t>(r)] = MEMBER_BASE + 1;
+  ProfileStatistics stats;
+  accumulate_cluster_sums(*engine_, 2, stats);
+  EXPECT_EQ(stats.squares[0], 16785408.0f);
+  EXPECT_EQ(stats.values[0][0], 4097.0f);
+  EXPECT_EQ(stats.values[0][1], 0.0f);
+
+  // Values 0 and 1 in cluster 1 and 1 in cluster 2: C = 4 / 3, the total sum of squares
+  // 2 - 4 / 3 is stored as 0.666666686534881591796875, so W = that - 1 / 6 = 0.50000001986...
+  // and F = (1 / 6) / W = 0.3333333200878... , stored as 0.333333313465118408203125. With the
+  // total kept in double it would be single-precision 1/3 instead.
+  ProfileStatistics small;
+  small.sizes = {2, 1};
+  small.values[0][0] = 1;
+  small.values[1][0] = 1;
+  small.grand[0] = 2;
+  small.squares[0] = 2;
+  const double overall = compute_f_ratios(1, 2, small);
+  EXPECT_EQ(small.squares[0], 0.666666686534881591796875f);
+  EXPECT_EQ(small.f_ratios[0], 0.333333313465118408203125f);
+  EXPECT_NEAR(overall, 0.33333332008785743, 1e-16);  // kept in double
+}
+
+TEST_F(ClusterProfileTest, NoSpreadAndNoClusteredRespondentGiveZeroRatios) {
+  struct Case {
+    const char* name;
+    ClusterSizes sizes;
+    std::vector<std::vector<float>> sums;  // per cluster, two variables
+    std::vector<float> grand_sums;
+    std::vector<float> grand_squares;
+    std::vector<float> f_ratios;
+    double overall;
+    std::vector<float> grand_means;
+  };
+  const Case cases[] = {
+      // Cluster 1 is (1, 1) twice, cluster 2 is (3, 5) twice: no spread within on either.
+      {"no spread", {2, 2}, {{2, 2}, {6, 10}}, {8, 12}, {20, 52}, {0, 0}, 0.0, {2, 3}},
+      // Variable 2 spreads within (cluster 2 is (3, 4) and (3, 6)), variable 1 does not.
+      // Variable 1 has no F but its between mean square still counts in the overall F: 20 / 1.
+      {"one without spread", {2, 2}, {{2, 2}, {6, 10}}, {8, 12}, {20, 54}, {0, 16}, 20.0, {2, 3}},
+      {"all outliers", {0, 0}, {{0, 0}, {0, 0}}, {0, 0}, {0, 0}, {0, 0}, 0.0, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    ProfileStatistics stats;
+    stats.sizes = c.sizes;
+    for (std::size_t row = 0; row < 2; ++row) std::copy(c.sums[row].begin(), c.sums[row].end(), stats.values[row].begin());
+    std::copy(c.grand_sums.begin(), c.grand_sums.end(), stats.grand.begin());
+    std::copy(c.grand_squares.begin(), c.grand_squares.end(), stats.squares.begin());
+    EXPECT_EQ(compute_f_ratios(2, 2, stats), c.overall) << c.name;
+    EXPECT_EQ(std::vector<float>(stats.f_ratios.begin(), stats.f_ratios.begin() + 2), c.f_ratios) << c.name;
+    EXPECT_EQ(std::vector<float>(stats.grand.begin(), stats.grand.begin() + 2), c.grand_means) << c.name;
+  }
+}
+
+// The whole profile of the small fixture without pauses, every line worked out by hand.
+TEST_F(ClusterProfileTest, ReportsOfASmallSolution) {
+  use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
+  EXPECT_EQ(profile_clusters(*engine_, 2), 0);
+  EXPECT_EQ(keys().log().key_waits, 0);
+  EXPECT_EQ(engine_->outliers, 1);
+
+  const std::string header = "Cluster Number" + blanks(20) + "    1     2   --F--";
+  const std::string sizes = "Cluster Size  " + blanks(20) + "    2     3    0.78";
+  const std::string age = " 1 " + blanks(27) + "Age";
+  const std::string income = " 2 " + blanks(24) + "Income";
+  const std::string sorted_head = "(Variables Sorted by Cluster's Means as Deviations from Grand Means)\r\n" +
+                                  blanks(32) + "      Mean     Dev  More Extreme\r\n";
+  const std::string expected =
+      "Cluster Means and F Ratios\r\n"
+      "Number of outliers: 1\r\n" +
+      header + "\r\n" + sizes + "\r\n" +
+      age + "   2.0   5.0    1.62\r\n" +
+      income + "   5.0   4.0    0.14\r\n" +
+      page(2) +
+      "Means as Deviations from Grand Means and F Ratios\r\n"
+      "Number of outliers: 1\r\n" +
+      header + "\r\n" + sizes + "\r\n" +
+      age + "  -1.8   1.2    1.62\r\n" +
+      income + "   0.6  -0.4    0.14\r\n" +
+      page(3) + "Cluster 1 Contains 2 Individuals.\r\n" + sorted_head +
+      "  2 " + blanks(24) + "Income    5.00    0.60\r\n" +
+      "  1 " + blanks(27) + "Age    2.00   -1.80\r\n" +
+      page(4) + "Cluster 2 Contains 3 Individuals.\r\n" + sorted_head +
+      "  1 " + blanks(27) + "Age    5.00    1.20\r\n" +
+      "  2 " + blanks(24) + "Income    4.00   -0.40\r\n";
+  EXPECT_EQ(clusout(), expected);
+  EXPECT_EQ(summary(), header + "\r\n" + sizes);
+  EXPECT_EQ(engine_->pager.page_number, 4);
+}
+
+TEST_F(ClusterProfileTest, AClusterWithoutMembersShowsAndWritesZeros) {
+  // Three clusters, none of them 3: F on 2 and T - k = 2 degrees of freedom, variable 1
+  // (10.8 / 2) / (20 / 2) = 0.54, variable 2 (1.2 / 2) / (26 / 2) = 0.046, overall 6 / 23.
+  use_solution(SMALL_VALUES, SMALL_MEMBERS, 3, {"Age", "Income"});
+  engine_->run.pause_each_screen = 1;
+  for (int i = 0; i < 5; ++i) keys().press('x');
+  EXPECT_EQ(profile_clusters(*engine_, 3), 0);
+  ASSERT_EQ(waits().size(), 5u);
+
+  const std::string age = " 1 " + blanks(27) + "Age";
+  EXPECT_EQ(trimmed_row(waits()[0], 6), "Cluster Size  " + blanks(20) + "    2     3     0    0.26");
+  EXPECT_EQ(trimmed_row(waits()[0], 8), age + "   2.0   5.0   0.0    0.54");
+  EXPECT_EQ(trimmed_row(waits()[1], 8), age + "  -1.8   1.2   0.0    0.54");
+  EXPECT_EQ(trimmed_row(waits()[4], 0), blanks(22) + "Cluster 3 Contains 0 Individuals.");
+
+  const std::string report = clusout();
+  EXPECT_NE(report.find(age + "   2.0   5.0   0.0    0.54\r\n"), std::string::npos);
+  EXPECT_NE(report.find(age + "  -1.8   1.2   0.0    0.54\r\n"), std::string::npos);
+  const std::string empty_page = report.substr(report.find("Cluster 3 Contains 0 Individuals."));
+  EXPECT_NE(empty_page.find("  2 " + blanks(24) + "Income    0.00    0.00\r\n"), std::string::npos);
+  EXPECT_NE(empty_page.find("  1 " + blanks(27) + "Age    0.00    0.00\r\n"), std::string::npos);
+}
+
+// The label column narrows with k; variables from 100 on show "00".
+TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
+  struct Case {
+    int k;
+    std::string header, sizes, first, last;  // last: variable 100
+  };
+  const std::string label = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+  const Case cases[] = {
+      {6, "Cluster Number" + blanks(20) + "    1     2     3     4     5     6   --F--",
+       "Cluster Size  " + blanks(20) + "   10    20    30    40    50    60    1.50",
+       " 1 " + label + "   1.5   2.5   3.5   4.5   5.5   6.5    2.50",
+       "00 " + blanks(27) + "Age   1.5   2.5   3.5   4.5   5.5   6.5    2.50"},
+      {7, "Cluster Number" + blanks(10) + "    1     2     3     4     5     6     7   --F--",
+       "Cluster Size  " + blanks(10) + "   10    20    30    40    50    60    70    1.50",
+       " 1 ABCDEFGHIJKLMNOPQRST   1.5   2.5   3.5   4.5   5.5   6.5   7.5    2.50",
+       "00 " + blanks(17) + "Age   1.5   2.5   3.5   4.5   5.5   6.5   7.5    2.50"},
+      {8, "Cluster Number    1     2     3     4     5     6     7     8   --F--",
+       "Cluster Size     10    20    30    40    50    60    70    80    1.50",
+       " 1 ABCDEFGHIJ   1.5   2.5   3.5   4.5   5.5   6.5   7.5   8.5    2.50",
+       "00        Age   1.5   2.5   3.5   4.5   5.5   6.5   7.5   8.5    2.50"},
+      {10, "Cluster Number    1     2     3     4     5     6     7     8     9    10   --F--",
+       "Cluster Size     10    20    30    40    50    60    70    80    90   100    1.50",
+       " 1 ABCDEFGHIJ   1.5   2.5   3.5   4.5   5.5   6.5   7.5   8.5   9.5  10.5    2.50",
+       "00        Age   1.5   2.5   3.5   4.5   5.5   6.5   7.5   8.5   9.5  10.5    2.50"},
+  };
+  LabelTable labels;
+  labels[0] = label;
+  labels[99] = "Age";
+  engine_->run.variables = 100;
+  engine_->run.lines_per_page = 200;
+  for (const Case& c : cases) {
+    ProfileStatistics stats;
+    for (int row = 0; row < c.k; ++row) {
+      stats.sizes[static_cast<std::size_t>(row)] = static_cast<std::int16_t>(10 * (row + 1));
+      stats.values[static_cast<std::size_t>(row)].fill(static_cast<float>(row) + 1.5f);
+    }
+    stats.f_ratios.fill(2.5f);
+    stats.overall_f = 1.5;
+    std::remove("clusout.01");
+    engine_->clusout.open_for_append("clusout.01");
+    engine_->outliers = static_cast<std::int16_t>(c.k == 10 ? 3 : 0);
+    write_profile_table(*engine_, c.k, stats, labels);
+    const std::vector<std::string> lines = lines_of(clusout());
+    const std::size_t first = c.k == 10 ? 1 : 0;
+    EXPECT_EQ(lines[0], c.k == 10 ? "Number of outliers: 3" : c.header) << c.k;
+    ASSERT_EQ(lines.size(), first + 103) << c.k;
+    EXPECT_EQ(lines[first], c.header) << c.k;
+    EXPECT_EQ(lines[first + 1], c.sizes) << c.k;
+    EXPECT_EQ(lines[first + 2], c.first) << c.k;
+    EXPECT_EQ(lines[first + 100].substr(0, 3), "99 ") << c.k;
+    EXPECT_EQ(lines[first + 101], c.last) << c.k;
+
+    // On the screen without pauses the pages run through to the last, variables 91 to 100.
+    // Ten clusters need 81 columns, one more than the screen has, so only narrower tables here.
+    if (c.k == 10) continue;
+    show_profile_table(*engine_, c.k, stats, labels);
+    EXPECT_EQ(text_at(5, 0), c.header) << c.k;
+    EXPECT_EQ(text_at(6, 0), c.sizes) << c.k;
+    EXPECT_EQ(text_at(8, 0).substr(0, 3), "91 ") << c.k;
+    EXPECT_EQ(text_at(17, 0), c.last) << c.k;
+    EXPECT_EQ(text_at(18, 0), "") << c.k;
+  }
+  EXPECT_EQ(keys().log().key_waits, 0);
+}
+
+// Fifteen variables fill one page; a sixteenth brings a page pause and the redisplay prompt.
+TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
+  ProfileStatistics stats;
+  stats.sizes = {1, 1};
+  LabelTable labels;
+  engine_->run.pause_each_screen = 1;
+
+  engine_->run.variables = 15;
+  keys().press(KEY_END);
+  show_profile_table(*engine_, 2, stats, labels);
+  ASSERT_EQ(waits().size(), 1u);
+  EXPECT_EQ(trimmed_row(waits()[0], 22).substr(0, 3), "15 ");
+  EXPECT_EQ(trimmed_row(waits()[0], 24), blanks(27) + "Press any key to continue.");
+
+  engine_->run.variables = 16;
+  press({'x', KEY_ENTER, 'x', 'x'});
+  keys().type_ahead(KEY_ENTER);  // typed before the first pause: discarded
+  show_profile_table(*engine_, 2, stats, labels);
+  ASSERT_EQ(waits().size(), 5u);
+  EXPECT_EQ(trimmed_row(waits()[1], 24), blanks(27) + "Press any key to continue.");
+  EXPECT_EQ(trimmed_row(waits()[1], 22).substr(0, 3), "15 ");
+  const std::string prompt = blanks(10) + "Press ENTER to display again, or any other key to continue.";
+  EXPECT_EQ(trimmed_row(waits()[2], 8).substr(0, 3), "16 ");
+  EXPECT_EQ(trimmed_row(waits()[2], 9), "");
+  EXPECT_EQ(trimmed_row(waits()[2], 24), prompt);
+  EXPECT_EQ(trimmed_row(waits()[3], 8).substr(0, 3), " 1 ");  // ENTER: the table again
+  EXPECT_EQ(trimmed_row(waits()[4], 24), prompt);
+
+  // End at a page pause leaves the table at once.
+  keys().press(KEY_END);
+  show_profile_table(*engine_, 2, stats, labels);
+  EXPECT_EQ(waits().size(), 6u);
+  EXPECT_EQ(keys().keys_left(), 0u);
+}
+
+TEST_F(ClusterProfileTest, PerClusterScreensListTheExtremes) {
+  // 105 variables, cluster 1: 101 at 5, 3 and 7 tied at 2, 50 at -3, 104 at -1, the rest 0.
+  engine_->run.variables = 105;
+  ProfileStatistics stats;
+  stats.sizes = {10, 0};
+  auto& deviations = stats.values[0];
+  deviations[100] = 5;
+  deviations[2] = 2;
+  deviations[6] = 2;
+  deviations[49] = -3;
+  deviations[103] = -1;
+  LabelTable labels;
+  labels[100] = "Hundred and first";
+  labels[6] = "Seventh label is thirty chars!";
+  labels[2] = "Third";
+  labels[49] = "Fiftieth";
+  labels[103] = "Hundred and fourth";
+  labels[0] = "First";
+  EXPECT_EQ(show_sorted_variables(*engine_, 2, stats, labels), 0);
+  EXPECT_EQ(keys().log().key_waits, 0);
+
+  engine_->run.pause_each_screen = 1;
+  keys().press('x');
+  keys().press('x');
+  EXPECT_EQ(show_sorted_variables(*engine_, 2, stats, labels), 0);
+  const ScreenState& screen = waits()[0];
+  EXPECT_EQ(trimmed_row(screen, 0), blanks(22) + "Cluster 1 Contains 10 Individuals.");
+  EXPECT_EQ(trimmed_row(screen, 1), blanks(6) + "(Variables Sorted by Cluster's Means as Deviations from Grand Means)");
+  EXPECT_EQ(trimmed_row(screen, 3), blanks(5) + "Most Positive on Variables:" + blanks(13) + "Most Negative on Variables:");
+  const auto left = [&](int row) { return screen_row_text(screen, row).substr(5, 31); };
+  const auto right = [&](int row) { return trimmed_row(screen, row, 45); };
+  EXPECT_EQ(left(4), "00    Hundred and first    5.00");
+  EXPECT_EQ(left(5), " 7 Seventh label is thi    2.00");  // the tie: 7 before 3
+  EXPECT_EQ(left(6), " 3 " + blanks(15) + "Third    2.00");
+  // Equal zeros, highest number first: 105, 103, 102, 100, 99, ... 87, the twentieth.
+  EXPECT_EQ(left(7), "00" + blanks(25) + "0.00");
+  EXPECT_EQ(left(10), "00" + blanks(25) + "0.00");
+  EXPECT_EQ(left(11), "99" + blanks(25) + "0.00");
+  EXPECT_EQ(left(23), "87" + blanks(25) + "0.00");
+  EXPECT_EQ(right(4), "50 " + blanks(12) + "Fiftieth   -3.00");
+  EXPECT_EQ(right(5), "00   Hundred and fourth   -1.00");
+  // Zeros are listed on both sides; from the end of the list, the lowest number first.
+  EXPECT_EQ(right(6), " 1 " + blanks(15) + "First    0.00");
+  EXPECT_EQ(right(7), " 2" + blanks(25) + "0.00");
+  EXPECT_EQ(right(23), "20" + blanks(25) + "0.00");
+  EXPECT_EQ(trimmed_row(screen, 24), blanks(27) + "Press any key to continue.");
+  EXPECT_EQ(trimmed_row(waits()[1], 24),
+            "  Press ENTER to review the 2-cluster solution, or any other key to continue.");
+}
+
+TEST_F(ClusterProfileTest, PerClusterScreenAnswers) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> keys;
+    int answer;
+  };
+  const Case cases[] = {
+      {"go on", {'x', 'x', 'x'}, 0},
+      {"review", {'x', 'x', KEY_ENTER}, -1},
+      {"End between clusters", {'x', KEY_END}, -2},
+      {"End at the review prompt goes on", {'x', 'x', KEY_END}, 0},
+  };
+  engine_->run.variables = 1;
+  engine_->run.pause_each_screen = 1;
+  ProfileStatistics stats;
+  LabelTable labels;
+  for (const Case& c : cases) {
+    press(c.keys);
+    EXPECT_EQ(show_sorted_variables(*engine_, 3, stats, labels), c.answer) << c.name;
+    EXPECT_EQ(keys().keys_left(), 0u) << c.name;
+  }
+}
+
+TEST_F(ClusterProfileTest, ReviewShowsAgainAndWritesOnce) {
+  use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
+  engine_->run.pause_each_screen = 1;
+  // Means table; deviations table; cluster 1; review; deviations table; cluster 1; go on.
+  press({'x', 'x', 'x', KEY_ENTER, 'x', 'x', 'x'});
+  EXPECT_EQ(profile_clusters(*engine_, 2), 0);
+  ASSERT_EQ(waits().size(), 7u);
+  EXPECT_EQ(trimmed_row(waits()[0], 3), "  Number of outliers: 1");
+  EXPECT_EQ(trimmed_row(waits()[0], 4), blanks(27) + "Cluster Means and F Ratios");
+  EXPECT_EQ(trimmed_row(waits()[1], 3), "");
+  EXPECT_EQ(trimmed_row(waits()[1], 4), blanks(15) + "Means as Deviations from Grand Means and F Ratios");
+  EXPECT_EQ(trimmed_row(waits()[4], 4), blanks(15) + "Means as Deviations from Grand Means and F Ratios");
+  EXPECT_EQ(trimmed_row(waits()[5], 0), blanks(22) + "Cluster 1 Contains 2 Individuals.");
+
+  const std::string report = clusout();
+  EXPECT_EQ(count_of(report, "Means as Deviations from Grand Means and F Ratios"), 1u);
+  EXPECT_EQ(count_of(report, "Cluster 1 Contains"), 1u);
+  EXPECT_EQ(count_of(summary(), "Cluster Size"), 1u);
+}
+
+TEST_F(ClusterProfileTest, EndBetweenClusterScreensStopsBeforeTheDeviationReports) {
+  use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
+  engine_->run.pause_each_screen = 1;
+  press({'x', 'x', KEY_END});
+  EXPECT_EQ(profile_clusters(*engine_, 2), -2);
+  const std::string report = clusout();
+  EXPECT_EQ(report.substr(0, 26), "Cluster Means and F Ratios");
+  EXPECT_EQ(report.find("Deviations"), std::string::npos);
+  EXPECT_EQ(summary(), "");
+}
+
+TEST_F(ClusterProfileTest, WrittenSortedListsNameTheMoreExtremeClusters) {
+  // Four clusters, the fourth empty. Variable 1: deviations 1, 2, 3; variable 2: -1, -0.5,
+  // -2; variable 5 ties cluster 1's 1 on variable 1; variable 100 is cluster 1's highest.
+  engine_->run.variables = 100;
+  engine_->run.lines_per_page = 200;
+  engine_->clusout.open_for_append("clusout.01");
+  ProfileStatistics stats;
+  stats.sizes = {4, 3, 2, 0};
+  stats.values[0][0] = 1;
+  stats.values[1][0] = 2;
+  stats.values[2][0] = 3;
+  stats.values[0][1] = -1;
+  stats.values[1][1] = -0.5f;
+  stats.values[2][1] = -2;
+  stats.values[0][4] = 1;
+  stats.values[0][99] = 4;
+  stats.values[1][2] = 5;  // cluster 1 is 0 there: nothing is more extreme than no deviation
+  stats.grand.fill(1);
+  stats.grand[0] = 10;
+  stats.grand[1] = 20;
+  stats.grand[99] = 7.5f;
+  LabelTable labels;
+  labels[0] = "Likes the brand";
+  labels[1] = "Price conscious";
+  labels[99] = "Respondent's overall attitude!";
+  write_sorted_variables(*engine_, 4, stats, labels);
+  const std::vector<std::string> lines = lines_of(clusout());
+
+  ASSERT_EQ(lines.size(), 4 * 105u + 1);  // per cluster: the page break, 3 heading lines, 100 variables
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "\f" + blanks(67) + "  Page    2");
+  EXPECT_EQ(lines[2], "Cluster 1 Contains 4 Individuals.");
+  EXPECT_EQ(lines[5], "100 Respondent's overall attitude!   11.50    4.00");
+  EXPECT_EQ(lines[6], "  5 " + blanks(30) + "    2.00    1.00");
+  EXPECT_EQ(lines[7], "  1 " + blanks(15) + "Likes the brand   11.00    1.00  2  3");
+  EXPECT_EQ(lines[8], " 99 " + blanks(30) + "    1.00    0.00");
+  EXPECT_EQ(lines[103], "  3 " + blanks(30) + "    1.00    0.00");
+  EXPECT_EQ(lines[104], "  2 " + blanks(15) + "Price conscious   19.00   -1.00  3");
+  EXPECT_EQ(lines[105 + 2], "Cluster 2 Contains 3 Individuals.");
+  EXPECT_EQ(lines[105 + 5], "  3 " + blanks(30) + "    6.00    5.00");
+  EXPECT_EQ(lines[105 + 6], "  1 " + blanks(15) + "Likes the brand   12.00    2.00  3");
+  EXPECT_EQ(lines[105 + 104], "  2 " + blanks(15) + "Price conscious   19.50   -0.50  1  3");
+  EXPECT_EQ(lines[2 * 105 + 5], "  1 " + blanks(15) + "Likes the brand   13.00    3.00");
+  EXPECT_EQ(lines[3 * 105 + 2], "Cluster 4 Contains 0 Individuals.");
+  EXPECT_EQ(lines[3 * 105 + 5], "100 Respondent's overall attitude!    0.00    0.00");
+  EXPECT_EQ(lines[3 * 105 + 104], "  1 " + blanks(15) + "Likes the brand    0.00    0.00");
+}
+
+TEST_F(ClusterProfileTest, UnusableFilesEndOnTheirScreens) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string rows;  // rows 10, 12 and 14 from column 10
+  };
+  const std::string box = "|THERE IS AN ERROR READING A TEMPORARY ID FILE.|Press any key to continue.";
+  const Case cases[] = {
+      {"no id file", [] { std::remove("id02"); }, "NO ID FILE IS AVAILABLE.|Press any key to continue.|"},
+      {"short id file", [] { write_text("id02", "AABBA"); }, box},
+      {"cluster beyond k", [] { write_text("id02", "AABCBB"); }, box},
+      {"byte below the base", [] { write_text("id02", "AAB?BB"); }, box},
+      {"no data file", [] { std::remove("clusdat.01"); },
+       "|NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    4"},
+      {"short data file", [] { std::filesystem::resize_file("clusdat.01", 8 + 5 * 12 + 4); },
+       "|THERE IS AN ERROR READING THE CLUSDAT FILE.|Press any key to continue.    5"},
+  };
+  for (const Case& c : cases) {
+    use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
+    c.damage();
+    keys().press(' ');
+    EXPECT_EQ(ending_status([&] { profile_clusters(*engine_, 2); }), ENGINE_FAILURE_STATUS) << c.name;
+    const ScreenState& screen = waits().back();
+    EXPECT_EQ(trimmed_row(screen, 10, 10) + "|" + trimmed_row(screen, 12, 10) + "|" + trimmed_row(screen, 14, 10),
+              c.rows)
+        << c.name;
+  }
+  EXPECT_EQ(keys().log().beeps, 6);
+}
+
+}  // namespace
+}  // namespace korvan
