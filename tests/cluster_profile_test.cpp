@@ -131,14 +131,15 @@ TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
 }
 
 TEST_F(ClusterProfileTest, SumsAndStoresAreSinglePrecision) {
-  // 4097 squared is 16785409, which single precision holds only as 16785408; 1e8 + 1 is 1e8 in
-  // single precision, so the sum in data-file order is 0, not 1.
-  use_solution({{4097, 1e8f}, {0, 1}, {0, -1e8f}}, {1, 1, 1}, 2, {"a", "b"});
+  // 4097 squared is 16785409, which single precision holds only as 16785408; added to the
+  // 1 before it, that gives 16785409 again and so 16785408, where the unrounded square would
+  // give 16785410. And 1e8 + 1 is 1e8 in single precision: in data-file order the sum is 0.
+  use_solution({{1, 1e8f}, {4097, 1}, {0, -1e8f}}, {1, 1, 1}, 2, {"a", "b"});
   for (int r = 0; r < 3; ++r) engine_->members_a[static_cast<std::size_t>(r)] = MEMBER_BASE + 1;
   ProfileStatistics stats;
   accumulate_cluster_sums(*engine_, 2, stats);
   EXPECT_EQ(stats.squares[0], 16785408.0f);
-  EXPECT_EQ(stats.values[0][0], 4097.0f);
+  EXPECT_EQ(stats.values[0][0], 4098.0f);
   EXPECT_EQ(stats.values[0][1], 0.0f);
 
   // Values 0 and 1 in cluster 1 and 1 in cluster 2: C = 4 / 3, the total sum of squares
@@ -287,6 +288,7 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
     stats.overall_f = 1.5;
     std::remove("clusout.01");
     engine_->clusout.open_for_append("clusout.01");
+    engine_->pager = ReportPager{};
     engine_->outliers = static_cast<std::int16_t>(c.k == 10 ? 3 : 0);
     write_profile_table(*engine_, c.k, stats, labels);
     const std::vector<std::string> lines = lines_of(clusout());
@@ -302,6 +304,7 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
     // On the screen without pauses the pages run through to the last, variables 91 to 100.
     // Ten clusters need 81 columns, one more than the screen has, so only narrower tables here.
     if (c.k == 10) continue;
+    clear_screen();  // as the profile does before each table
     show_profile_table(*engine_, c.k, stats, labels);
     EXPECT_EQ(text_at(5, 0), c.header) << c.k;
     EXPECT_EQ(text_at(6, 0), c.sizes) << c.k;
@@ -328,22 +331,22 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
 
   engine_->run.variables = 16;
   press({'x', KEY_ENTER, 'x', 'x'});
-  keys().type_ahead(KEY_ENTER);  // typed before the first pause: discarded
+  keys().type_ahead(KEY_ENTER);  // typed before the first pause: discarded, not an answer
   show_profile_table(*engine_, 2, stats, labels);
-  ASSERT_EQ(waits().size(), 5u);
-  EXPECT_EQ(trimmed_row(waits()[1], 24), blanks(27) + "Press any key to continue.");
-  EXPECT_EQ(trimmed_row(waits()[1], 22).substr(0, 3), "15 ");
+  ASSERT_EQ(waits().size(), 6u);  // the discarded key is read too
+  EXPECT_EQ(trimmed_row(waits()[2], 24), blanks(27) + "Press any key to continue.");
+  EXPECT_EQ(trimmed_row(waits()[2], 22).substr(0, 3), "15 ");
   const std::string prompt = blanks(10) + "Press ENTER to display again, or any other key to continue.";
-  EXPECT_EQ(trimmed_row(waits()[2], 8).substr(0, 3), "16 ");
-  EXPECT_EQ(trimmed_row(waits()[2], 9), "");
-  EXPECT_EQ(trimmed_row(waits()[2], 24), prompt);
-  EXPECT_EQ(trimmed_row(waits()[3], 8).substr(0, 3), " 1 ");  // ENTER: the table again
-  EXPECT_EQ(trimmed_row(waits()[4], 24), prompt);
+  EXPECT_EQ(trimmed_row(waits()[3], 8).substr(0, 3), "16 ");
+  EXPECT_EQ(trimmed_row(waits()[3], 9), "");
+  EXPECT_EQ(trimmed_row(waits()[3], 24), prompt);
+  EXPECT_EQ(trimmed_row(waits()[4], 8).substr(0, 3), " 1 ");  // ENTER: the table again
+  EXPECT_EQ(trimmed_row(waits()[5], 24), prompt);
 
   // End at a page pause leaves the table at once.
   keys().press(KEY_END);
   show_profile_table(*engine_, 2, stats, labels);
-  EXPECT_EQ(waits().size(), 6u);
+  EXPECT_EQ(waits().size(), 7u);
   EXPECT_EQ(keys().keys_left(), 0u);
 }
 

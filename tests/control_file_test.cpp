@@ -95,28 +95,30 @@ TEST(EditorControlFile, SavesInRunOrderWithTrailingBlanks) {
 }
 
 TEST(EditorControlFile, AFailedSaveLeavesTheOldFileWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempFolder folder;
-  write_text("control.00", RUN_1);
-  ::chmod("control.00", 0444);
-  ::chmod(".", 0555);
-  RunTable table;
-  table[0] = RunControl{"Changed", 1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 60, 31, 0};
-  save_control_file(table);
-  ::chmod(".", 0755);
-  EXPECT_EQ(read_file("control.00"), RUN_1);
+  testing::as_unprivileged(folder, [] {
+    write_text("control.00", RUN_1);
+    ::chmod("control.00", 0444);
+    ::chmod(".", 0555);
+    RunTable table;
+    table[0] = RunControl{"Changed", 1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 60, 31, 0};
+    save_control_file(table);
+    ::chmod(".", 0755);
+    EXPECT_EQ(read_file("control.00"), RUN_1);
+  });
 }
 
 TEST(EditorControlFile, ReadOnlyFolderRewritesInPlace) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempFolder folder;
-  write_text("control.00", RUN_1);
-  ::chmod(".", 0555);
-  RunTable table;
-  table[0] = RunControl{"Changed", 1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 60, 31, 0};
-  save_control_file(table);
-  ::chmod(".", 0755);
-  EXPECT_EQ(read_file("control.00"), "Changed\r\n1 1 1 2 2 1 1 1 0 0 60 31 0 \r\n");
+  testing::as_unprivileged(folder, [] {
+    write_text("control.00", RUN_1);
+    ::chmod(".", 0555);
+    RunTable table;
+    table[0] = RunControl{"Changed", 1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 60, 31, 0};
+    save_control_file(table);
+    ::chmod(".", 0755);
+    EXPECT_EQ(read_file("control.00"), "Changed\r\n1 1 1 2 2 1 1 1 0 0 60 31 0 \r\n");
+  });
 }
 
 // The engine's reader: each case is a control file and the results of the first-run check and

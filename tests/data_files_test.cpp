@@ -149,13 +149,14 @@ TEST_F(DataFilesTest, TheBoxIsRedOverTheRowsOfItsKind) {
 }
 
 TEST_F(DataFilesTest, WriteProtectedDataFileCountsAsMissing) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
-  write_file("clusdat.01", data_file_bytes({}, 2, records(5, 2)));
-  ::chmod("clusdat.01", 0444);
-  keys().press(' ');
-  DataFileHeader header;
-  EXPECT_EQ(ending_status([&] { check_data_file(1, 2, 10, 2, header); }), 1);
-  EXPECT_EQ(trimmed_row(error_screen(), 12, 10), "NO CLUSDAT FILE IS AVAILABLE.");
+  testing::as_unprivileged(folder_, [&] {
+    write_file("clusdat.01", data_file_bytes({}, 2, records(5, 2)));
+    ::chmod("clusdat.01", 0444);
+    keys().press(' ');
+    DataFileHeader header;
+    EXPECT_EQ(ending_status([&] { check_data_file(1, 2, 10, 2, header); }), 1);
+    EXPECT_EQ(trimmed_row(error_screen(), 12, 10), "NO CLUSDAT FILE IS AVAILABLE.");
+  });
 }
 
 TEST_F(DataFilesTest, CountsLabelLines) {

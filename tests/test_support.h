@@ -3,8 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +84,30 @@ class ConsoleTest : public ::testing::Test {
 #include "console/program_end.h"
 
 namespace korvan::testing {
+
+// Runs a test body as an ordinary user: file permissions only hold for one. Under root the body
+// runs in a child process that gives up root in the folder, handed to the user "nobody"; its
+// failures are reported there and fail the test here.
+inline void as_unprivileged(const TempFolder& folder, const std::function<void()>& body) {
+  if (::geteuid() != 0) {
+    body();
+    return;
+  }
+  constexpr uid_t NOBODY = 65534;
+  ASSERT_EQ(::chown(folder.path().c_str(), NOBODY, NOBODY), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(3);
+    body();
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged part failed (status " << status << ")";
+}
 
 // Runs code that must end the program; returns the exit status it ended with.
 inline int ending_status(const std::function<void()>& code) {
