@@ -68,6 +68,7 @@ constexpr int function0 = KEY_F0;
 #undef KEY_ENTER
 #undef KEY_BACKSPACE
 #undef KEY_F1
+#undef KEY_HOME
 
 #include "console/console_session.h"
 #include "console/program_end.h"
@@ -79,9 +80,9 @@ namespace {
 
 // PC scan codes of keys the system does not use: they reach the screens as keys of their
 // own, so that no unknown key is ever mistaken for one the system acts on.
-constexpr std::uint16_t SCAN_HOME = 0x4700;
-constexpr std::uint16_t SCAN_PAGE_UP = 0x4900;
-constexpr std::uint16_t SCAN_PAGE_DOWN = 0x5100;
+constexpr std::uint16_t SCAN_HOME = korvan::KEY_HOME;
+constexpr std::uint16_t SCAN_PAGE_UP = korvan::KEY_PGUP;
+constexpr std::uint16_t SCAN_PAGE_DOWN = korvan::KEY_PGDN;
 constexpr std::uint16_t SCAN_F2 = 0x3C00;  // F2..F10 follow on
 constexpr std::uint16_t SCAN_F11 = 0x8500;
 constexpr std::uint16_t SCAN_F12 = 0x8600;

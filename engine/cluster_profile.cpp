@@ -359,6 +359,7 @@ void write_sorted_variables(EngineState& engine, int k, const ProfileStatistics&
 }
 
 int profile_clusters(EngineState& engine, int k) {
+  // Allocated once for the whole program, like the engine's other work tables.
   static LabelTable labels;
   static ProfileStatistics stats;
   const int variables = engine.run.variables;

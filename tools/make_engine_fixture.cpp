@@ -1,0 +1,54 @@
+// Writes the small batch on which the engine's reports are checked end to end: run 1 clusters
+// twelve respondents (three tight groups and one far outlier) into 2 and 3 clusters with three
+// replications and a minimum cluster size of 3; run 2 starts its 2-cluster solution from an
+// initial solution file.
+//
+//   make_engine_fixture FOLDER
+#include <cstdio>
+#include <string>
+
+#include "tools/batch_writer.h"
+
+int main(int argc, char** argv) {
+  using namespace korvan;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_engine_fixture FOLDER\n");
+    return 2;
+  }
+  const std::string folder = std::string(argv[1]) + "/";
+
+  RunControl first = default_run(1, "Fixture run one: outliers, three replications", 500, 2);
+  first.max_clusters = 3;
+  first.replications = 3;
+  first.max_iterations = 20;
+  first.min_cluster_size = 3;
+  first.outlier_distance = 2;
+  const std::vector<RespondentRecord> first_data = {
+      {1001, {1, 1}}, {1002, {1, 2}}, {1003, {2, 1}}, {1004, {2, 2}},  // low on both
+      {1005, {8, 8}}, {1006, {8, 9}}, {1007, {9, 8}}, {1008, {9, 9}},  // high on both
+      {1009, {1, 8}}, {1010, {2, 8}}, {1011, {1, 9}},                  // low, then high
+      {1012, {20, 1}},                                                 // far from all
+  };
+
+  RunControl second = default_run(2, "Fixture run two: a priori start", 6, 1);
+  second.max_clusters = 2;
+  second.replications = 1;
+  second.start_strategy = 5;
+  second.max_iterations = 10;
+  second.outlier_distance = 0;
+  const std::vector<RespondentRecord> second_data = {
+      {201, {1}}, {202, {2}}, {203, {3}}, {204, {10}}, {205, {11}}, {206, {12}},
+  };
+
+  const bool ok = write_file(folder + "control.00", control_file_text({first, second})) &&
+                  write_file(folder + "clusdat.01", data_file_bytes({0, 1, 0}, 2, first_data)) &&
+                  write_file(folder + "labels.01", labels_file_text({"Price sensitivity", "Brand loyalty"})) &&
+                  write_file(folder + "clusdat.02", data_file_bytes({1, 1, 1}, 1, second_data)) &&
+                  write_file(folder + "labels.02", labels_file_text({"Visits per month"})) &&
+                  write_file(folder + "clusinit.02", "201 1\r\n202 1\r\n203 0\r\n204 2\r\n205 2\r\n206 2\r\n");
+  if (!ok) {
+    std::fprintf(stderr, "make_engine_fixture: cannot write into %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
