@@ -85,6 +85,7 @@ void BM_FloorReadFile(benchmark::State& state) {
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) total += got;
     std::fclose(file);
     benchmark::DoNotOptimize(total);
+    state.counters["MB"] = static_cast<double>(total) / 1e6;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/data_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include "engine/file_names.h"
 
 namespace korvan {
+
+// The file's values are little-endian IEEE floats, read in place; so is every machine this
+// engine is built for.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -35,45 +40,76 @@ bool DataFile::open(int run_number) {
   close();
   file_ = std::fopen(data_file_name(run_number).c_str(), "r+b");
   if (!file_) return false;
-  constexpr std::size_t BUFFER_BYTES = 1 << 20;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(BUFFER_BYTES);
-  std::setvbuf(file_, buffer_.get(), _IOFBF, BUFFER_BYTES);
+  // The file's own buffering would only add a copy: reads go in big blocks into ours.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  if (!buffer_) buffer_ = std::make_unique<float[]>(BUFFER_BYTES / sizeof(float));
+  start_ = end_ = 0;
   return true;
 }
 
 void DataFile::close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
+  start_ = end_ = 0;
 }
 
 void DataFile::rewind() {
   if (file_) std::rewind(file_);
+  start_ = end_ = 0;
+}
+
+std::size_t DataFile::fill(std::size_t wanted) {
+  if (end_ - start_ >= wanted || !file_) return end_ - start_;
+  std::memmove(bytes(), bytes() + start_, end_ - start_);
+  end_ -= start_;
+  start_ = 0;
+  while (end_ < wanted) {
+    const std::size_t got = std::fread(bytes() + end_, 1, BUFFER_BYTES - end_, file_);
+    if (got == 0) break;
+    end_ += got;
+  }
+  return end_;
 }
 
 bool DataFile::read_data_header(DataFileHeader& header) {
-  std::uint8_t bytes[DATA_HEADER_BYTES];
-  if (!file_ || std::fread(bytes, 1, sizeof bytes, file_) != sizeof bytes) return false;
-  header.standardized = int16_at(bytes);
-  header.centered = int16_at(bytes + 2);
-  header.weighted = int16_at(bytes + 4);
-  header.file_variables = int16_at(bytes + 6);
+  const bool complete = fill(DATA_HEADER_BYTES) >= DATA_HEADER_BYTES;
+  if (!complete) {
+    start_ = end_;
+    return false;
+  }
+  const std::uint8_t* field = bytes() + start_;
+  header.standardized = int16_at(field);
+  header.centered = int16_at(field + 2);
+  header.weighted = int16_at(field + 4);
+  header.file_variables = int16_at(field + 6);
+  start_ += DATA_HEADER_BYTES;
   return true;
 }
 
 int DataFile::read_respondent(int variables, float* values, std::int32_t& respondent_id) {
   if (!file_ || variables < 0 || variables > MAX_VARIABLES) return -1;
-  // One read of the whole record; a short read still takes the respondent number when its four
-  // bytes arrived, and every complete value.
+  // A short record still gives its respondent number when those four bytes are there, and
+  // every complete value.
   const std::size_t wanted = 4 + static_cast<std::size_t>(variables) * 4;
-  const std::size_t got = std::fread(record_, 1, wanted, file_);
-  if (got >= 4) respondent_id = static_cast<std::int32_t>(uint32_at(record_));
+  const std::size_t got = std::min(fill(wanted), wanted);
+  const std::uint8_t* record = bytes() + start_;
+  if (got >= 4) respondent_id = static_cast<std::int32_t>(uint32_at(record));
   const std::size_t complete = got >= 4 ? (got - 4) / 4 : 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(values, record_ + 4, complete * 4);
-  } else {
-    for (std::size_t v = 0; v < complete; ++v) values[v] = std::bit_cast<float>(uint32_at(record_ + 4 + v * 4));
-  }
+  std::memcpy(values, record + 4, complete * 4);
+  start_ += got;
   return got == wanted ? 1 : -1;
+}
+
+int DataFile::next_records(int count, int variables, const float*& floats, std::int32_t& respondent_id) {
+  if (!file_ || variables < 0 || variables > MAX_VARIABLES || count > RECORDS_AT_ONCE) return 0;
+  const std::size_t record_bytes = 4 + static_cast<std::size_t>(variables) * 4;
+  const std::size_t available = std::min(fill(record_bytes * static_cast<std::size_t>(count)),
+                                         record_bytes * static_cast<std::size_t>(count));
+  const auto complete = static_cast<int>(available / record_bytes);
+  floats = buffer_.get() + start_ / sizeof(float);
+  if (complete > 0) respondent_id = static_cast<std::int32_t>(uint32_at(bytes() + start_ + record_bytes * static_cast<std::size_t>(complete - 1)));
+  start_ += record_bytes * static_cast<std::size_t>(complete);
+  return complete;
 }
 
 void data_file_error(int kind, int location_code, const std::string& reason) {

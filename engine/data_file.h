@@ -36,12 +36,26 @@ class DataFile {
   bool read_data_header(DataFileHeader& header);
   // Reads one record; 1 when all `variables` values were read, -1 otherwise.
   int read_respondent(int variables, float* values, std::int32_t& respondent_id);
+  // The next `count` complete records (at most RECORDS_AT_ONCE) where they stand in the buffer,
+  // without copying: the values of record r start at floats + r * (1 + variables) + 1. Returns
+  // how many complete records there were; respondent_id is that of the last of them.
+  int next_records(int count, int variables, const float*& floats, std::int32_t& respondent_id);
+  static constexpr int RECORDS_AT_ONCE = 256;
 
  private:
+  // Makes at least `wanted` unread bytes stand in the buffer when the file still has them;
+  // returns how many unread bytes stand there.
+  std::size_t fill(std::size_t wanted);
+
+  static constexpr std::size_t BUFFER_BYTES = 1 << 20;
   std::FILE* file_ = nullptr;
-  // Large reads: a pass over the respondents reads the whole file in big blocks.
-  std::unique_ptr<char[]> buffer_;
-  std::uint8_t record_[4 + 4 * 300];
+  // A pass over the respondents reads the whole file in big blocks into this buffer.
+  // Held as floats so that the values can be read in place; filled as bytes.
+  std::unique_ptr<float[]> buffer_;
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(buffer_.get()); }
+  std::size_t start_ = 0;  // first unread byte
+  std::size_t end_ = 0;    // end of the bytes read
+
 };
 
 // The data-file error screen: kind 1 "NO CLUSDAT FILE IS AVAILABLE.", kind 2 "THERE IS AN

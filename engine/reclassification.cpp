@@ -43,39 +43,37 @@ inline void pick_nearest(const Doubles4 (&sums)[CHUNKS], int k, std::int16_t& ne
   distance = best_sum;
 }
 
+// ROWS respondents at a time share each load of a centre chunk; their sums are independent,
+// so the additions of one variable overlap instead of waiting on each other.
 #define KORVAN_NEAREST_KERNEL(NAME, ATTRIBUTE)                                                            \
-  template <int CHUNKS>                                                                                   \
+  template <int CHUNKS, int ROWS>                                                                         \
   ATTRIBUTE void NAME(const CentreChunks<CHUNKS>& centres, int k, int variables, const float* values,    \
                       int count, int stride, std::int16_t* nearest, double* distance) {                  \
     int n = 0;                                                                                            \
-    for (; n + 1 < count; n += 2) {                                                                       \
-      const float* x0 = values + static_cast<std::ptrdiff_t>(n) * stride;                                 \
-      const float* x1 = x0 + stride;                                                                      \
-      Doubles4 first[CHUNKS] = {};                                                                        \
-      Doubles4 second[CHUNKS] = {};                                                                       \
+    for (; n + ROWS <= count; n += ROWS) {                                                                \
+      const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;                                  \
+      Doubles4 sums[ROWS][CHUNKS] = {};                                                                   \
       for (int v = 0; v < variables; ++v) {                                                               \
-        const float a = x0[v];                                                                            \
-        const float b = x1[v];                                                                            \
         for (int j = 0; j < CHUNKS; ++j) {                                                                \
-          const Doubles4 d0 = __builtin_convertvector(a - centres.lanes[v][j], Doubles4);                 \
-          const Doubles4 d1 = __builtin_convertvector(b - centres.lanes[v][j], Doubles4);                 \
-          first[j] += d0 * d0;                                                                            \
-          second[j] += d1 * d1;                                                                           \
+          const Floats4 centre = centres.lanes[v][j];                                                     \
+          for (int r = 0; r < ROWS; ++r) {                                                                \
+            const Doubles4 d = __builtin_convertvector(x[r * stride + v] - centre, Doubles4);            \
+            sums[r][j] += d * d;                                                                          \
+          }                                                                                               \
         }                                                                                                 \
       }                                                                                                   \
-      pick_nearest(first, k, nearest[n], distance[n]);                                                    \
-      pick_nearest(second, k, nearest[n + 1], distance[n + 1]);                                           \
+      for (int r = 0; r < ROWS; ++r) pick_nearest(sums[r], k, nearest[n + r], distance[n + r]);          \
     }                                                                                                     \
-    if (n < count) {                                                                                      \
-      const float* x0 = values + static_cast<std::ptrdiff_t>(n) * stride;                                 \
-      Doubles4 first[CHUNKS] = {};                                                                        \
+    for (; n < count; ++n) {                                                                              \
+      const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;                                  \
+      Doubles4 sums[CHUNKS] = {};                                                                         \
       for (int v = 0; v < variables; ++v) {                                                               \
         for (int j = 0; j < CHUNKS; ++j) {                                                                \
-          const Doubles4 d0 = __builtin_convertvector(x0[v] - centres.lanes[v][j], Doubles4);             \
-          first[j] += d0 * d0;                                                                            \
+          const Doubles4 d = __builtin_convertvector(x[v] - centres.lanes[v][j], Doubles4);               \
+          sums[j] += d * d;                                                                               \
         }                                                                                                 \
       }                                                                                                   \
-      pick_nearest(first, k, nearest[n], distance[n]);                                                    \
+      pick_nearest(sums, k, nearest[n], distance[n]);                                                     \
     }                                                                                                     \
   }
 
@@ -98,11 +96,17 @@ void nearest_in_chunks(const CentreTable& table, int k, int variables, const flo
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool wide = __builtin_cpu_supports("avx2");
   if (wide) {
-    nearest_kernel_wide<CHUNKS>(centres, k, variables, values, count, stride, nearest, distance);
+    nearest_kernel_wide<CHUNKS, 2>(centres, k, variables, values, count, stride, nearest, distance);
     return;
   }
 #endif
-  nearest_kernel_baseline<CHUNKS>(centres, k, variables, values, count, stride, nearest, distance);
+  nearest_kernel_baseline<CHUNKS, 2>(centres, k, variables, values, count, stride, nearest, distance);
+}
+
+// Adds a respondent's values into its cluster's sums; each sum still grows one respondent at a
+// time in file order, whatever lanes the additions share.
+void add_into(float* __restrict sums, const float* __restrict values, int variables) {
+  for (int v = 0; v < variables; ++v) sums[v] += values[v];
 }
 
 void write_group_file(const EngineState& engine, int replication) {
@@ -142,8 +146,8 @@ ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
   ReclassifyResult result;
   int pass = 0;
   bool settled = false;
-  constexpr int BLOCK = 256;
-  static float block_values[BLOCK][MAX_VARIABLES];
+  constexpr int BLOCK = DataFile::RECORDS_AT_ONCE;
+  const int stride = 1 + variables;  // floats from one record's values to the next's
   std::int16_t nearest[BLOCK];
   double distance[BLOCK];
   for (pass = 0; pass < engine.run.max_iterations; ++pass) {
@@ -159,12 +163,12 @@ ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
     int changed = 0;
     for (int start = 0; start < n; start += BLOCK) {
       const int count = std::min(BLOCK, n - start);
-      for (int i = 0; i < count; ++i) {
-        if (file.read_respondent(variables, block_values[i], engine.respondent_id) != 1) {
-          data_file_error(2, LOCATION_RECLASSIFY_RECORD);
-        }
+      const float* records = nullptr;
+      if (file.next_records(count, variables, records, engine.respondent_id) != count) {
+        data_file_error(2, LOCATION_RECLASSIFY_RECORD);
       }
-      nearest_centres(engine.centres, k, variables, &block_values[0][0], count, MAX_VARIABLES, nearest, distance);
+      const float* block_values = records + 1;  // past the first respondent number
+      nearest_centres(engine.centres, k, variables, block_values, count, stride, nearest, distance);
       for (int i = 0; i < count; ++i) {
         total_distance += distance[i];
         int cluster = nearest[i] + 1;
@@ -176,8 +180,8 @@ ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
         if (member != cluster) ++changed;
         member = static_cast<std::uint8_t>(cluster);
         if (cluster == 0) continue;
-        auto& sums = engine.centre_sums[static_cast<std::size_t>(cluster - 1)];
-        for (int v = 0; v < variables; ++v) sums[static_cast<std::size_t>(v)] += block_values[i][v];
+        add_into(engine.centre_sums[static_cast<std::size_t>(cluster - 1)].data(),
+                 block_values + static_cast<std::ptrdiff_t>(i) * stride, variables);
         ++counts[static_cast<std::size_t>(cluster)];
       }
     }
