@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 #include "console/console_session.h"
+#include "console/text_format.h"
 #include "control/control_file.h"
 
 namespace korvan {
@@ -163,25 +163,11 @@ void wait_milliseconds(int milliseconds) {
 }
 
 void screen_printf(const char* format, ...) {
-  char small[512];
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(small, sizeof small, format, args);
+  const std::string text = string_vprintf(format, args);
   va_end(args);
-  if (length < 0) {
-    va_end(again);
-    return;
-  }
-  if (static_cast<std::size_t>(length) < sizeof small) {
-    for (int i = 0; i < length; ++i) put_one(small[i]);
-  } else {
-    std::vector<char> large(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(large.data(), large.size(), format, again);
-    for (int i = 0; i < length; ++i) put_one(large[static_cast<std::size_t>(i)]);
-  }
-  va_end(again);
+  for (char c : text) put_one(c);
 }
 
 void screen_putc(char character) { put_one(character); }

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <vector>
 
+#include "console/text_format.h"
 #include "engine/engine_fail.h"
 
 namespace korvan {
@@ -25,21 +25,11 @@ void ReportFile::open(const std::string& name, const char* mode) {
 }
 
 void ReportFile::printf(const char* format, ...) {
-  char small[1024];
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(small, sizeof small, format, args);
+  const std::string text = string_vprintf(format, args);
   va_end(args);
-  if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) {
-    write_text(small, static_cast<std::size_t>(length));
-  } else if (length >= 0) {
-    std::vector<char> large(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(large.data(), large.size(), format, again);
-    write_text(large.data(), static_cast<std::size_t>(length));
-  }
-  va_end(again);
+  write_text(text.data(), text.size());
 }
 
 void ReportFile::write_text(const char* text, std::size_t length) {
