@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
@@ -294,6 +295,31 @@ TEST_F(SolutionChoiceTest, TabulatesNeighbouringSolutions) {
     line = end + 1;
   }
   EXPECT_EQ(shown, expected);
+}
+
+TEST_F(SolutionChoiceTest, TablesPauseWhenTheRunAsks) {
+  write_text("respid.01", "   101  1  1  1\r\n   102  2  2  3\r\n   103  0  3  2\r\n");
+  engine_->run.pause_each_screen = 1;
+  keys().type_ahead('x');  // typed before: discarded
+  keys().press(KEY_END);   // End means nothing special here
+  keys().press(' ');
+  EXPECT_EQ(tabulate_solutions(*engine_), 1);
+  EXPECT_EQ(keys().log().key_waits, 3);  // the discarded key and one wait per table
+  const ScreenState& first_pause = keys().log().screens_at_key_waits[1];
+  EXPECT_EQ(trimmed_row(first_pause, first_pause.cursor_row - 1), "       Press any key to continue.");
+  EXPECT_NE(screen_text().find("TABULATION OF 3 GROUP vs 4 GROUP SOLUTIONS"), std::string::npos);
+}
+
+TEST_F(SolutionChoiceTest, RespondentFileThatCannotBeCreated) {
+  engine_->run.variables = 1;
+  write_file("clusdat.01", data_file_bytes({}, 1, {{123, {1}}}));
+  write_text("id02", members({1}));
+  engine_->respondents_present = 1;
+  std::filesystem::create_directory("respid.01");
+  keys().press(' ');
+  EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
+  EXPECT_EQ(trimmed_row(last_wait(), 12, 10), "THERE IS AN ERROR WRITING AN OUTPUT FILE.");
+  EXPECT_EQ(trimmed_row(last_wait(), 13, 10), "respid.01: Is a directory.");
 }
 
 TEST_F(SolutionChoiceTest, NoTablesWithoutTwoGoodSolutions) {
