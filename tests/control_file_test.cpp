@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "control/control_file.h"
 #include "control/control_reader.h"
 #include "test_support.h"
@@ -233,6 +235,26 @@ TEST(EngineControlReader, NoFile) {
   TempFolder folder;
   ControlFileReader reader;
   EXPECT_FALSE(reader.open_control_file());
+}
+
+}  // namespace
+}  // namespace korvan
+
+namespace korvan {
+namespace {
+
+TEST(ControlFile, AFolderInItsPlaceReadsAsNoFile) {
+  testing::TempFolder folder;
+  std::filesystem::create_directory("control.00");
+  EXPECT_EQ(read_screen_color(), DEFAULT_SCREEN_COLOR);
+  RunTable table;
+  table[0].run_number = 4;
+  load_control_file(table);
+  EXPECT_EQ(table[0].run_number, 0);
+  ControlFileReader reader;
+  if (reader.open_control_file()) {
+    EXPECT_FALSE(reader.check_first_run());
+  }
 }
 
 }  // namespace

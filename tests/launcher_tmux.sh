@@ -98,8 +98,14 @@ infocmp "$terminal_type" >/dev/null 2>&1 || terminal_type=screen-256color
 scratch=$work/scratch
 mkdir -p "$scratch"
 tm() { tmux -L "$socket" "$@"; }
+# The launcher beside the menu and the engine only, so that option 2's program is missing
+# whatever else the build holds.
+real_bin=$work/real-bin
+mkdir -p "$real_bin"
+cp "$korvan" "$real_bin/korvan"
+for program in clusmenu clusrun; do ln -s "$(dirname "$korvan")/$program" "$real_bin/$program"; done
 tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$scratch" \
-  "TERM=$terminal_type '$korvan'; echo \"launcher-status=\$?\"; sleep 60"
+  "TERM=$terminal_type '$real_bin/korvan'; echo \"launcher-status=\$?\"; sleep 60"
 
 screen=""
 capture() { screen=$(tm capture-pane -p -t k); }
@@ -155,7 +161,7 @@ expect_at 24 20 "Press any key to return to the Main Menu."
 tm send-keys -t k x
 expect_menu "PRESENTS THESE OPTIONS"
 
-# Option 2's program is not installed beside the launcher: its message, then the menu again.
+# Option 2's program is not beside this launcher: its message, then the menu again.
 tm send-keys -t k 2
 wait_for "KORVAN cannot start option 2, to prepare variable labels." "Version 2.0"
 tm send-keys -t k F1

@@ -1,0 +1,33 @@
+// clusctl: the control values editor, started by the launcher for option 1 of the main menu.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "console/console_session.h"
+#include "console/program_end.h"
+#include "control/control_editor.h"
+
+int main(int argc, char** /*argv*/) {
+  using namespace korvan;
+  if (!open_console()) {
+    // Waiting for keys that cannot come would hang a script that started the editor.
+    std::fprintf(
+        stderr, "clusctl: the control values editor needs a terminal, and %s.\n",
+        isatty(STDIN_FILENO) ? "this terminal cannot be used (check TERM)" : "standard input is not one");
+    shut_down_console();
+    return CLUSCTL_NO_TERMINAL;
+  }
+  int status = 0;
+  try {
+    control_values_editor(argc > 1);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const std::exception& error) {
+    shut_down_console();
+    std::fprintf(stderr, "clusctl: %s\n", error.what());
+    return CLUSCTL_FAILURE;
+  }
+  shut_down_console();
+  return status;
+}

@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# A batch prepared in the control values editor and run by the engine, through the launcher,
+# in an 80 x 25 terminal under tmux: menu option 1 creates runs 1 and 2, option 4 runs them.
+#   editor_round_trip_tmux.sh PATH_TO_BUILT_KORVAN PATH_TO_MAKE_DEMO_BATCH
+# (clusmenu, clusctl and clusrun beside the launcher). First clusctl without a terminal.
+# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+set -u
+korvan=$(realpath "${1:?usage: editor_round_trip_tmux.sh path/to/korvan path/to/make_demo_batch}")
+make_demo=$(realpath "${2:?usage: editor_round_trip_tmux.sh path/to/korvan path/to/make_demo_batch}")
+bin=$(dirname "$korvan")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+socket="korvan-editor-$$-$RANDOM"
+cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# ---- Without a terminal ----------------------------------------------------------------------
+mkdir -p "$work/headless"
+(cd "$work/headless" && timeout 20 "$bin/clusctl" </dev/null >"$work/out" 2>"$work/err")
+status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "headless clusctl: status $status, expected a failure"
+grep -q "^clusctl: the control values editor needs a terminal" "$work/err" || fail "headless message: $(cat "$work/err")"
+[ ! -s "$work/out" ] || fail "headless clusctl wrote to standard output"
+[ -z "$(ls -A "$work/headless")" ] || fail "headless clusctl left files: $(ls -A "$work/headless")"
+
+# ---- In a terminal ---------------------------------------------------------------------------
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+
+# The demo survey's data and labels serve both runs; the control file is the editor's to make.
+data=$work/data
+mkdir -p "$data"
+"$make_demo" "$data" || fail "make_demo_batch failed"
+rm -f "$data/control.00"
+cp "$data/clusdat.01" "$data/clusdat.02"
+cp "$data/labels.01" "$data/labels.02"
+
+tm() { tmux -L "$socket" "$@"; }
+# A terminal type without background colour erase, so that every cell's colour is captured.
+tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$data" \
+  "TERM=screen-256color '$korvan'; echo \"launcher-status=\$?\"; sleep 60"
+
+screen=""
+capture() { screen=$(tm capture-pane -p -t k); }
+# Waits up to $3 seconds (10 by default) until the pane holds the text $1 and not the text $2.
+wait_for() {
+  local i tries=$(( ${3:-10} * 10 ))
+  for ((i = 0; i < tries; i++)); do
+    capture
+    if grep -qF -- "$1" <<<"$screen" && { [ -z "${2:-}" ] || ! grep -qF -- "$2" <<<"$screen"; }; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "waited for '$1'${2:+ without '$2'}; the pane shows:
+$screen"
+}
+# Waits until the cursor stands at the 0-based row and column: the field there waits for keys
+# (a field discards keys typed before it opens, so each entry is sent only then).
+wait_cursor() {
+  local i at
+  for ((i = 0; i < 100; i++)); do
+    at=$(tm display -p -t k '#{cursor_y} #{cursor_x}')
+    [ "$at" = "$1 $2" ] && return 0
+    sleep 0.1
+  done
+  capture
+  fail "the cursor stays at $at, expected $1 $2; the pane shows:
+$screen"
+}
+row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
+expect_at() {
+  local r=$1 c=$2 text=$3
+  [ "$(row "$r" | cut -c$((c + 1))-$((c + ${#text})))" = "$text" ] ||
+    fail "row $r, column $c: '$(row "$r")', expected '$text'"
+}
+# The background colour of each cell of a row, one PC colour digit per cell.
+colours_of_row() { tm capture-pane -p -e -N -S "$1" -E "$1" -t k | python3 "$here/tmux_cells.py" | head -n 1; }
+expect_row_colour() {
+  local want
+  want=$(printf "$2%.0s" $(seq 80))
+  [ "$(colours_of_row "$1")" = "$want" ] || fail "row $1 colours $(colours_of_row "$1"), expected all $2"
+}
+# Types a value into the field at the cursor and waits for the next field's row.
+field() {
+  local value=$1 next_row=$2 next_column=${3:-60}
+  [ -n "$value" ] && tm send-keys -t k -l "$value"
+  tm send-keys -t k Enter
+  wait_cursor "$next_row" "$next_column"
+}
+expect_editor_menu() {
+  wait_for "1  to REVIEW, SET, or CHANGE values"
+  expect_at 6 31 "SET CONTROL VALUES"
+  expect_at 10 14 "Press  1  to REVIEW, SET, or CHANGE values"
+  expect_at 19 20 "END to return to the Main Menu"
+}
+open_run() {
+  tm send-keys -t k 1
+  wait_for "Review, Set, or Change values for which run?"
+  wait_cursor 12 59
+  tm send-keys -t k "$1" Enter
+  wait_for "Title:" "Review, Set"
+  wait_cursor 4 12
+}
+
+wait_for "Version 2.0"
+tm send-keys -t k 1
+expect_editor_menu
+expect_row_colour 0 1
+
+# Run 1: a title and some values, End in the strategy field.
+open_run 1
+expect_at 1 31 "SET CONTROL VALUES"
+expect_at 7 18 "Run number             (1 - 20):"
+expect_at 7 53 "    1"
+expect_at 8 53 "    0"
+expect_at 24 10 "the cursor.  Press F1 for help.  Press END when finished."
+expect_row_colour 22 1
+expect_row_colour 23 7
+tm send-keys -t k -l "Eating out, run one"
+field "" 7
+field "" 8
+field 300 9
+field 10 10
+field "" 11
+field 4 12
+field 3 13
+tm send-keys -t k End
+expect_editor_menu
+
+# Run 2: its colour from the colour table, then every field to the title and End there.
+open_run 2
+tm send-keys -t k -l "Eating out, run two"
+field "" 7
+field "" 8
+field 300 9
+field 10 10
+field 3 11
+field 5 12
+field 2 13
+field 2 14
+for next in 15 16 17 18; do field "" "$next"; done
+tm send-keys -t k F1
+wait_for "These are the combinations of foreground and background colors available." "SET CONTROL VALUES"
+wait_cursor 23 69
+expect_row_colour 0 0
+expect_row_colour 7 1
+expect_row_colour 19 7
+tm send-keys -t k 4 8 Enter
+wait_for "SET CONTROL VALUES" "These are the combinations"
+wait_cursor 18 60
+expect_at 18 53 "   48"
+expect_row_colour 0 3
+expect_row_colour 24 7
+field "" 19
+field "" 4 12
+tm send-keys -t k End
+expect_editor_menu
+
+expected_control=$(printf 'Eating out, run one\r\n1 300 10 2 4 3 4 100 0 1 60 31 3 \r\nEating out, run two\r\n2 300 10 3 5 2 2 100 0 1 60 48 3 \r\n' | od -c)
+[ "$(od -c <"$data/control.00")" = "$expected_control" ] || fail "control.00:
+$(od -c <"$data/control.00")"
+[ "$(cat "$data/colrfile")" = 48 ] || fail "colrfile: $(cat "$data/colrfile")"
+
+# End leaves the editor; the main menu comes back in the colour of run 1.
+tm send-keys -t k End
+wait_for "Version 2.0" "to REVIEW, SET, or CHANGE values"
+expect_row_colour 0 1
+
+# Option 4 runs the batch; the menu comes back when it is done.
+tm send-keys -t k 4
+for ((i = 0; i < 1200; i++)); do
+  capture
+  if [ -e "$data/summary.02" ] && grep -qF "Version 2.0" <<<"$screen"; then break; fi
+  grep -qF "Press any key to continue." <<<"$screen" && fail "the engine stopped on an error screen:
+$screen"
+  sleep 0.1
+done
+[ -e "$data/summary.02" ] || fail "the batch did not finish in 120 seconds; the pane shows:
+$screen"
+wait_for "Version 2.0"
+
+python3 - "$data" <<'PY' || fail "the reports are incomplete"
+import re, sys
+folder = sys.argv[1]
+# The date and time carries its own line end, and the formats around it add one.
+date = rb"[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\r\n"
+ok = True
+for run, title in ((1, b"Eating out, run one"), (2, b"Eating out, run two")):
+    clusout = open(f"{folder}/clusout.{run:02d}", "rb").read()
+    summary = open(f"{folder}/summary.{run:02d}", "rb").read()
+    checks = {
+        f"clusout.{run:02d} header": clusout.startswith(b"%02d " % run + title + b"\r\n"),
+        f"clusout.{run:02d} trailer": re.search(rb"\r\n\r\n   Run Ended:                    " + date + rb"\r\n\x0c\r\n\Z", clusout),
+        f"summary.{run:02d} header": summary.startswith(b"\r\n%2d " % run + title + b"\r\n"),
+        f"summary.{run:02d} trailer": re.search(rb"\r\n" + date + rb"\r\n\x0c\r\n\Z", summary),
+        f"respid.{run:02d} lines": open(f"{folder}/respid.{run:02d}", "rb").read().count(b"\r\n") == 300,
+    }
+    for name, passed in checks.items():
+        if not passed:
+            print(f"missing: {name}", file=sys.stderr)
+            ok = False
+sys.exit(0 if ok else 1)
+PY
+
+tm send-keys -t k End
+wait_for "launcher-status="
+[ "$(row 0)" = "launcher-status=0" ] || fail "End on the main menu: '$(row 0)'"
+echo "editor round trip: ok"
