@@ -49,6 +49,24 @@ inline constexpr std::array<const char*, RUN_VALUE_COUNT> RUN_VALUE_NAMES = {
     "replications",    "start strategy", "max iterations", "pause flag",      "min cluster size",
     "lines per page",  "colour",        "outlier distance"};
 
+// The values a new run starts from, in the given screen colour; the title stays empty and the
+// respondents and variables 0, for the user to fill in.
+inline RunControl new_run_defaults(std::int16_t run_number, std::int16_t color) {
+  RunControl run;
+  run.run_number = run_number;
+  run.min_clusters = 2;
+  run.max_clusters = 10;
+  run.replications = 5;
+  run.start_strategy = 4;
+  run.max_iterations = 100;
+  run.pause_each_screen = 0;
+  run.min_cluster_size = 1;
+  run.lines_per_page = 60;
+  run.color = color;
+  run.outlier_distance = 3;
+  return run;
+}
+
 // The control values editor's table: the run with number n lives in slot n - 1.
 using RunTable = std::array<RunControl, MAX_RUNS>;
 

@@ -130,22 +130,6 @@ void pick_color(RunControl& work) {
 
 }  // namespace
 
-RunControl new_run_defaults(std::int16_t run_number, std::int16_t color) {
-  RunControl run;
-  run.run_number = run_number;
-  run.min_clusters = 2;
-  run.max_clusters = 10;
-  run.replications = 5;
-  run.start_strategy = 4;
-  run.max_iterations = 100;
-  run.pause_each_screen = 0;
-  run.min_cluster_size = 1;
-  run.lines_per_page = 60;
-  run.color = color;
-  run.outlier_distance = 3;
-  return run;
-}
-
 bool validate_field(std::int16_t k, std::int16_t value, const RunControl& work) {
   const FieldRule& rule = FIELDS[static_cast<std::size_t>(k - 1)];
   const bool in_range =

@@ -8,9 +8,6 @@
 
 namespace korvan {
 
-// The values of a run whose slot was empty, in the given screen colour.
-RunControl new_run_defaults(std::int16_t run_number, std::int16_t color);
-
 // Edits the working copy of run `run_number`, which lives outside the table meanwhile; the
 // table is consulted for another run with the same number and loses that run when the user
 // agrees to overwrite it. A copy without a run number starts from the defaults of a new run.

@@ -54,21 +54,10 @@ bool write_file(const std::string& path, const std::string& bytes) {
 }
 
 RunControl default_run(int run_number, const std::string& title, int respondents, int variables) {
-  RunControl run;
+  RunControl run = new_run_defaults(static_cast<std::int16_t>(run_number), DEFAULT_SCREEN_COLOR);
   run.title = title;
-  run.run_number = static_cast<std::int16_t>(run_number);
   run.respondents = static_cast<std::int16_t>(respondents);
   run.variables = static_cast<std::int16_t>(variables);
-  run.min_clusters = 2;
-  run.max_clusters = 10;
-  run.replications = 5;
-  run.start_strategy = 4;
-  run.max_iterations = 100;
-  run.pause_each_screen = 0;
-  run.min_cluster_size = 1;
-  run.lines_per_page = 60;
-  run.color = DEFAULT_SCREEN_COLOR;
-  run.outlier_distance = 3;
   return run;
 }
 
