@@ -99,7 +99,7 @@ std::string format_run_lines(const RunControl& run) {
   return lines;
 }
 
-bool replace_file_contents(const std::string& path, const std::string& contents) {
+bool replace_file_contents(const std::string& path, const std::string& contents, WhenNoTemporaryFile fallback) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   std::string temporary = path + ".tmp-XXXXXX";
@@ -125,7 +125,8 @@ bool replace_file_contents(const std::string& path, const std::string& contents)
     return false;
   }
   // No temporary file can be made beside it (a folder without write permission): rewrite the
-  // file in place, which is all that such a folder allows.
+  // file in place, which is all that such a folder allows, where the caller accepts that.
+  if (fallback == WhenNoTemporaryFile::REFUSE) return false;
   const int in_place = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in_place < 0) return false;
   bool ok = write_all(in_place, contents) && ::fsync(in_place) == 0;

@@ -25,9 +25,14 @@ void save_color_file(std::int16_t color);
 // The two lines of one run as "control.00" holds them, line ends included.
 std::string format_run_lines(const RunControl& run);
 
+enum class WhenNoTemporaryFile { REWRITE_IN_PLACE, REFUSE };
+
 // Replaces a whole file: a temporary file beside it, flushed to disk, then renamed over it, so
 // that a crash or a full disk never leaves half a file. Where no temporary file can be made
-// beside it, the file is rewritten in place. Returns whether the new contents were written.
-bool replace_file_contents(const std::string& path, const std::string& contents);
+// beside it (a folder without write permission), the file is rewritten in place or, for files
+// that must never be left half written, not touched. Returns whether the new contents were
+// written.
+bool replace_file_contents(const std::string& path, const std::string& contents,
+                           WhenNoTemporaryFile fallback = WhenNoTemporaryFile::REWRITE_IN_PLACE);
 
 }  // namespace korvan

@@ -1,0 +1,91 @@
+#include "prep/clusprep_command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+#include "control/run_control.h"
+#include "engine/engine_limits.h"
+#include "prep/data_preparation.h"
+#include "prep/prep_error.h"
+#include "prep/run_number_text.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int REFUSED = 1;
+constexpr int USAGE_ERROR = 2;
+
+}  // namespace
+
+int run_command_line(int argc, char** argv) {
+  CLI::App app{"Prepares the data file clusdat.NN and the labels file labels.NN of run NN, in the current\n"
+               "folder, from a survey export saved as CSV (a header row; comma, semicolon or tab between\n"
+               "cells). Started without arguments, clusprep shows its form on the terminal.",
+               "clusprep"};
+  app.footer(
+      "Columns are named by their header name or their 1-based position; a range such as q1-q12 or\n"
+      "3-14 takes every column from the first to the last in file order. Labels are made from the\n"
+      "header names. Centering or standardizing comes first, weighting last.");
+  PrepRequest request;
+  std::string run_text;
+  app.add_option("file", request.csv_path, "The survey export")->required()->type_name("CSV_FILE");
+  app.add_option("-r,--run", run_text, "Run number, 1 to " + std::to_string(MAX_RUNS))
+      ->required()
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return run_number_of(text) ? std::string() : "the run number must be from 1 to " + std::to_string(MAX_RUNS);
+          },
+          "", "run number"));
+  app.add_option("-i,--respondent", request.respondent_column, "The column of respondent numbers")
+      ->required()
+      ->type_name("COLUMN");
+  app.add_option("-v,--variables", request.variables,
+                 "The clustering variables, at most " + std::to_string(MAX_VARIABLES) +
+                     ": columns and ranges, separated by commas")
+      ->required()
+      ->delimiter(',')
+      ->type_name("LIST");
+  app.add_flag("--standardize", request.preprocessing.standardize,
+               "Z-scores (the sample standard deviation)");
+  app.add_flag("--center", request.preprocessing.center, "Subtract each variable's mean");
+  app.add_option("-w,--weight", request.preprocessing.weights,
+                 "Multiply by a weight: one for all variables, or one per variable, separated by commas")
+      ->delimiter(',')
+      ->type_name("W[,W...]");
+  const std::map<std::string, MissingValues> missing_choices{{"refuse", MissingValues::REFUSE},
+                                                              {"drop", MissingValues::DROP_RESPONDENT},
+                                                              {"mean", MissingValues::FILL_WITH_MEAN}};
+  std::string missing_text = "refuse";
+  app.add_option("--missing", missing_text,
+                 "Empty cells, NA and other text where a number belongs: refuse the file (the default),\n"
+                 "drop the respondents who have one, or fill with the variable's mean")
+      ->check(CLI::IsMember(missing_choices, CLI::ignore_case).description(""))
+      ->type_name("refuse|drop|mean");
+  app.add_flag("--keep-first", request.keep_first,
+               "Keep the first " + std::to_string(MAX_RESPONDENTS) + " respondents of a larger file");
+  app.add_flag("--replace", request.replace, "Replace the run's existing data and labels files");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    return status == 0 ? 0 : USAGE_ERROR;
+  }
+  request.run_number = *run_number_of(run_text);
+  for (char& c : missing_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  request.missing = missing_choices.at(missing_text);
+  try {
+    for (const std::string& line : summary_lines(prepare_data(request))) std::printf("%s\n", line.c_str());
+  } catch (const PrepError& error) {
+    std::fprintf(stderr, "clusprep: %s\n", error.what());
+    return REFUSED;
+  }
+  return 0;
+}
+
+}  // namespace korvan

@@ -1,0 +1,84 @@
+#include "prep/column_picker.h"
+
+#include <algorithm>
+
+#include "console/screen.h"
+#include "console/text_format.h"
+#include "engine/engine_limits.h"
+#include "prep/prep_screen.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int FIRST_LIST_ROW = 4;
+constexpr int WINDOW_ROWS = 17;
+constexpr int LIST_COLUMN = 5;
+constexpr int LIST_WIDTH = 70;
+constexpr int COUNT_ROW = 22;
+
+int chosen_count(const std::vector<bool>& chosen) { return static_cast<int>(std::count(chosen.begin(), chosen.end(), true)); }
+
+std::string column_line(const std::vector<std::string>& names, int column, int respondent_column,
+                        const std::vector<bool>& chosen) {
+  const std::string name = names[static_cast<std::size_t>(column)].empty()
+                               ? "(no name)"
+                               : printable(names[static_cast<std::size_t>(column)], 50);
+  if (column == respondent_column) return string_printf("    %4d  %s  (respondent numbers)", column + 1, name.c_str());
+  return string_printf("[%c] %4d  %s", chosen[static_cast<std::size_t>(column)] ? 'x' : ' ', column + 1, name.c_str());
+}
+
+void draw_list(const std::vector<std::string>& names, int respondent_column, const std::vector<bool>& chosen,
+               const ListCursor& cursor) {
+  paint_rows(screen_color, FIRST_LIST_ROW, FIRST_LIST_ROW + WINDOW_ROWS - 1);
+  for (int line = 0; line < WINDOW_ROWS; ++line) {
+    const int row = FIRST_LIST_ROW + line;
+    const int column = cursor.top + line;
+    clear_line_from(row, 0);
+    if (column >= static_cast<int>(names.size())) continue;
+    print_at(row, LIST_COLUMN, column_line(names, column, respondent_column, chosen));
+    if (column == cursor.current) {
+      fill_attribute(ATTRIBUTE_REVERSE, row + 1, LIST_COLUMN, row + 1, LIST_COLUMN + LIST_WIDTH);
+    }
+  }
+  clear_line_from(COUNT_ROW, 0);
+  print_at(COUNT_ROW, 3,
+           string_printf("%d of at most %d variables chosen.", chosen_count(chosen), MAX_VARIABLES));
+}
+
+}  // namespace
+
+bool pick_columns(const std::string& file_name, const std::vector<std::string>& names, int respondent_column,
+                  std::vector<bool>& chosen) {
+  const int count = static_cast<int>(names.size());
+  chosen.resize(names.size(), false);
+  clear_screen();
+  hide_prep_cursor();
+  print_at(1, 24, "CHOOSE THE CLUSTERING VARIABLES");
+  print_at(2, 3, string_printf("%s: %d columns.", printable(file_name, 50).c_str(), count));
+  show_instructions("UP, DOWN, PGUP, PGDN and HOME move; SPACE chooses a column or drops it.",
+                    "Press END when the variables are chosen, or ESC to go back to the form.");
+  ListCursor cursor;
+  for (;;) {
+    draw_list(names, respondent_column, chosen, cursor);
+    const std::uint16_t key = get_key();
+    if (cursor.move(key, count, WINDOW_ROWS)) continue;
+    if (key == KEY_ESC) return false;
+    if (key == KEY_END) {
+      if (chosen_count(chosen) > 0) return true;
+      screen_putc('\a');
+      continue;
+    }
+    if (key != ' ') continue;
+    const auto at = static_cast<std::size_t>(cursor.current);
+    const bool refused = cursor.current == respondent_column || (!chosen[at] && chosen_count(chosen) == MAX_VARIABLES);
+    if (refused) {
+      screen_putc('\a');
+      continue;
+    }
+    chosen[at] = !chosen[at];
+    cursor.move(KEY_DOWN, count, WINDOW_ROWS);
+  }
+}
+
+}  // namespace korvan

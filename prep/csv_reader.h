@@ -1,0 +1,34 @@
+// Reading a survey export saved as CSV: a header row, then one row per respondent. Quoting
+// follows RFC 4180; the delimiter (comma, semicolon or tab) is found from the first lines;
+// UTF-8 with or without a byte-order mark; lines end with CR LF or LF.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvan {
+
+struct CsvHeader {
+  std::vector<std::string> names;  // one per column, in file order
+  char delimiter = ',';
+};
+
+// One data row: its cells (as many as the header has names) and the line it starts on, counted
+// from 1 with the header on line 1.
+struct CsvRow {
+  const std::vector<std::string>& cells;
+  long line;
+};
+
+// Reads the header row only.
+CsvHeader read_csv_header(const std::string& path);
+
+// Reads the whole file: `on_header` sees the header first (a caller picks its columns there),
+// then `on_row` every data row in file order. Blank rows (no text in any cell) are skipped.
+// Throws PrepError for a missing or unreadable file, a file without a header row, bad quoting
+// and a row whose number of cells differs from the header's; the handlers may throw too.
+CsvHeader read_csv(const std::string& path, const std::function<void(const CsvHeader&)>& on_header,
+                   const std::function<void(const CsvRow&)>& on_row);
+
+}  // namespace korvan

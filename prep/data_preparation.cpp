@@ -1,0 +1,109 @@
+#include "prep/data_preparation.h"
+
+#include <cmath>
+
+#include "control/run_control.h"
+#include "engine/engine_limits.h"
+#include "engine/file_names.h"
+#include "engine/labels_file.h"
+#include "prep/column_selection.h"
+#include "prep/prep_error.h"
+#include "prep/prepared_files.h"
+#include "tools/batch_writer.h"
+
+namespace korvan {
+
+namespace {
+
+std::string plural(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The records as the engine reads them; a value beyond the range of a 32-bit float is refused.
+std::vector<RespondentRecord> records_of(const RespondentTable& table, const std::vector<std::string>& titles,
+                                         const std::string& path) {
+  std::vector<RespondentRecord> records(table.respondent_numbers.size());
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    records[r].respondent_number = table.respondent_numbers[r];
+    records[r].values.reserve(table.values.size());
+    for (std::size_t v = 0; v < table.values.size(); ++v) {
+      const auto value = static_cast<float>(table.values[v][r]);
+      if (!std::isfinite(value)) {
+        throw PrepError("\"" + path + "\", line " + std::to_string(table.lines[r]) + ", " + titles[v] +
+                        ": the value is too large for the data file.");
+      }
+      records[r].values.push_back(value);
+    }
+  }
+  return records;
+}
+
+}  // namespace
+
+PrepSummary prepare_data(const PrepRequest& request) {
+  if (request.run_number < 1 || request.run_number > MAX_RUNS) {
+    throw PrepError("The run number must be from 1 to " + std::to_string(MAX_RUNS) + ".");
+  }
+  check_files_free(request.run_number, request.replace);
+  const CsvHeader header = read_csv_header(request.csv_path);
+  const int respondent_column = find_column(header.names, request.respondent_column);
+  const std::vector<int> columns = select_columns(header.names, request.variables, respondent_column, MAX_VARIABLES);
+  check_weights(request.preprocessing.weights, static_cast<int>(columns.size()));
+
+  RespondentTable table = read_respondents(
+      {request.csv_path, respondent_column, columns, request.missing, MAX_RESPONDENTS, request.keep_first});
+  std::vector<std::string> titles;
+  std::vector<std::string> labels;
+  for (std::size_t v = 0; v < columns.size(); ++v) {
+    titles.push_back(column_title(table.header, columns[v]));
+    labels.push_back(label_from_name(table.header.names[static_cast<std::size_t>(columns[v])],
+                                     static_cast<int>(v) + 1, LABEL_WIDTH));
+  }
+  PrepSummary summary;
+  if (request.missing == MissingValues::FILL_WITH_MEAN) summary.filled = fill_with_means(table.values, titles);
+  preprocess(table.values, request.preprocessing, titles);
+
+  summary.standardized = request.preprocessing.standardize;
+  summary.centered = request.preprocessing.center;
+  summary.weighted = !request.preprocessing.weights.empty();
+  const DataFileFlags flags{static_cast<std::int16_t>(summary.standardized), static_cast<std::int16_t>(summary.centered),
+                            static_cast<std::int16_t>(summary.weighted)};
+  const std::string data_bytes =
+      data_file_bytes(flags, static_cast<std::int16_t>(columns.size()), records_of(table, titles, request.csv_path));
+  write_prepared_files(request.run_number, data_bytes, labels_text(labels));
+
+  summary.data_file = data_file_name(request.run_number);
+  summary.labels_file = labels_file_name(request.run_number);
+  summary.respondents = static_cast<int>(table.respondent_numbers.size());
+  summary.variables = static_cast<int>(columns.size());
+  summary.dropped = table.dropped;
+  summary.left_out = table.left_out;
+  return summary;
+}
+
+std::vector<std::string> summary_lines(const PrepSummary& summary) {
+  std::vector<std::string> lines;
+  lines.push_back("Wrote " + summary.data_file + ": " + plural(summary.respondents, "respondent", "respondents") +
+                  ", " + plural(summary.variables, "variable", "variables") + ".");
+  std::string steps;
+  if (summary.standardized) steps += ", standardized";
+  if (summary.centered) steps += ", centered";
+  if (summary.weighted) steps += ", weighted";
+  lines.push_back("Preprocessing: " + (steps.empty() ? std::string("none") : steps.substr(2)) + ".");
+  lines.push_back("Wrote " + summary.labels_file + ": " + plural(summary.variables, "label", "labels") +
+                  ", from the column names.");
+  if (summary.dropped > 0) {
+    lines.push_back("Left out " + plural(summary.dropped, "respondent", "respondents") + " with a missing value.");
+  }
+  if (summary.filled > 0) {
+    lines.push_back("Filled " + plural(summary.filled, "missing value", "missing values") +
+                    " with the variable's mean.");
+  }
+  if (summary.left_out > 0) {
+    lines.push_back("Kept the first " + std::to_string(summary.respondents) + " respondents; left out the " +
+                    std::to_string(summary.left_out) + " after them.");
+  }
+  return lines;
+}
+
+}  // namespace korvan

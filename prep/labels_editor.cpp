@@ -1,0 +1,180 @@
+#include "prep/labels_editor.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/field_editors.h"
+#include "console/program_end.h"
+#include "console/screen.h"
+#include "console/text_format.h"
+#include "control/control_file.h"
+#include "control/run_control.h"
+#include "engine/data_file.h"
+#include "engine/engine_limits.h"
+#include "engine/file_names.h"
+#include "engine/labels_file.h"
+#include "prep/prep_screen.h"
+#include "prep/prepared_files.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int QUESTION_COLUMN = 3;
+constexpr int ENTRY_COLUMN = 34;
+constexpr int FIRST_LIST_ROW = 4;
+constexpr int WINDOW_ROWS = 18;
+constexpr int NUMBER_COLUMN = 8;
+constexpr int LABEL_COLUMN = 14;
+constexpr int STATUS_ROW = 22;
+
+struct LabelList {
+  int run_number = 0;
+  std::vector<std::string> labels;
+  std::string origin;  // where the labels came from, shown above the list
+};
+
+[[noreturn]] void leave() {
+  restore_video_mode();
+  end_program(0);
+}
+
+void draw_title() {
+  clear_screen();
+  hide_prep_cursor();
+  print_at(1, 28, "PREPARE VARIABLE LABELS");
+}
+
+// A number typed into the question's field; X or End leaves the program.
+int ask_number(int row, const std::string& question, int lowest, int highest) {
+  print_at(row, QUESTION_COLUMN, string_printf("%-29s:", question.c_str()));
+  for (;;) {
+    const std::int16_t value = edit_number_field(row + 1, ENTRY_COLUMN + 1, highest >= 100 ? 3 : 2);
+    if (value == NUMBER_FIELD_ABANDON || value == NUMBER_FIELD_END) leave();
+    if (value >= lowest && value <= highest) return value;
+    screen_putc('\a');
+  }
+}
+
+// The variables that the run's data file holds, or 0 when there is no usable data file.
+int data_file_variables(int run_number) {
+  DataFile file;
+  DataFileHeader header;
+  if (!file.open(run_number) || !file.read_data_header(header)) return 0;
+  return header.file_variables >= 1 && header.file_variables <= MAX_VARIABLES ? header.file_variables : 0;
+}
+
+std::string numbered_label(int variable) { return "Variable " + std::to_string(variable); }
+
+LabelList load_labels(int run_number) {
+  LabelList list;
+  list.run_number = run_number;
+  LabelTable table;
+  const int count = read_labels(run_number, table);
+  const int variables = data_file_variables(run_number);
+  const std::string labels_name = labels_file_name(run_number);
+  const std::string data_name = data_file_name(run_number);
+  if (count > 0) {
+    list.labels.assign(table.begin(), table.begin() + count);
+    // A hand-made file may hold tabs or stray carriage returns, which would break the lines.
+    for (std::string& label : list.labels) {
+      for (char& c : label) c = static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+    list.origin = "From " + labels_name + ".";
+    if (variables > 0 && variables != count) {
+      // The engine runs only with one label per variable of the data file.
+      list.origin = string_printf("%s held %d labels; %s has %d variables.", labels_name.c_str(), count,
+                                  data_name.c_str(), variables);
+      list.labels.resize(static_cast<std::size_t>(variables));
+      for (int v = count; v < variables; ++v) list.labels[static_cast<std::size_t>(v)] = numbered_label(v + 1);
+    }
+    return list;
+  }
+  int size = variables;
+  if (size > 0) {
+    list.origin = string_printf("New labels for the %d variables of %s.", size, data_name.c_str());
+  } else {
+    size = ask_number(6, "Number of variables (1 - 300)", 1, MAX_VARIABLES);
+    list.origin = string_printf("New labels for %d variables.", size);
+  }
+  for (int v = 0; v < size; ++v) list.labels.push_back(numbered_label(v + 1));
+  return list;
+}
+
+void draw_list_screen(const LabelList& list) {
+  draw_title();
+  print_at(2, QUESTION_COLUMN, string_printf("Run %d.  %s", list.run_number, list.origin.c_str()));
+  show_instructions("UP, DOWN, PGUP, PGDN and HOME move; ENTER changes the chosen label.",
+                    "Press END to save the labels and leave, or ESC to leave without saving.");
+}
+
+void draw_window(const LabelList& list, const ListCursor& cursor) {
+  paint_rows(screen_color, FIRST_LIST_ROW, FIRST_LIST_ROW + WINDOW_ROWS - 1);
+  for (int line = 0; line < WINDOW_ROWS; ++line) {
+    const int row = FIRST_LIST_ROW + line;
+    const int v = cursor.top + line;
+    clear_line_from(row, 0);
+    if (v >= static_cast<int>(list.labels.size())) continue;
+    print_at(row, NUMBER_COLUMN, string_printf("%3d", v + 1));
+    print_at(row, LABEL_COLUMN, list.labels[static_cast<std::size_t>(v)]);
+    if (v == cursor.current) {
+      fill_attribute(ATTRIBUTE_REVERSE, row + 1, NUMBER_COLUMN + 1, row + 1, LABEL_COLUMN + LABEL_WIDTH);
+    }
+  }
+}
+
+void show_status(const std::string& text) {
+  clear_line_from(STATUS_ROW, 0);
+  print_at(STATUS_ROW, QUESTION_COLUMN, text);
+}
+
+// Edits the chosen label in place; true when the edit ended with End.
+bool edit_label(LabelList& list, const ListCursor& cursor) {
+  std::array<char, LABEL_WIDTH + 2> buffer{};
+  std::string& label = list.labels[static_cast<std::size_t>(cursor.current)];
+  std::strncpy(buffer.data(), label.c_str(), LABEL_WIDTH);
+  const int row = FIRST_LIST_ROW + cursor.current - cursor.top;
+  const std::int16_t result = edit_text_field(row, LABEL_COLUMN, LABEL_COLUMN + LABEL_WIDTH - 1, buffer.data());
+  hide_prep_cursor();
+  label = buffer.data();
+  return result == TEXT_FIELD_END;
+}
+
+bool save_labels(const LabelList& list) {
+  return replace_file_contents(labels_file_name(list.run_number), labels_text(list.labels),
+                               WhenNoTemporaryFile::REFUSE);
+}
+
+}  // namespace
+
+void edit_labels(int run_number) {
+  init_screen();
+  draw_title();
+  show_instructions("Type the run number and press ENTER.", "Press END or X to leave.");
+  if (run_number < 1 || run_number > MAX_RUNS) {
+    run_number = ask_number(4, string_printf("Run number (1 - %d)", MAX_RUNS), 1, MAX_RUNS);
+  }
+  LabelList list = load_labels(run_number);
+  draw_list_screen(list);
+  ListCursor cursor;
+  const int count = static_cast<int>(list.labels.size());
+  for (;;) {
+    draw_window(list, cursor);
+    show_status(string_printf("Label %d of %d.", cursor.current + 1, count));
+    const std::uint16_t key = get_key();
+    if (cursor.move(key, count, WINDOW_ROWS)) continue;
+    if (key == KEY_ESC) leave();
+    bool save = key == KEY_END;
+    if (key == KEY_ENTER) save = edit_label(list, cursor);
+    if (!save) continue;
+    if (save_labels(list)) leave();
+    screen_putc('\a');
+    draw_window(list, cursor);
+    show_status("Cannot write " + labels_file_name(run_number) + " in this folder.  Press any key.");
+    get_key();
+  }
+}
+
+}  // namespace korvan

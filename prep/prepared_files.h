@@ -1,0 +1,26 @@
+// The two files that a preparation leaves for the engine: "clusdat.%02d" and "labels.%02d".
+// Both are written whole or not at all, and an existing pair is replaced only when asked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvan {
+
+// A label from a column's header name, as the engine keeps labels: line breaks and other control
+// characters become blanks, each character outside ASCII becomes '?', blanks around it go, and it
+// is cut to `width` bytes. A name with nothing left gives "Variable n".
+std::string label_from_name(const std::string& name, int variable_number, int width);
+
+// One line per label, each ended by CR LF, nothing after the last.
+std::string labels_text(const std::vector<std::string>& labels);
+
+// Throws PrepError when either file of the run is there and may not be replaced.
+void check_files_free(int run_number, bool replace);
+
+// Writes the data file, then the labels file, each through a temporary file that is renamed into
+// place. Throws PrepError when either cannot be written; a data file that this call created is
+// removed again when its labels file cannot be written.
+void write_prepared_files(int run_number, const std::string& data_bytes, const std::string& labels);
+
+}  // namespace korvan

@@ -1,0 +1,128 @@
+// clusprep's form, column picker and summary driven by key scripts, in-process.
+#include <string>
+#include <vector>
+
+#include "engine/data_file.h"
+#include "prep/prep_form.h"
+#include "prep_test_support.h"
+
+namespace korvan {
+namespace {
+
+using testing::ending_status;
+using testing::file_exists;
+using testing::read_file;
+using testing::trimmed_row;
+using testing::write_text;
+
+class PrepForm : public testing::KeyScriptTest {};
+
+const std::string SURVEY = "id,name,q1,q2,q3\n1,Ann,1,2,3\n2,Bob,2,4,3\n3,Cy,3,6,9\n";
+
+TEST_F(PrepForm, FromTheFormThroughThePickerToTheSummary) {
+  write_text("survey.csv", SURVEY);
+  press({KEY_ENTER, '3', KEY_ENTER});  // the offered file; run 3
+  type("id");
+  press({KEY_ENTER, '1', KEY_ENTER, KEY_ENTER, KEY_END});  // standardize; centering stays 0; on to the picker
+  press({KEY_DOWN, KEY_DOWN, ' ', ' ', KEY_END});          // q1 and q2
+  press({'x'});                                            // leaves the summary
+  EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
+
+  const ScreenState& form = screens().front();
+  EXPECT_EQ(trimmed_row(form, 1), std::string(30, ' ') + "PREPARE A DATA FILE");
+  EXPECT_EQ(trimmed_row(form, 4), "   Survey export (CSV file)     : survey.csv");
+  EXPECT_EQ(trimmed_row(form, 6, 3), "Run number (1 - 20)          : 1");
+  EXPECT_EQ(trimmed_row(form, 13, 3),
+            "Missing values (0, 1, 2)     : 0     0 refuse the file, 1 drop respondents,");
+
+  const ScreenState& picker = screen_showing("CHOOSE THE CLUSTERING VARIABLES");
+  EXPECT_EQ(trimmed_row(picker, 2, 3), "survey.csv: 5 columns.");
+  EXPECT_EQ(trimmed_row(picker, 4, 5), "       1  id  (respondent numbers)");
+  EXPECT_EQ(trimmed_row(picker, 5, 5), "[ ]    2  name");
+  EXPECT_EQ(picker.cells[4][5].attribute, ATTRIBUTE_REVERSE);  // the chosen line
+  EXPECT_EQ(picker.cells[5][5].attribute, screen_color);
+
+  const ScreenState& summary = screen_showing("Press any key to return to the Main Menu.");
+  EXPECT_EQ(trimmed_row(summary, 4, 5), "Wrote clusdat.03: 3 respondents, 2 variables.");
+  EXPECT_EQ(trimmed_row(summary, 5, 5), "Preprocessing: standardized.");
+  EXPECT_EQ(trimmed_row(summary, 6, 5), "Wrote labels.03: 2 labels, from the column names.");
+  EXPECT_EQ(keys().log().video_resets, 1);
+
+  EXPECT_EQ(read_file("labels.03"), "q1\r\nq2\r\n");
+  DataFile file;
+  DataFileHeader header;
+  ASSERT_TRUE(file.open(3) && file.read_data_header(header));
+  EXPECT_EQ(header.standardized, 1);
+  EXPECT_EQ(header.file_variables, 2);
+  float values[2];
+  std::int32_t id = 0;
+  ASSERT_EQ(file.read_respondent(2, values, id), 1);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(values[0], -1.0F);
+  EXPECT_EQ(values[1], -1.0F);
+}
+
+TEST_F(PrepForm, PickerScrollsRefusesTheRespondentColumnAndKeepsTheChoice) {
+  std::string header = "id";
+  std::string row = "1";
+  for (int c = 2; c <= 30; ++c) {
+    header += ",c" + std::to_string(c);
+    row += ",1";
+  }
+  write_text("survey.csv", header + "\n" + row + "\n");
+  press({KEY_END});                             // the respondent column left blank is the first
+  press({KEY_PGDN, ' ', KEY_HOME, ' ', KEY_ESC});  // c18 chosen; the respondent column cannot be
+  press({KEY_ENTER, 'x'});                      // from the file name to the run number, and leave
+  EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
+
+  const auto& waits = screens();
+  const ScreenState& paged = waits[2];  // after PgDn
+  EXPECT_EQ(trimmed_row(paged, 4, 5), "[ ]   14  c14");
+  EXPECT_EQ(trimmed_row(paged, 20, 5), "[ ]   30  c30");
+  EXPECT_EQ(paged.cells[8][5].attribute, ATTRIBUTE_REVERSE);  // c18
+  EXPECT_EQ(trimmed_row(waits[3], 8, 5), "[x]   18  c18");
+  EXPECT_EQ(trimmed_row(waits[3], 22, 3), "1 of at most 300 variables chosen.");
+  EXPECT_EQ(keys().log().beeps, 1);
+  const ScreenState& back = waits[6];
+  EXPECT_EQ(trimmed_row(back, 7, 3), "Respondent number column     : id");
+  EXPECT_EQ(trimmed_row(back, 17, 3), "Clustering variables: 1 chosen.");
+  EXPECT_FALSE(file_exists("clusdat.01"));
+}
+
+TEST_F(PrepForm, RefusalsShowOnTheFormAndWriteNothing) {
+  write_text("other.csv", "id,q1\n1,4\n2,NA\n");
+  write_text("survey.csv", SURVEY);  // two exports: none is offered
+  type("nofile.csv");
+  press({KEY_END});
+  for (int i = 0; i < 10; ++i) press({KEY_DEL});
+  type("other.csv");
+  press({KEY_ENTER, '2', '5', KEY_ENTER, '2', KEY_ENTER, KEY_ENTER});  // run 25 is refused; run 2
+  press({KEY_END, KEY_DOWN, ' ', KEY_END});
+  press({KEY_ENTER, 'x'});
+  EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
+
+  const auto& waits = screens();
+  EXPECT_EQ(trimmed_row(waits.front(), 4), "   Survey export (CSV file)     :");
+  const ScreenState& missing = screen_showing("nofile.csv\"");
+  EXPECT_EQ(trimmed_row(missing, 19, 3), "Cannot open \"nofile.csv\": No such file or directory.");
+  const ScreenState& refused = screen_showing("is not a number");
+  EXPECT_EQ(trimmed_row(refused, 19, 3), "\"other.csv\", line 3, column \"q1\": \"NA\" is not a number.");
+  EXPECT_EQ(trimmed_row(refused, 6, 3), "Run number (1 - 20)          : 2");
+  EXPECT_EQ(keys().log().beeps, 3);
+  EXPECT_FALSE(file_exists("clusdat.02") || file_exists("labels.02"));
+}
+
+TEST_F(PrepForm, HelpAndBackToTheForm) {
+  write_text("survey.csv", SURVEY);
+  press({KEY_F1, ' ', KEY_ENTER, 'x'});
+  EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
+  const auto& waits = screens();
+  EXPECT_EQ(trimmed_row(waits[1], 1, 25), "PREPARING A DATA FILE: HELP");
+  EXPECT_EQ(trimmed_row(waits[1], 3), "  The survey export is a CSV file with a header row, one row per respondent,");
+  EXPECT_EQ(trimmed_row(waits[1], 21), "  asked.");
+  EXPECT_EQ(trimmed_row(waits[1], 24, 1), "Press any key to return to the form.");
+  EXPECT_EQ(trimmed_row(waits[2], 1, 30), "PREPARE A DATA FILE");
+}
+
+}  // namespace
+}  // namespace korvan

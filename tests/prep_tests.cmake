@@ -1,0 +1,14 @@
+# Tests of the companion programs that prepare a run's data file and labels file.
+korvan_test(prep_reading_test prep_reading_test.cpp)
+target_link_libraries(prep_reading_test PRIVATE korvan_prep)
+korvan_test(prep_data_test prep_data_test.cpp)
+target_link_libraries(prep_data_test PRIVATE korvan_prep)
+korvan_test(prep_form_test prep_form_test.cpp)
+target_link_libraries(prep_form_test PRIVATE korvan_prep_screens)
+korvan_test(cluslab_test cluslab_test.cpp)
+target_link_libraries(cluslab_test PRIVATE korvan_prep_screens)
+
+# The command lines headless, then the launcher's options 3, 2 and 4 on the demo survey in tmux.
+add_test(NAME prep_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/prep_tmux.sh ${CMAKE_BINARY_DIR}/bin
+  ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
+set_tests_properties(prep_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

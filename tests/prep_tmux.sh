@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# clusprep and cluslab from the outside.
+#   prep_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV   (korvan, clusprep, cluslab, clusrun,
+#                                              make_demo_survey and make_demo_control in BIN_FOLDER)
+# First the demo survey against its generator; then the command lines without a terminal: help,
+# usage errors, a refusal, and the demo's two runs prepared and carried out by clusrun headless. Then the launcher in an 80 x 25 terminal
+# under tmux: option 3 prepares run 1 of the demo survey through the form and the column picker,
+# option 2 shows its labels, option 4 runs the batch.
+# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+set -u
+bin=$(realpath "${1:?usage: prep_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
+survey=$(realpath "${2:?usage: prep_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
+work=$(mktemp -d)
+socket="korvan-prep-$$-$RANDOM"
+cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Runs a program in the current folder without a terminal; sets $status, $out and $err.
+run() {
+  "$@" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "$2: status $status, expected $1; stderr: $err"
+}
+
+# ---- The committed demo survey is what its generator makes ---------------------------------
+"$bin/make_demo_survey" "$work/survey.csv" || fail "make_demo_survey failed"
+cmp -s "$work/survey.csv" "$survey" || fail "the committed demo survey differs from what make_demo_survey makes"
+
+# ---- The command lines ---------------------------------------------------------------------
+mkdir -p "$work/cli"
+cd "$work/cli" || exit 1
+cp "$survey" survey.csv
+
+run "$bin/clusprep" --help
+expect_status 0 "clusprep --help"
+grep -q "^Usage: clusprep \[OPTIONS\] file" <<<"$out" || fail "clusprep --help: $out"
+run "$bin/clusprep"
+expect_status 2 "clusprep without a terminal"
+[ "$err" = "clusprep: the form needs a terminal; without one, give the choices as options (clusprep --help)." ] ||
+  fail "clusprep without a terminal: $err"
+run "$bin/clusprep" --run 1 survey.csv
+expect_status 2 "clusprep without its columns"
+grep -q "respondent is required" <<<"$err" || fail "clusprep without its columns: $err"
+run "$bin/clusprep" --run 21 --respondent resp_id --variables 5-16 survey.csv
+expect_status 2 "clusprep --run 21"
+grep -q "the run number must be from 1 to 20" <<<"$err" || fail "clusprep --run 21: $err"
+run "$bin/clusprep" --run 1 --respondent resp_id --variables 5-16,nope survey.csv
+expect_status 1 "an unknown column"
+[ "$err" = 'clusprep: No column is named "nope".' ] || fail "an unknown column: $err"
+[ -z "$(ls | grep -v '^survey.csv$')" ] || fail "a refusal left files: $(ls)"
+
+# The options reach the preparation: missing values, centering and weights.
+printf 'id,x,y\r\n1,1,2\r\n2,3,NA\r\n3,5,6\r\n' >small.csv
+run "$bin/clusprep" -r 5 -i id -v x,y small.csv
+expect_status 1 "a missing value"
+[ "$err" = 'clusprep: "small.csv", line 3, column "y": "NA" is not a number.' ] || fail "a missing value: $err"
+run "$bin/clusprep" -r 5 -i id -v x,y --missing Drop --center --weight 2,0.5 small.csv
+expect_status 0 "dropping, centering and weighting"
+[ "$out" = "Wrote clusdat.05: 2 respondents, 2 variables.
+Preprocessing: centered, weighted.
+Wrote labels.05: 2 labels, from the column names.
+Left out 1 respondent with a missing value." ] || fail "the summary of run 5: $out"
+values=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(); print(struct.unpack("<4h", d[:8]), [struct.unpack("<i2f", d[8+12*r:20+12*r]) for r in range(2)], len(d))' clusdat.05)
+[ "$values" = "(0, 1, 1, 2) [(1, -4.0, -1.0), (3, 4.0, 1.0)] 32" ] || fail "clusdat.05 reads $values"
+run "$bin/clusprep" -r 6 -i id -v x,y --missing MEAN small.csv
+expect_status 0 "filling with means"
+grep -q "^Filled 1 missing value with the variable's mean.$" <<<"$out" || fail "filling with means: $out"
+rm small.csv clusdat.0[56] labels.0[56]
+
+run "$bin/cluslab" --help
+expect_status 0 "cluslab --help"
+run "$bin/cluslab" 30
+expect_status 2 "cluslab 30"
+run "$bin/cluslab" 3
+expect_status 2 "cluslab without a terminal"
+[ "$err" = "cluslab: the labels editor needs a terminal." ] || fail "cluslab without a terminal: $err"
+
+run "$bin/clusprep" --run 1 --respondent resp_id --variables 5-16 survey.csv
+expect_status 0 "preparing run 1"
+run "$bin/clusprep" -r 02 -i 1 -v "Compare prices before buying-Like trying new products" --standardize survey.csv
+expect_status 0 "preparing run 2"
+[ "$out" = "Wrote clusdat.02: 600 respondents, 12 variables.
+Preprocessing: standardized.
+Wrote labels.02: 12 labels, from the column names." ] || fail "the summary of run 2: $out"
+cmp -s clusdat.01 clusdat.02 && fail "run 2 is not standardized"
+[ "$(stat -c %s clusdat.01)" -eq $((8 + 600 * 52)) ] || fail "clusdat.01 holds $(stat -c %s clusdat.01) bytes"
+run "$bin/clusprep" --run 1 --respondent resp_id --variables 5-16 survey.csv
+expect_status 1 "preparing run 1 again"
+run "$bin/make_demo_control"
+expect_status 0 "make_demo_control"
+run "$bin/clusrun"
+expect_status 0 "clusrun on the prepared runs"
+grep -q "Preprocessing options:   None " clusout.01 || fail "clusout.01 header: $(head -5 clusout.01)"
+grep -q "Preprocessing options:  Standardizing " clusout.02 || fail "clusout.02 header: $(head -5 clusout.02)"
+grep -q "Number of observations =  600" clusout.02 || fail "clusout.02 observations: $(head -5 clusout.02)"
+[ "$(wc -l <respid.02)" -eq 600 ] || fail "respid.02 holds $(wc -l <respid.02) lines"
+
+# ---- The launcher in a terminal ------------------------------------------------------------
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+menu=$work/menu
+mkdir -p "$menu"
+cd "$menu" || exit 1
+cp "$survey" survey.csv
+"$bin/clusprep" -r 2 -i resp_id -v 5-16 --standardize survey.csv >/dev/null || fail "preparing run 2 for the menu"
+"$bin/make_demo_control" || fail "make_demo_control for the menu"
+
+terminal_type=tmux-256color
+infocmp "$terminal_type" >/dev/null 2>&1 || terminal_type=screen-256color
+tm() { tmux -L "$socket" "$@"; }
+tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$menu" \
+  "TERM=$terminal_type '$bin/korvan'; echo \"launcher-status=\$?\"; sleep 60"
+
+screen=""
+capture() { screen=$(tm capture-pane -p -t k); }
+# Waits up to $3 seconds (10 unless given) until the pane holds the text $1 and, when given,
+# no longer $2.
+wait_for() {
+  local i tenths=$((${3:-10} * 10))
+  for ((i = 0; i < tenths; i++)); do
+    capture
+    if grep -qF -- "$1" <<<"$screen" && { [ -z "${2:-}" ] || ! grep -qF -- "$2" <<<"$screen"; }; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "waited for '$1'${2:+ without '$2'}; the pane shows:
+$screen"
+}
+row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
+expect_at() {
+  local r=$1 c=$2 text=$3
+  [ "$(row "$r" | cut -c$((c + 1))-$((c + ${#text})))" = "$text" ] || fail "row $r, column $c: '$(row "$r")', expected '$text'"
+}
+keys() { tm send-keys -t k "$@"; }
+repeat() {
+  local i
+  for ((i = 0; i < $1; i++)); do keys "$2"; done
+}
+
+wait_for "Version 2.0"
+keys 3
+wait_for "PREPARE A DATA FILE"
+expect_at 4 3 "Survey export (CSV file)     : survey.csv"
+keys Enter 1 Enter
+keys r e s p _ i d Enter
+keys End
+wait_for "CHOOSE THE CLUSTERING VARIABLES"
+expect_at 2 3 "survey.csv: 16 columns."
+expect_at 4 5 "       1  resp_id  (respondent numbers)"
+repeat 4 Down
+repeat 12 Space
+wait_for "12 of at most 300 variables chosen."
+expect_at 15 5 "[x]   12  Buy ready-made meals"
+keys End
+wait_for "Wrote clusdat.01: 600 respondents, 12 variables."
+expect_at 5 5 "Preprocessing: none."
+keys Enter
+wait_for "Version 2.0" "PREPARE A DATA FILE"
+
+keys 2
+wait_for "PREPARE VARIABLE LABELS" "Version 2.0"
+keys 1 Enter
+wait_for "From labels.01."
+expect_at 4 8 "  1   Compare prices before buying"
+expect_at 15 8 " 12   Like trying new products"
+keys NPage
+wait_for "Label 12 of 12."
+keys PPage
+wait_for "Label 1 of 12."
+keys End
+wait_for "Version 2.0" "PREPARE VARIABLE LABELS"
+
+keys 4
+for _ in $(seq 600); do
+  [ -f respid.02 ] && break
+  sleep 0.1
+done
+[ -f respid.02 ] || fail "the engine did not finish the batch; the pane shows: $(tm capture-pane -p -t k)"
+wait_for "Version 2.0" "Press the END key to terminate run." 30
+grep -q "Number of observations =  600" clusout.01 || fail "clusout.01: $(head -5 clusout.01)"
+grep -q "Preprocessing options:   None " clusout.01 || fail "clusout.01 header: $(head -5 clusout.01)"
+[ "$(wc -l <respid.01)" -eq 600 ] || fail "respid.01 holds $(wc -l <respid.01) lines"
+cmp -s "$work/cli/clusdat.01" clusdat.01 || fail "the form and the command line prepared different data files"
+cmp -s "$work/cli/labels.01" labels.01 || fail "the form and the command line prepared different labels files"
+
+keys End
+wait_for "launcher-status="
+[ "$(row 0)" = "launcher-status=0" ] || fail "End: '$(row 0)', expected launcher-status=0"
+echo "clusprep and cluslab end to end: ok"

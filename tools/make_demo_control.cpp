@@ -1,0 +1,22 @@
+// Writes the demo's "control.00" in the current folder through the control file's own writer:
+// run 1 clusters the 12 ratings of the demo survey as they stand into 2 to 6 clusters, run 2 the
+// standardized ratings into 3 to 6 clusters of at least 40 respondents each.
+#include "control/control_file.h"
+#include "tools/batch_writer.h"
+
+int main() {
+  using namespace korvan;
+  constexpr int RESPONDENTS = 600;
+  constexpr int RATINGS = 12;
+  RunTable table{};
+  RunControl& raw = table[0];
+  raw = default_run(1, "Grocery shoppers: 12 attitudes, 2 to 6 clusters", RESPONDENTS, RATINGS);
+  raw.max_clusters = 6;
+  RunControl& standardized = table[1];
+  standardized = default_run(2, "Standardized attitudes, clusters of 40 or more", RESPONDENTS, RATINGS);
+  standardized.min_clusters = 3;
+  standardized.max_clusters = 6;
+  standardized.min_cluster_size = 40;
+  save_control_file(table);
+  return 0;
+}
