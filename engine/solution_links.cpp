@@ -12,14 +12,13 @@
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/membership_file.h"
+#include "engine/pair_table.h"
 
 namespace korvan {
 
 namespace {
 
-constexpr int CLUSTER_SLOTS = MAX_CLUSTERS + 1;  // clusters 0 (outliers) to 10
 using CountTable = std::array<std::array<std::int16_t, CLUSTER_SLOTS>, CLUSTER_SLOTS>;
-using Counts = std::array<std::int16_t, CLUSTER_SLOTS>;
 
 std::string respid_file_name(int run_number) { return "respid." + two_digits(run_number); }
 
@@ -32,44 +31,6 @@ void read_id_file(int clusters, int n, MembershipArea& area, const char* missing
     case MembershipRead::DAMAGED:
       temporary_id_file_error();
   }
-}
-
-struct PairTables {
-  CountTable cells{};
-  Counts row_totals{};
-  Counts column_totals{};
-};
-
-// One pair table, rows 0 to a against columns 0 to b; the report version opens with a blank
-// and ends with an empty line.
-std::string pair_table_text(const PairTables& pair, int a, int b, bool for_report) {
-  std::string text = for_report ? "\n \n         " : "\n\n         ";
-  text += string_printf("TABULATION OF %d GROUP vs %d GROUP SOLUTIONS", a, b);
-  text += "   (Cluster 0 = outliers)\n";
-  text += "\n     ";
-  for (int c = 0; c <= b; ++c) text += string_printf("%6d", c);
-  text += "   Total";
-  const std::string rule = [&] {
-    std::string line = "\n     ";
-    for (int c = 0; c <= b; ++c) line += "  ----";
-    return line + "    ----";
-  }();
-  text += rule;
-  for (int r = 0; r <= a; ++r) {
-    text += string_printf("\n %2d |", r);
-    for (int c = 0; c <= b; ++c) text += string_printf("%6d", pair.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
-    text += string_printf(" |%6d", pair.row_totals[static_cast<std::size_t>(r)]);
-  }
-  text += rule;
-  text += "\nTotal";
-  int total = 0;
-  for (int c = 0; c <= b; ++c) {
-    text += string_printf("%6d", pair.column_totals[static_cast<std::size_t>(c)]);
-    total += pair.column_totals[static_cast<std::size_t>(c)];
-  }
-  text += string_printf(" |%6d\n", total);
-  if (for_report) text += "\n\n";
-  return text;
 }
 
 int refuse_tabulation() {
@@ -196,7 +157,7 @@ int tabulate_solutions(EngineState& engine) {
 
   // The numbers as one stream, line ends being blanks, until the first text that is no number
   // or a respondent cut short.
-  std::array<PairTables, MAX_CLUSTERS> pairs{};
+  std::array<PairTable, MAX_CLUSTERS> pairs{};
   pos = 0;
   for (;;) {
     if (!scan_integer(all, pos)) break;
@@ -215,12 +176,8 @@ int tabulate_solutions(EngineState& engine) {
       }
     }
     for (int p = 0; p + 1 < solutions; ++p) {
-      const auto a = static_cast<std::size_t>(cluster[static_cast<std::size_t>(p)]);
-      const auto b = static_cast<std::size_t>(cluster[static_cast<std::size_t>(p + 1)]);
-      PairTables& pair = pairs[static_cast<std::size_t>(p)];
-      ++pair.cells[a][b];
-      ++pair.row_totals[a];
-      ++pair.column_totals[b];
+      pairs[static_cast<std::size_t>(p)].add(static_cast<int>(cluster[static_cast<std::size_t>(p)]),
+                                             static_cast<int>(cluster[static_cast<std::size_t>(p + 1)]));
     }
   }
 

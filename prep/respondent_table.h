@@ -10,7 +10,9 @@
 
 namespace korvan {
 
-enum class MissingValues { REFUSE, DROP_RESPONDENT, FILL_WITH_MEAN };
+// What becomes of a missing value: refused, its respondent dropped, filled with the variable's
+// mean (by the preparation, after reading), or kept as NaN for a caller that counts the gaps.
+enum class MissingValues { REFUSE, DROP_RESPONDENT, FILL_WITH_MEAN, KEEP_AS_MISSING };
 
 struct TableRequest {
   std::string path;

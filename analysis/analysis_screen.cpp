@@ -1,0 +1,115 @@
+#include "analysis/analysis_screen.h"
+
+#include <cstring>
+
+#include "console/field_editors.h"
+#include "console/program_end.h"
+#include "console/screen.h"
+#include "console/text_format.h"
+#include "prep/prep_screen.h"
+
+namespace korvan {
+
+void show_field_label(int row, const std::string& label) {
+  print_at(row, FORM_LABEL_COLUMN, string_printf("%-31s:", label.c_str()));
+}
+
+void show_number_entry(int row, int value) {
+  set_cursor(row, FORM_ENTRY_COLUMN);
+  if (value == 0) {
+    screen_printf("%-5s", "");
+  } else {
+    screen_printf("%-5d", value);
+  }
+}
+
+FormStep edit_number_entry(int row, int& value, int lowest, int highest) {
+  const std::int16_t result = edit_number_field(row + 1, FORM_ENTRY_COLUMN + 1, 2);
+  hide_prep_cursor();
+  if (result == NUMBER_FIELD_ABANDON) leave_to_menu();
+  if (result == NUMBER_FIELD_HELP) {
+    show_number_entry(row, value);
+    return FormStep::HELP;
+  }
+  if (result >= 0 && (result < lowest || result > highest)) {
+    screen_putc('\a');
+    return FormStep::STAY;
+  }
+  if (result >= 0) value = result;
+  show_number_entry(row, value);
+  if (result == NUMBER_FIELD_END) return FormStep::FINISH;
+  return up_flag ? FormStep::PREVIOUS : FormStep::NEXT;
+}
+
+FormStep edit_text_entry(int row, int width, char* buffer) {
+  const std::int16_t result = edit_text_field(row, FORM_ENTRY_COLUMN, FORM_ENTRY_COLUMN + width - 1, buffer);
+  hide_prep_cursor();
+  if (result == TEXT_FIELD_END) return FormStep::FINISH;
+  if (result == TEXT_FIELD_HELP) return FormStep::HELP;
+  return FormStep::NEXT;
+}
+
+void set_entry_text(char* buffer, int width, const std::string& text) {
+  std::memset(buffer, 0, static_cast<std::size_t>(width) + 2);
+  std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(width));
+}
+
+std::string runs_here_line(const std::vector<int>& runs) {
+  if (runs.empty()) return "No run's solutions (respid.NN) are in this folder: run the batch first.";
+  std::string line = runs.size() == 1 ? "The solutions of run" : "Runs with solutions in this folder:";
+  for (std::size_t i = 0; i < runs.size(); ++i) line += (i == 0 ? " " : ", ") + std::to_string(runs[i]);
+  return line + ".";
+}
+
+bool settle_first_clusters(RunSolutions& solutions) {
+  if (const auto first = first_clusters_from_control(solutions)) {
+    solutions.first_clusters = *first;
+    return true;
+  }
+  const std::string name = respid_file_name(solutions.run_number);
+  std::string message = name + " holds " + std::to_string(solutions.solution_count()) +
+                        " solutions, and control.00 does not say how many clusters they have.";
+  show_instructions("Type how many clusters the first solution (the second column) has, and ENTER.",
+                    "Press END to go back to the run number, or X to leave.");
+  const auto clear_question = [] {
+    for (int row = FORM_MESSAGE_FIRST_ROW; row <= FORM_MESSAGE_LAST_ROW; ++row) clear_line_from(row, 0);
+  };
+  for (;;) {
+    show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW - 1, message);
+    clear_line_from(FORM_MESSAGE_LAST_ROW, 0);
+    show_field_label(FORM_MESSAGE_LAST_ROW, "Clusters of its first solution");
+    const std::int16_t typed = edit_number_field(FORM_MESSAGE_LAST_ROW + 1, FORM_ENTRY_COLUMN + 1, 2);
+    hide_prep_cursor();
+    if (typed == NUMBER_FIELD_ABANDON) leave_to_menu();
+    if (typed == NUMBER_FIELD_END) {
+      clear_question();
+      return false;
+    }
+    if (typed < 0) continue;
+    message = first_clusters_refusal(solutions, typed);
+    if (message.empty()) {
+      clear_question();
+      solutions.first_clusters = typed;
+      return true;
+    }
+    screen_putc('\a');
+  }
+}
+
+void show_help(const std::string& title, const std::vector<std::string>& lines) {
+  clear_screen();
+  hide_prep_cursor();
+  print_at(1, (SCREEN_COLUMNS - static_cast<int>(title.size())) / 2, title);
+  int row = 3;
+  for (const std::string& line : lines) print_at(row++, 2, line);
+  show_instructions("", "Press any key to return to the form.");
+  flush_keys();
+  get_key();
+}
+
+void leave_to_menu() {
+  restore_video_mode();
+  end_program(0);
+}
+
+}  // namespace korvan

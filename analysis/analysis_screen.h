@@ -1,0 +1,53 @@
+// Screen pieces shared by the forms of clustab and clusprof: their fields, the runs whose
+// solutions are in the folder, and the question for a run's first number of clusters.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "analysis/run_solutions.h"
+
+namespace korvan {
+
+constexpr int FORM_LABEL_COLUMN = 3;
+constexpr int FORM_ENTRY_COLUMN = 36;
+constexpr int FORM_WIDE_ENTRY = 79 - FORM_ENTRY_COLUMN;  // file names and lists of columns
+constexpr int FORM_NAME_ENTRY = 30;                      // a column's name
+constexpr int FORM_MESSAGE_FIRST_ROW = 18;
+constexpr int FORM_MESSAGE_LAST_ROW = 21;
+
+using WideEntry = std::array<char, FORM_WIDE_ENTRY + 2>;
+using NameEntry = std::array<char, FORM_NAME_ENTRY + 2>;
+
+// What the user asked for when leaving a field.
+enum class FormStep { NEXT, PREVIOUS, FINISH, HELP, STAY };
+
+// A field's label, "Run number (1 - 20)" and its colon, at its row.
+void show_field_label(int row, const std::string& label);
+// A number field's value; 0 shows as a blank field.
+void show_number_entry(int row, int value);
+
+// A number of at most two digits at the row, kept in `value` when it lies from lowest to highest
+// (ENTER on the empty field keeps the value); another number beeps and stays. X leaves the program.
+FormStep edit_number_entry(int row, int& value, int lowest, int highest);
+// A text of `width` characters at the row.
+FormStep edit_text_entry(int row, int width, char* buffer);
+// Replaces a text field's buffer (width + 2 bytes) with the text, cut to the width.
+void set_entry_text(char* buffer, int width, const std::string& text);
+
+// The runs whose solutions are in this folder, for the form's third row.
+std::string runs_here_line(const std::vector<int>& runs);
+
+// Settles the number of clusters of the run's first solution: the run's own from control.00
+// when it matches the file, otherwise asked for in the message rows. False when the user leaves
+// the question with END.
+bool settle_first_clusters(RunSolutions& solutions);
+
+// A short help screen of lines, then back to the form at a key.
+void show_help(const std::string& title, const std::vector<std::string>& lines);
+
+// Back to the main menu: the screen is reset and the program ends.
+[[noreturn]] void leave_to_menu();
+
+}  // namespace korvan

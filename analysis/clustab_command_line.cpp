@@ -1,0 +1,128 @@
+#include "analysis/clustab_command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+
+#include "analysis/analysis_error.h"
+#include "analysis/analysis_report.h"
+#include "analysis/cross_tabulation.h"
+#include "analysis/solutions_csv.h"
+#include "analysis/tabulation_report.h"
+#include "engine/engine_limits.h"
+#include "prep/run_number_text.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int REFUSED = 1;
+constexpr int USAGE_ERROR = 2;
+
+CLI::Validator run_number_check() {
+  return CLI::Validator(
+      [](std::string& text) {
+        return run_number_of(text) ? std::string() : "the run number must be from 1 to " + std::to_string(MAX_RUNS);
+      },
+      "", "run number");
+}
+
+// The solution of k clusters, or a refusal that says which the run holds.
+int solution_of(const RunSolutions& solutions, int k) {
+  const int solution = solutions.solution_with(k);
+  if (solution < 0) {
+    throw AnalysisError("\"" + respid_file_name(solutions.run_number) + "\" holds " + solutions.held() +
+                        ", not the solution of " + std::to_string(k) + " clusters.");
+  }
+  return solution;
+}
+
+// The pair asked for, or else each solution against the next, as the engine tabulates them.
+std::vector<Tabulation> tabulations_of(const RunSolutions& solutions, std::optional<int> rows, std::optional<int> columns) {
+  if (rows) return {cross_tabulate(solutions, solution_of(solutions, *rows), solution_of(solutions, *columns))};
+  if (solutions.solution_count() < 2) {
+    throw AnalysisError("\"" + respid_file_name(solutions.run_number) +
+                        "\" holds only one solution: there is no other to tabulate it against.");
+  }
+  std::vector<Tabulation> tabulations;
+  for (int s = 0; s + 1 < solutions.solution_count(); ++s) tabulations.push_back(cross_tabulate(solutions, s, s + 1));
+  return tabulations;
+}
+
+}  // namespace
+
+int run_clustab_command_line(int argc, char** argv) {
+  CLI::App app{"Tabulates two solutions of run NN against each other, from the respondent identification file\n"
+               "respid.NN in the current folder: the tables go to standard output and are appended to tabs.NN.\n"
+               "Started without arguments, clustab shows its form on the terminal.",
+               "clustab"};
+  app.footer(
+      "The file does not say how many clusters each solution has: they are those of run NN in\n"
+      "control.00 when it matches the file; otherwise give --first-clusters. Without --rows and\n"
+      "--columns, each solution is tabulated against the next.");
+  std::string run_text;
+  std::optional<int> rows;
+  std::optional<int> columns;
+  std::optional<int> first_clusters;
+  std::vector<TableView> views;
+  std::string csv_path;
+  app.add_option("-r,--run", run_text, "Run number, 1 to " + std::to_string(MAX_RUNS))
+      ->required()
+      ->type_name("N")
+      ->check(run_number_check());
+  auto* rows_option = app.add_option("--rows", rows, "The solution whose clusters are the rows, by its number of clusters")
+                          ->type_name("K")
+                          ->check(CLI::Range(2, MAX_CLUSTERS));
+  auto* columns_option =
+      app.add_option("--columns", columns, "The solution whose clusters are the columns")->type_name("K")->check(CLI::Range(2, MAX_CLUSTERS));
+  rows_option->needs(columns_option);
+  columns_option->needs(rows_option);
+  const std::map<std::string, TableView> view_choices{
+      {"counts", TableView::COUNTS}, {"row", TableView::ROW_PERCENT}, {"column", TableView::COLUMN_PERCENT}};
+  auto* view_option = app.add_option("--view", views, "What the tables show: counts (the default), row or column\n"
+                                                      "percentages, or several, separated by commas")
+                          ->delimiter(',')
+                          ->transform(CLI::CheckedTransformer(view_choices, CLI::ignore_case))
+                          ->type_name("counts|row|column");
+  app.add_option("--first-clusters", first_clusters, "The number of clusters of the file's first solution")
+      ->type_name("K")
+      ->check(CLI::Range(2, MAX_CLUSTERS));
+  app.add_option("--csv", csv_path,
+                 "Write the respondent identification file as CSV to FILE (- for standard output) instead:\n"
+                 "a header row respondent,k2,k3,... and one row per respondent")
+      ->type_name("FILE")
+      ->excludes(rows_option)
+      ->excludes(columns_option)
+      ->excludes(view_option);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    return status == 0 ? 0 : USAGE_ERROR;
+  }
+  if (views.empty()) views.push_back(TableView::COUNTS);
+
+  try {
+    RunSolutions solutions = read_run_solutions(*run_number_of(run_text));
+    fix_first_clusters(solutions, first_clusters);
+    if (!csv_path.empty()) {
+      export_solutions_csv(solutions, csv_path);
+      return 0;
+    }
+    const std::vector<Tabulation> tabulations = tabulations_of(solutions, rows, columns);
+    for (const Tabulation& tabulation : tabulations) {
+      for (const TableView view : views) std::printf("%s", tabulation_text(tabulation, view, false).c_str());
+    }
+    append_tabulations(solutions, tabulations, views, std::time(nullptr));
+    std::printf("\nAppended to %s.\n", tabs_file_name(solutions.run_number).c_str());
+  } catch (const AnalysisError& error) {
+    std::fprintf(stderr, "clustab: %s\n", error.what());
+    return REFUSED;
+  }
+  return 0;
+}
+
+}  // namespace korvan

@@ -1,0 +1,187 @@
+#include "analysis/clustab_form.h"
+
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "analysis/analysis_error.h"
+#include "analysis/analysis_report.h"
+#include "analysis/analysis_screen.h"
+#include "analysis/tabulation_report.h"
+#include "console/screen.h"
+#include "console/text_format.h"
+#include "prep/prep_screen.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int RUNS_ROW = 3;
+constexpr int RUN_ROW = 5;
+constexpr int HELD_ROW = 7;
+constexpr int ROWS_ROW = 9;
+constexpr int COLUMNS_ROW = 10;
+constexpr int TABLE_MESSAGE_ROW = 21;
+
+enum Field { RUN, ROWS, COLUMNS, FIELD_COUNT };
+
+struct Form {
+  std::vector<int> runs_here;
+  int run = 0;
+  int rows = 0;     // clusters of the row solution
+  int columns = 0;  // clusters of the column solution
+  std::optional<RunSolutions> solutions;
+};
+
+void show_held(const Form& form) {
+  clear_line_from(HELD_ROW, 0);
+  if (!form.solutions) return;
+  const RunSolutions& solutions = *form.solutions;
+  print_at(HELD_ROW, FORM_LABEL_COLUMN,
+           string_printf("%s: %d respondents, %s.", respid_file_name(solutions.run_number).c_str(),
+                         solutions.respondent_count(), solutions.held().c_str()));
+}
+
+void draw_form(const Form& form) {
+  clear_screen();
+  hide_prep_cursor();
+  print_at(1, 21, "TABULATE SOLUTIONS AGAINST EACH OTHER");
+  print_at(RUNS_ROW, FORM_LABEL_COLUMN, runs_here_line(form.runs_here));
+  show_field_label(RUN_ROW, "Run number (1 - 20)");
+  show_number_entry(RUN_ROW, form.run);
+  show_held(form);
+  show_field_label(ROWS_ROW, "Rows: solution of (clusters)");
+  show_number_entry(ROWS_ROW, form.rows);
+  show_field_label(COLUMNS_ROW, "Columns: solution of (clusters)");
+  show_number_entry(COLUMNS_ROW, form.columns);
+  show_instructions("Type each entry; ENTER or DOWN goes to the next one, UP to the one before.",
+                    "Press END to show the table, F1 for help, or X to leave.");
+}
+
+void form_help() {
+  show_help("TABULATING SOLUTIONS: HELP",
+            {
+                "A run of the engine leaves respid.NN (NN the run number): every",
+                "respondent's cluster in every solution of the run, from its smallest number",
+                "of clusters to its largest.  This program counts the respondents of any two",
+                "of them against each other: the clusters of one solution are the rows, of the",
+                "other the columns, and cluster 0 holds the outliers.",
+                "",
+                "The numbers of clusters come from the run in control.00; when it no longer",
+                "matches the file, you are asked how many clusters its first solution has.",
+                "",
+                "The table shows counts, row percentages (where the respondents of a row",
+                "cluster went) or column percentages (where those of a column cluster came",
+                "from); keys 1, 2 and 3 switch between them.  All three are appended to",
+                "tabs.NN for the printer each time a table is shown.",
+                "",
+                "For scripts: clustab --help.",
+            });
+}
+
+// Loads the run's solutions; false, with the reason shown, when they cannot be tabulated.
+bool load_run(Form& form) {
+  form.solutions.reset();
+  try {
+    RunSolutions solutions = read_run_solutions(form.run);
+    if (solutions.solution_count() < 2) {
+      throw AnalysisError("\"" + respid_file_name(form.run) + "\" holds only one solution: there is no other to tabulate it against.");
+    }
+    const bool settled = settle_first_clusters(solutions);
+    draw_form(form);
+    if (!settled) return false;
+    form.rows = solutions.clusters_of(0);
+    form.columns = solutions.clusters_of(1);
+    form.solutions = std::move(solutions);
+    draw_form(form);
+    return true;
+  } catch (const AnalysisError& error) {
+    draw_form(form);
+    screen_putc('\a');
+    show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, error.what());
+    return false;
+  }
+}
+
+int row_of(int field) {
+  if (field == RUN) return RUN_ROW;
+  return field == ROWS ? ROWS_ROW : COLUMNS_ROW;
+}
+
+}  // namespace
+
+void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation) {
+  append_tabulations(solutions, {tabulation}, {ALL_VIEWS.begin(), ALL_VIEWS.end()}, std::time(nullptr));
+  TableView view = TableView::COUNTS;
+  for (;;) {
+    clear_screen();
+    hide_prep_cursor();
+    set_cursor(0, 0);
+    screen_printf("%s", tabulation_text(tabulation, view, false).c_str());
+    print_at(TABLE_MESSAGE_ROW, FORM_LABEL_COLUMN,
+             "The counts and both percentages are appended to " + tabs_file_name(solutions.run_number) + ".");
+    show_instructions("Press 1 for counts, 2 for row percentages, 3 for column percentages.",
+                      "Press END to choose other solutions.");
+    const std::uint16_t key = get_key();
+    if (key == KEY_END || key == KEY_ESC) return;
+    if (key >= '1' && key <= '3') view = ALL_VIEWS[static_cast<std::size_t>(key - '1')];
+  }
+}
+
+void tabulate_solutions_form() {
+  Form form;
+  form.runs_here = runs_with_solutions();
+  if (form.runs_here.size() == 1) form.run = form.runs_here.front();
+  init_screen();
+  draw_form(form);
+  if (form.run != 0) load_run(form);
+  int field = RUN;
+  for (;;) {
+    const int highest = form.solutions ? form.solutions->clusters_of(form.solutions->solution_count() - 1) : 0;
+    const int lowest = form.solutions ? form.solutions->first_clusters : 0;
+    FormStep step = FormStep::STAY;
+    if (field == RUN) {
+      const int before = form.run;
+      step = edit_number_entry(RUN_ROW, form.run, 1, MAX_RUNS);
+      const bool load = form.run != 0 && (form.run != before || !form.solutions);
+      if (step != FormStep::HELP && step != FormStep::STAY && load && !load_run(form)) continue;
+    } else {
+      if (!form.solutions) {
+        field = RUN;
+        continue;
+      }
+      step = edit_number_entry(row_of(field), field == ROWS ? form.rows : form.columns, lowest, highest);
+      if (step == FormStep::STAY) {
+        show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
+                     "Run " + std::to_string(form.run) + " holds " + form.solutions->held() + ".");
+      }
+    }
+    switch (step) {
+      case FormStep::NEXT:
+        field = (field + 1) % FIELD_COUNT;
+        break;
+      case FormStep::PREVIOUS:
+        field = (field + FIELD_COUNT - 1) % FIELD_COUNT;
+        break;
+      case FormStep::HELP:
+        form_help();
+        draw_form(form);
+        break;
+      case FormStep::STAY:
+        break;
+      case FormStep::FINISH:
+        if (!form.solutions) {
+          screen_putc('\a');
+          show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, "Type the number of a run whose solutions are here.");
+          field = RUN;
+          break;
+        }
+        show_tabulation(*form.solutions, cross_tabulate(*form.solutions, form.solutions->solution_with(form.rows),
+                                                        form.solutions->solution_with(form.columns)));
+        draw_form(form);
+        break;
+    }
+  }
+}
+
+}  // namespace korvan

@@ -1,0 +1,18 @@
+// A run's respondent identification file as CSV for spreadsheets and other tools: a header row
+// "respondent,k2,k3,..." naming each solution by its number of clusters, then one row per
+// respondent in data-file order; lines end with CR LF.
+#pragma once
+
+#include <string>
+
+#include "analysis/run_solutions.h"
+
+namespace korvan {
+
+std::string solutions_csv(const RunSolutions& solutions);
+
+// Writes the CSV to the named file, replacing it whole, or to standard output for "-". Throws
+// AnalysisError when it cannot be written.
+void export_solutions_csv(const RunSolutions& solutions, const std::string& path);
+
+}  // namespace korvan

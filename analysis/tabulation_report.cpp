@@ -1,0 +1,28 @@
+#include "analysis/tabulation_report.h"
+
+#include "analysis/analysis_report.h"
+#include "console/text_format.h"
+
+namespace korvan {
+
+void append_tabulations(const RunSolutions& solutions, const std::vector<Tabulation>& tabulations,
+                        const std::vector<TableView>& views, std::time_t when) {
+  const int run = solutions.run_number;
+  const int lines_per_page = report_lines_per_page(run);
+  ReportFile report;
+  ReportPager pager;
+  open_appended_report(report, pager, tabs_file_name(run), run,
+                       string_printf("Tabulation of %s, %d respondents", respid_file_name(run).c_str(),
+                                     solutions.respondent_count()),
+                       when, lines_per_page);
+  for (const Tabulation& tabulation : tabulations) {
+    for (const TableView view : views) {
+      // Title, caption, headings, rules, total and the blank lines around them: eleven lines.
+      keep_together(report, pager, tabulation.row_clusters + 12, lines_per_page);
+      report.printf("%s", tabulation_text(tabulation, view, true).c_str());
+    }
+  }
+  report.close();
+}
+
+}  // namespace korvan

@@ -1,0 +1,12 @@
+# Tests of the companion programs that look further at a run's solutions: clustab and clusprof
+# in-process with the console's test back end, and the menu's options 4, 5 and 6 under tmux.
+korvan_test(clustab_test clustab_test.cpp)
+target_link_libraries(clustab_test PRIVATE korvan_analysis_screens)
+korvan_test(clusprof_test clusprof_test.cpp)
+target_link_libraries(clusprof_test PRIVATE korvan_analysis_screens)
+target_compile_definitions(clusprof_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+
+# The command lines headless, then the launcher's options 4, 6 and 5 on the demo survey in tmux.
+add_test(NAME analysis_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/analysis_tmux.sh ${CMAKE_BINARY_DIR}/bin
+  ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
+set_tests_properties(analysis_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# clustab and clusprof from the outside.
+#   analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV   (korvan, clusprep, clusrun, clustab, clusprof
+#                                                  and make_demo_control in BIN_FOLDER)
+# A demo-like folder: the demo survey prepared as runs 1 and 2 with the demo's control file.
+# First the command lines without a terminal, on the batch run by clusrun headless; then the
+# launcher in an 80 x 25 terminal under tmux: option 4 runs the batch, option 6 tabulates two
+# solutions of run 2 in all three views, option 5 profiles a solution of run 1 on age.
+# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+set -u
+bin=$(realpath "${1:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
+survey=$(realpath "${2:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
+work=$(mktemp -d)
+socket="korvan-analysis-$$-$RANDOM"
+cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Runs a program in the current folder without a terminal; sets $status, $out and $err.
+run() {
+  "$@" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "$2: status $status, expected $1; stderr: $err"
+}
+# A folder like the demo's: the survey prepared as runs 1 (2 to 6 clusters) and 2 (3 to 6).
+demo_folder() {
+  mkdir -p "$1"
+  cp "$survey" "$1/survey.csv"
+  (cd "$1" &&
+    "$bin/clusprep" --run 1 --respondent resp_id --variables 5-16 survey.csv >/dev/null &&
+    "$bin/clusprep" --run 2 --respondent resp_id --variables 5-16 --standardize survey.csv >/dev/null &&
+    "$bin/make_demo_control") || fail "the demo folder $1 could not be prepared"
+}
+
+# ---- The command lines ---------------------------------------------------------------------
+demo_folder "$work/cli"
+cd "$work/cli" || exit 1
+run "$bin/clustab"
+expect_status 2 "clustab without a terminal"
+grep -q "^clustab: the form needs a terminal" <<<"$err" || fail "clustab without a terminal: $err"
+run "$bin/clusprof"
+expect_status 2 "clusprof without a terminal"
+run "$bin/clustab" --run 1
+expect_status 1 "clustab before the batch"
+[ "$err" = 'clustab: There is no "respid.01" in this folder: run 1 has not been run here.' ] || fail "no respid: $err"
+
+run "$bin/clusrun"
+expect_status 0 "clusrun headless"
+
+run "$bin/clustab" --run 1 --rows 2 --columns 6 --view counts,row
+expect_status 0 "clustab 2 against 6"
+grep -qF "TABULATION OF 2 GROUP vs 6 GROUP SOLUTIONS" <<<"$out" || fail "no 2 vs 6 table: $out"
+grep -qF "Row percentages: each row adds up to 100" <<<"$out" || fail "no row percentages: $out"
+[ "$(grep -c '^Total ' <<<"$out")" -eq 2 ] || fail "two views expected: $out"
+grep -qF "Total" tabs.01 && grep -q $'\r$' tabs.01 || fail "tabs.01 is not the printer copy"
+run "$bin/clustab" --run 2
+expect_status 0 "clustab of neighbours"
+[ "$(grep -c 'TABULATION OF' <<<"$out")" -eq 3 ] || fail "run 2 (3 to 6 clusters) has three neighbouring pairs: $out"
+
+run "$bin/clustab" --run 1 --csv -
+expect_status 0 "CSV to standard output"
+[ "$(head -n 1 <<<"$out" | tr -d '\r')" = "respondent,k2,k3,k4,k5,k6" ] || fail "CSV header: $(head -n 1 <<<"$out")"
+[ "$(wc -l <<<"$out")" -eq 601 ] || fail "CSV rows: $(wc -l <<<"$out")"
+run "$bin/clustab" --run 1 --csv solutions.csv
+expect_status 0 "CSV to a file"
+[ "$(cat solutions.csv)" = "$(clustab_stdout=$("$bin/clustab" --run 1 --csv -); echo "$clustab_stdout")" ] ||
+  fail "the CSV file differs from the CSV on standard output"
+awk -F, 'NR > 1 { print $1 }' solutions.csv | diff -q - <(awk '{ print $1 }' respid.01) >/dev/null ||
+  fail "the CSV's respondents are not respid.01's"
+
+run "$bin/clustab" --run 1 --rows 7 --columns 2
+expect_status 1 "a solution the run did not make"
+grep -qF 'holds the solutions of 2 to 6 clusters, not the solution of 7 clusters.' <<<"$err" || fail "7 clusters: $err"
+run "$bin/clustab" --run 1 --rows 2
+expect_status 2 "rows without columns"
+run "$bin/clustab" --run 1 --first-clusters 7
+expect_status 1 "first clusters that do not fit"
+rm -f tabs.02 && mkdir tabs.02
+run "$bin/clustab" --run 2
+expect_status 1 "a printer file that cannot be written"
+grep -qF "tabs.02: Is a directory." <<<"$err" || fail "unwritable tabs.02: $err"
+
+run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --variables age
+expect_status 0 "clusprof on age"
+grep -qF "Left out, with a missing value:" <<<"$out" || fail "clusprof says nothing of missing values: $out"
+grep -qF "Cluster Means and F Ratios" profile.01 || fail "profile.01 has no means table"
+run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent respondent --variables age
+expect_status 1 "no such respondent column"
+[ "$err" = 'clusprof: No column is named "respondent".' ] || fail "respondent column: $err"
+run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --variables region
+expect_status 1 "a text column"
+run "$bin/clusprof" --help
+expect_status 0 "clusprof --help"
+
+# ---- The launcher in a terminal ------------------------------------------------------------
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+data=$work/data
+demo_folder "$data"
+tm() { tmux -L "$socket" "$@"; }
+tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$data" \
+  "TERM=screen-256color '$bin/korvan'; echo \"launcher-status=\$?\"; sleep 60"
+
+screen=""
+capture() { screen=$(tm capture-pane -p -t k); }
+# Waits up to 10 seconds until the pane holds the text $1 and not the text $2.
+wait_for() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    capture
+    if grep -qF -- "$1" <<<"$screen" && { [ -z "${2:-}" ] || ! grep -qF -- "$2" <<<"$screen"; }; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "waited for '$1'${2:+ without '$2'}; the pane shows:
+$screen"
+}
+# Waits until the cursor stands at the 0-based row and column: a field discards keys typed
+# before it opens, so each entry is sent only then.
+wait_cursor() {
+  local i at
+  for ((i = 0; i < 100; i++)); do
+    at=$(tm display -p -t k '#{cursor_y} #{cursor_x}')
+    [ "$at" = "$1 $2" ] && return 0
+    sleep 0.1
+  done
+  capture
+  fail "the cursor stays at $at, expected $1 $2; the pane shows:
+$screen"
+}
+row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
+expect_at() {
+  local r=$1 c=$2 text=$3
+  [ "$(row "$r" | cut -c$((c + 1))-$((c + ${#text})))" = "$text" ] ||
+    fail "row $r, column $c: '$(row "$r")', expected '$text'"
+}
+# Types a value into the field at the cursor, then ENTER, and waits for the next field.
+field() {
+  [ -n "$1" ] && tm send-keys -t k -l "$1"
+  tm send-keys -t k Enter
+  wait_cursor "$2" 36
+  capture
+}
+
+wait_for "Version 2.0"
+# Option 4 runs the batch; the menu comes back when it is done.
+tm send-keys -t k 4
+for ((i = 0; i < 1200; i++)); do
+  capture
+  if [ -e "$data/summary.02" ] && [ -e "$data/respid.02" ] && grep -qF "Version 2.0" <<<"$screen"; then break; fi
+  sleep 0.1
+done
+[ -e "$data/respid.02" ] || fail "the batch did not finish in 120 seconds; the pane shows:
+$screen"
+wait_for "Version 2.0"
+
+# Option 6: run 2's solutions of 3 and 6 clusters against each other.
+tm send-keys -t k 6
+wait_for "TABULATE SOLUTIONS AGAINST EACH OTHER" "Version 2.0"
+expect_at 3 3 "Runs with solutions in this folder: 1, 2."
+wait_cursor 5 36
+field 2 9
+expect_at 7 3 "respid.02: 600 respondents, the solutions of 3 to 6 clusters."
+field 3 10
+field 6 5
+tm send-keys -t k End
+wait_for "TABULATION OF 3 GROUP vs 6 GROUP SOLUTIONS" "TABULATE SOLUTIONS AGAINST"
+expect_at 4 0 "          0     1     2     3     4     5     6   Total"
+expect_at 21 3 "The counts and both percentages are appended to tabs.02."
+total=$(grep '^Total' <<<"$screen")
+[ "${total: -6}" = "   600" ] || fail "the counts' grand total: $total"
+tm send-keys -t k 2
+wait_for "Row percentages: each row adds up to 100"
+tm send-keys -t k 3
+wait_for "Column percentages: each column adds up to 100"
+total=$(grep '^Total' <<<"$screen")
+[ "$total" = "Total 100.0 100.0 100.0 100.0 100.0 100.0 100.0 | 100.0" ] || fail "column percentages' totals: $total"
+tm send-keys -t k End
+wait_for "TABULATE SOLUTIONS AGAINST EACH OTHER" "TABULATION OF"
+wait_cursor 5 36
+tm send-keys -t k x
+wait_for "Version 2.0" "TABULATE SOLUTIONS"
+[ "$(grep -c 'TABULATION OF 3 GROUP vs 6 GROUP' "$data/tabs.02")" -eq 3 ] || fail "tabs.02 should hold the three views"
+
+# Option 5: run 1's three-cluster solution on age, through the engine's profile screens.
+tm send-keys -t k 5
+wait_for "PROFILE CLUSTERS ON OTHER VARIABLES" "Version 2.0"
+wait_cursor 5 36
+field 1 7
+field 3 9
+expect_at 9 36 "survey.csv"
+field "" 10
+expect_at 10 36 "resp_id"
+field "" 11
+tm send-keys -t k -l "age"
+tm send-keys -t k End
+wait_for "Profiled:" "Variables to profile"
+tm send-keys -t k Space
+wait_for "Cluster Means and F Ratios" "Profiled:"
+expect_at 8 0 " 1                            age"
+tm send-keys -t k Space
+wait_for "Means as Deviations from Grand Means and F Ratios"
+tm send-keys -t k Space
+wait_for "Cluster 1 Contains"
+tm send-keys -t k Space
+wait_for "Cluster 2 Contains"
+tm send-keys -t k Space
+wait_for "Press ENTER to review the 3-cluster solution"
+tm send-keys -t k Space
+wait_for "The profile is appended to profile.01 for the printer."
+tm send-keys -t k Space
+wait_for "Version 2.0" "appended to profile.01"
+grep -qF "Profile of the 3-cluster solution on other variables" "$data/profile.01" || fail "profile.01 lacks the profile"
+
+tm send-keys -t k End
+wait_for "launcher-status="
+[ "$(row 0)" = "launcher-status=0" ] || fail "End: '$(row 0)', expected launcher-status=0"
+echo "clustab and clusprof end to end: ok"

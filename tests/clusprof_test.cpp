@@ -1,0 +1,361 @@
+// clusprof: the join of a run's solution with other variables, what it counts, the statistics
+// against hand-worked and independently computed figures, the engine's own profile reproduced
+// on its clustering variables, the printer file and the form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+#include "analysis/analysis_error.h"
+#include "analysis/clusprof_form.h"
+#include "analysis/other_variables.h"
+#include "analysis/profile_report.h"
+#include "console/text_format.h"
+#include "engine/data_file.h"
+#include "test_support.h"
+#include "tools/batch_writer.h"
+
+namespace korvan {
+namespace {
+
+using testing::ConsoleTest;
+using testing::ending_status;
+using testing::read_file;
+using testing::TempFolder;
+using testing::trimmed_row;
+using testing::write_text;
+
+// Solutions of 2 and 3 clusters. In the CSV, 18 has no row, 19 is in no solution, 13 and 16
+// miss a value, and 15 is an outlier: 11 and 12 are profiled in cluster 1, 14 and 17 in 2.
+constexpr const char* RESPID =
+    "    11  1  1\r\n    12  1  2\r\n    13  2  3\r\n    14  2  3\r\n"
+    "    15  0  0\r\n    16  1  1\r\n    17  2  2\r\n    18  1  2\r\n";
+constexpr const char* OTHER_CSV =
+    "id,name,spend,visits\n"
+    "12,b,20,3\n11,a,10,1\n13,c,30,NA\n14,d,40,4\n15,e,50,5\n16,f,,6\n19,z,70,7\n17,g,60,2\n";
+
+void write_control(int min_clusters, int max_clusters) {
+  RunControl run = default_run(1, "Shoppers", 100, 2);
+  run.min_clusters = static_cast<std::int16_t>(min_clusters);
+  run.max_clusters = static_cast<std::int16_t>(max_clusters);
+  write_text("control.00", control_file_text({run}));
+}
+
+RunSolutions solutions_of(int first_clusters) {
+  RunSolutions solutions = read_run_solutions(1);
+  solutions.first_clusters = first_clusters;
+  return solutions;
+}
+
+ProfileRequest request_of(int clusters, std::vector<std::string> variables = {"spend", "visits"},
+                          const std::string& respondent = "id", const std::string& csv = "other.csv") {
+  return ProfileRequest{csv, respondent, std::move(variables), clusters};
+}
+
+// The report's lines without line ends, blank lines and page headings.
+std::vector<std::string> printed_lines(const std::string& report) {
+  std::vector<std::string> lines;
+  std::istringstream in(report);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.find('\f') != std::string::npos) continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class ClusprofTest : public ::testing::Test {
+ protected:
+  ClusprofTest() {
+    write_text("respid.01", RESPID);
+    write_text("other.csv", OTHER_CSV);
+  }
+  TempFolder folder_;
+};
+
+TEST_F(ClusprofTest, JoinCountsEveryRespondentAndProfilesTheRest) {
+  const ClusterProfile profile = profile_on_other_variables(solutions_of(2), request_of(2));
+  EXPECT_EQ(profile.counts.without_row, 1);
+  EXPECT_EQ(profile.counts.missing, 2);
+  EXPECT_EQ(profile.counts.outliers, 1);
+  EXPECT_EQ(profile.counts.profiled, 4);
+  EXPECT_EQ(profile.counts.rows_not_in_run, 1);
+  const ProfileStatistics& stats = profile.stats;
+  EXPECT_EQ(stats.sizes[0], 2);
+  EXPECT_EQ(stats.sizes[1], 2);
+  // spend: means 15 and 50 about 32.5, between 1225 on 1, within 250 on 2: F 9.8.
+  // visits: means 2 and 3 about 2.5, between 1 on 1, within 4 on 2: F 0.5.
+  EXPECT_FLOAT_EQ(stats.values[0][0], 15.0f);
+  EXPECT_FLOAT_EQ(stats.values[1][0], 50.0f);
+  EXPECT_FLOAT_EQ(stats.values[0][1], 2.0f);
+  EXPECT_FLOAT_EQ(stats.values[1][1], 3.0f);
+  EXPECT_FLOAT_EQ(stats.grand[0], 32.5f);
+  EXPECT_FLOAT_EQ(stats.grand[1], 2.5f);
+  EXPECT_FLOAT_EQ(stats.f_ratios[0], 9.8f);
+  EXPECT_FLOAT_EQ(stats.f_ratios[1], 0.5f);
+  EXPECT_DOUBLE_EQ(stats.overall_f, (1225.0 + 1.0) / (125.0 + 2.0));
+  EXPECT_EQ(profile.labels[1], "visits");
+
+  // On visits alone 16, who misses only spend, is profiled: 11 and 16 in cluster 1 of three, 12
+  // and 17 in 2, 14 in 3.
+  const ClusterProfile three = profile_on_other_variables(solutions_of(2), request_of(3, {"visits"}));
+  EXPECT_EQ(three.counts.missing, 1);
+  EXPECT_EQ((std::vector<int>{three.stats.sizes[0], three.stats.sizes[1], three.stats.sizes[2]}),
+            (std::vector<int>{2, 2, 1}));
+  EXPECT_FLOAT_EQ(three.stats.values[1][0], 2.5f);
+}
+
+TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
+  // 300 respondents in four clusters and outliers, on an age-like, a spend-like and a rating-like
+  // variable whose cluster means differ by different amounts; some values are missing.
+  std::mt19937 generator(8);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const double centres[4][3] = {{35, 120, 3}, {42, 80, 5}, {58, 95, 4}, {47, 150, 4.5}};
+  const double spreads[3] = {9, 30, 1.2};
+  std::string respid;
+  std::string csv = "respondent,age,spend,rating\n";
+  std::vector<std::vector<double>> values;  // per profiled respondent: cluster, then the values
+  for (int r = 0; r < 300; ++r) {
+    const int cluster = r % 23 == 0 ? 0 : 1 + r % 4;
+    respid += string_printf("%6d %2d\r\n", 5000 + r, cluster);
+    std::vector<double> row{static_cast<double>(cluster)};
+    std::string cells = std::to_string(5000 + r);
+    for (int v = 0; v < 3; ++v) {
+      const double centre = cluster == 0 ? centres[0][v] : centres[cluster - 1][v];
+      const double value = std::round((centre + spreads[v] * noise(generator)) * 100.0) / 100.0;
+      row.push_back(value);
+      cells += r % 31 == 5 && v == 2 ? "," : string_printf(",%.2f", value);
+    }
+    csv += cells + "\n";
+    if (cluster != 0 && r % 31 != 5) values.push_back(row);
+  }
+  write_text("respid.01", respid);
+  write_text("other.csv", csv);
+  const ClusterProfile profile =
+      profile_on_other_variables(solutions_of(4), request_of(4, {"age-rating"}, "respondent"));
+  ASSERT_EQ(profile.counts.profiled, static_cast<int>(values.size()));
+
+  // Means first, then sums of squares about them, all in double precision.
+  const double t = static_cast<double>(values.size());
+  double between_sum = 0.0;
+  double within_sum = 0.0;
+  for (int v = 0; v < 3; ++v) {
+    double grand = 0.0;
+    double sums[5] = {};
+    double counts[5] = {};
+    for (const auto& row : values) {
+      grand += row[v + 1];
+      sums[static_cast<int>(row[0])] += row[v + 1];
+      counts[static_cast<int>(row[0])] += 1.0;
+    }
+    grand /= t;
+    double between = 0.0;
+    double within = 0.0;
+    for (int c = 1; c <= 4; ++c) between += counts[c] * std::pow(sums[c] / counts[c] - grand, 2);
+    for (const auto& row : values) within += std::pow(row[v + 1] - sums[static_cast<int>(row[0])] / counts[static_cast<int>(row[0])], 2);
+    between /= 3.0;
+    within /= t - 4.0;
+    between_sum += between;
+    within_sum += within;
+    EXPECT_NEAR(profile.stats.f_ratios[static_cast<std::size_t>(v)], between / within, 1e-3 * between / within) << v;
+    for (int c = 1; c <= 4; ++c) {
+      EXPECT_NEAR(profile.stats.values[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(v)], sums[c] / counts[c], 1e-3);
+    }
+  }
+  EXPECT_NEAR(profile.stats.overall_f, between_sum / within_sum, 1e-3 * between_sum / within_sum);
+}
+
+TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
+  struct Case {
+    const char* name;
+    ProfileRequest request;
+    const char* csv;  // replaces other.csv when given
+    const char* message;
+  };
+  const Case cases[] = {
+      {"solution not made", request_of(4), nullptr,
+       "\"respid.01\" holds the solutions of 2 to 3 clusters, not the solution of 4 clusters."},
+      {"no CSV", request_of(2, {"spend"}, "id", "none.csv"), nullptr, "Cannot open \"none.csv\": No such file or directory."},
+      {"no respondent column", request_of(2, {"spend"}, "respondent"), nullptr, "No column is named \"respondent\"."},
+      {"no variables", request_of(2, {}), nullptr, "Name the variables to profile."},
+      {"respondent column profiled", request_of(2, {"id-spend"}), nullptr,
+       "The respondent numbers, column \"id\", cannot be profiled."},
+      {"text column", request_of(2, {"name"}), nullptr,
+       "\"other.csv\": column \"name\" holds no numbers; only numeric variables can be profiled."},
+      {"respondent twice", request_of(2), "id,spend,visits\n11,1,1\n12,2,2\n11,3,3\n",
+       "\"other.csv\": respondent number 11 is on line 2 and again on line 4."},
+      {"nobody left", request_of(2), "id,spend,visits\n11,1,\n15,2,2\n",
+       "No respondent of the run is left in a cluster to profile: 6 have no row in the CSV, 1 a missing value, 1 are "
+       "outliers."},
+  };
+  for (const Case& c : cases) {
+    if (c.csv) write_text("other.csv", c.csv);
+    try {
+      profile_on_other_variables(solutions_of(2), c.request);
+      ADD_FAILURE() << c.name;
+    } catch (const AnalysisError& error) {
+      EXPECT_STREQ(error.what(), c.message) << c.name;
+    }
+  }
+  std::string wide = "id";
+  for (int v = 1; v <= MAX_VARIABLES + 1; ++v) wide += ",v" + std::to_string(v);
+  write_text("other.csv", wide + "\n");
+  EXPECT_THROW(profile_on_other_variables(solutions_of(2), request_of(2, {"v1-v301"})), AnalysisError);
+
+  write_text("other.csv", OTHER_CSV);
+  write_text("respid.01", std::string(RESPID) + "    12  2  2\r\n");
+  try {
+    profile_on_other_variables(solutions_of(2), request_of(2));
+    ADD_FAILURE() << "a respondent twice in the run";
+  } catch (const AnalysisError& error) {
+    EXPECT_STREQ(error.what(),
+                 "\"respid.01\": respondent number 12 is on line 2 and again on line 9, so the join would be ambiguous.");
+  }
+}
+
+TEST_F(ClusprofTest, PrinterFileInTheEngineLayouts) {
+  write_control(2, 3);
+  append_profile(profile_on_other_variables(solutions_of(2), request_of(2)), 0);
+  const std::vector<std::string> printed = printed_lines(read_file("profile.01"));
+  const std::vector<std::string> expected = {
+      "01 Shoppers",
+      "respid.01: 8 respondents, the solution of 2 clusters.",
+      "other.csv: 2 variables; respondent numbers in column \"id\".",
+      "Profiled: 4 respondents in the 2 clusters.",
+      "Outliers of the solution, not profiled: 1.",
+      "Left out, without a row in the CSV: 1.",
+      "Left out, with a missing value: 2.",
+      "Rows of the CSV for no respondent of the run: 1.",
+      "Cluster Means and F Ratios",
+      "Number of outliers: 1",
+      "Cluster Number                        1     2   --F--",
+      "Cluster Size                          2     2    9.65",
+      " 1                          spend  15.0  50.0    9.80",
+      " 2                         visits   2.0   3.0    0.50",
+      "Means as Deviations from Grand Means and F Ratios",
+      "Number of outliers: 1",
+      "Cluster Number                        1     2   --F--",
+      "Cluster Size                          2     2    9.65",
+      " 1                          spend -17.5  17.5    9.80",
+      " 2                         visits  -0.5   0.5    0.50",
+      "Cluster 1 Contains 2 Individuals.",
+      "(Variables Sorted by Cluster's Means as Deviations from Grand Means)",
+      "                                      Mean     Dev  More Extreme",
+      "  2                         visits    2.00   -0.50",
+      "  1                          spend   15.00  -17.50",
+      "Cluster 2 Contains 2 Individuals.",
+      "(Variables Sorted by Cluster's Means as Deviations from Grand Means)",
+      "                                      Mean     Dev  More Extreme",
+      "  1                          spend   50.00   17.50",
+      "  2                         visits    3.00    0.50",
+  };
+  ASSERT_EQ(printed.size(), expected.size() + 1);
+  EXPECT_EQ(printed[0], expected[0]);
+  EXPECT_EQ(printed[1].rfind("Profile of the 2-cluster solution on other variables    ", 0), 0u);
+  for (std::size_t i = 1; i < expected.size(); ++i) EXPECT_EQ(printed[i + 1], expected[i]) << i;
+
+  // The next profile goes on from a new page.
+  const std::size_t first_size = read_file("profile.01").size();
+  append_profile(profile_on_other_variables(solutions_of(2), request_of(3)), 0);
+  EXPECT_EQ(read_file("profile.01").substr(first_size, 12), "\f01 Shoppers");
+}
+
+// The engine's fixture batch, run 1: its clustering variables written out as a CSV and joined
+// with the respondent identification file the engine left give the engine's own profile tables.
+TEST_F(ClusprofTest, ReproducesTheEnginesProfileOnItsOwnVariables) {
+  const std::string fixture = KORVAN_FIXTURES "/engine_batch/";
+  write_text("clusdat.01", read_file(fixture + "clusdat.01"));
+  write_text("respid.01", read_file(fixture + "expected/respid.01"));
+  write_text("control.00", read_file(fixture + "control.00"));
+  DataFile data;
+  ASSERT_TRUE(data.open(1));
+  DataFileHeader header;
+  ASSERT_TRUE(data.read_data_header(header));
+  std::string csv = "respondent,Price sensitivity,Brand loyalty\n";
+  float values[2];
+  std::int32_t respondent = 0;
+  while (data.read_respondent(2, values, respondent) == 1) {
+    csv += string_printf("%d,%.9g,%.9g\n", respondent, static_cast<double>(values[0]), static_cast<double>(values[1]));
+  }
+  data.close();
+  write_text("survey.csv", csv);
+
+  const std::vector<std::string> engine = printed_lines(read_file(fixture + "expected/clusout.01"));
+  RunSolutions solutions = read_run_solutions(1);
+  fix_first_clusters(solutions, std::nullopt);
+  for (int k = 2; k <= 3; ++k) {
+    std::remove("profile.01");
+    append_profile(profile_on_other_variables(solutions, {"survey.csv", "respondent", {"2", "3"}, k}), 0);
+    const std::vector<std::string> ours = printed_lines(read_file("profile.01"));
+    const auto our_start = std::find(ours.begin(), ours.end(), "Cluster Means and F Ratios");
+    const auto section = std::find(engine.begin(), engine.end(), string_printf("Number of clusters     = %4d", k));
+    const auto engine_start = std::find(section, engine.end(), "Cluster Means and F Ratios");
+    ASSERT_NE(our_start, ours.end());
+    ASSERT_NE(engine_start, engine.end());
+    const std::vector<std::string> our_tables(our_start, ours.end());
+    ASSERT_EQ(our_tables.size(), static_cast<std::size_t>(12 + 5 * k));  // two tables and k sorted lists
+    const std::vector<std::string> engine_tables(engine_start, engine_start + static_cast<long>(our_tables.size()));
+    EXPECT_EQ(our_tables, engine_tables) << k;
+  }
+}
+
+class ClusprofFormTest : public ConsoleTest {
+ protected:
+  ClusprofFormTest() {
+    write_text("respid.01", RESPID);
+    write_text("other.csv", OTHER_CSV);
+    write_control(2, 3);
+  }
+  int run_form() { return ending_status([] { profile_clusters_form(); }); }
+  const ScreenState& wait(std::size_t i) { return keys().log().screens_at_key_waits.at(i); }
+  void type(const std::string& text) {
+    for (char c : text) keys().press(static_cast<std::uint16_t>(c));
+  }
+  TempFolder folder_;
+};
+
+TEST_F(ClusprofFormTest, FromTheFormThroughTheEngineScreensToThePrinterFile) {
+  keys().press(KEY_END);  // run 1, 2 clusters and the only CSV here stand in their fields
+  type("spend, visits");
+  keys().press(KEY_END);
+  for (int pause = 0; pause < 5; ++pause) keys().press(' ');  // join, two tables, two cluster screens
+  keys().press('x');
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(0), 6, 36), "(the solutions of 2 to 3 clusters)");
+  EXPECT_EQ(trimmed_row(wait(0), 9, 36), "other.csv");
+  EXPECT_EQ(trimmed_row(wait(1), 18, 3), "Name the variables to profile.");
+  const ScreenState& join = wait(15);
+  EXPECT_EQ(trimmed_row(join, 6, 5), "Profiled: 4 respondents in the 2 clusters.");
+  EXPECT_EQ(trimmed_row(join, 9, 5), "Left out, with a missing value: 2.");
+  const ScreenState& means = wait(16);
+  EXPECT_EQ(trimmed_row(means, 4, 27), "Cluster Means and F Ratios");
+  EXPECT_EQ(trimmed_row(means, 8), " 1                          spend  15.0  50.0    9.80");
+  EXPECT_EQ(trimmed_row(wait(17), 9), " 2                         visits  -0.5   0.5    0.50");
+  EXPECT_EQ(trimmed_row(wait(18), 0, 22), "Cluster 1 Contains 2 Individuals.");
+  EXPECT_EQ(trimmed_row(wait(20), 4, 5), "The profile is appended to profile.01 for the printer.");
+  EXPECT_NE(read_file("profile.01").find("Cluster 2 Contains 2 Individuals."), std::string::npos);
+}
+
+TEST_F(ClusprofFormTest, RefusalsAreShownAndTheFieldIsOffered) {
+  // Through the fields to a respondent column that the CSV lacks; then on to the run number,
+  // where X leaves.
+  keys().press(KEY_ENTER);
+  keys().press(KEY_ENTER);
+  keys().press(KEY_ENTER);
+  type("respondent");
+  keys().press(KEY_ENTER);
+  type("spend");
+  keys().press(KEY_END);
+  keys().press(KEY_ENTER);
+  keys().press('x');
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(20), 18, 3), "No column is named \"respondent\".");
+  EXPECT_EQ(keys().log().beeps, 1);
+}
+
+}  // namespace
+}  // namespace korvan

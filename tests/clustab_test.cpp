@@ -1,0 +1,316 @@
+// clustab: reading a run's solutions, settling their numbers of clusters, the tables of any two
+// solutions in three views against hand-counted fixtures, the CSV export, the printer file and
+// the form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "analysis/analysis_error.h"
+#include "analysis/clustab_form.h"
+#include "analysis/cross_tabulation.h"
+#include "analysis/run_solutions.h"
+#include "analysis/solutions_csv.h"
+#include "analysis/tabulation_report.h"
+#include "test_support.h"
+#include "tools/batch_writer.h"
+
+namespace korvan {
+namespace {
+
+using testing::ConsoleTest;
+using testing::ending_status;
+using testing::read_file;
+using testing::TempFolder;
+using testing::trimmed_row;
+using testing::write_text;
+
+// Ten respondents in the solutions of 2, 3 and 4 clusters; 107 is an outlier in all three.
+constexpr const char* RESPID =
+    "   101  1  1  1\r\n"
+    "   102  1  1  2\r\n"
+    "   103  1  3  3\r\n"
+    "   104  2  2  2\r\n"
+    "   105  2  2  4\r\n"
+    "   106  2  3  4\r\n"
+    "   107  0  0  0\r\n"
+    "   108  1  1  1\r\n"
+    "   109  2  2  0\r\n"
+    "   110  0  3  4\r\n";
+
+void write_control(int min_clusters, int max_clusters, int lines_per_page = 60) {
+  RunControl run = default_run(1, "Shoppers", 10, 3);
+  run.min_clusters = static_cast<std::int16_t>(min_clusters);
+  run.max_clusters = static_cast<std::int16_t>(max_clusters);
+  run.lines_per_page = static_cast<std::int16_t>(lines_per_page);
+  write_text("control.00", control_file_text({run}));
+}
+
+RunSolutions solutions_from(const std::string& respid, int first_clusters) {
+  write_text("respid.01", respid);
+  RunSolutions solutions = read_run_solutions(1);
+  solutions.first_clusters = first_clusters;
+  return solutions;
+}
+
+// A table as the screen version prints it: two line ends, then its rows.
+std::string lines(std::initializer_list<const char*> rows) {
+  std::string text = "\n\n";
+  for (const char* row : rows) text += std::string(row) + "\n";
+  return text;
+}
+
+class ClustabTest : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(ClustabTest, ReadsEverySolutionOfEveryRespondent) {
+  // LF or CR LF line ends, a blank line and a respondent number wider than six digits.
+  write_text("respid.01", "   101  1  2  0\n\r\n1234567   2  3  4\r\n");
+  const RunSolutions solutions = read_run_solutions(1);
+  EXPECT_EQ(solutions.respondents, (std::vector<std::int32_t>{101, 1234567}));
+  EXPECT_EQ(solutions.lines, (std::vector<long>{1, 3}));
+  ASSERT_EQ(solutions.solution_count(), 3);
+  EXPECT_EQ(solutions.clusters[0], (std::vector<std::int8_t>{1, 2}));
+  EXPECT_EQ(solutions.clusters[2], (std::vector<std::int8_t>{0, 4}));
+}
+
+TEST_F(ClustabTest, RefusesFilesThatAreNoRespondentIdentification) {
+  struct Case {
+    const char* respid;  // nullptr: no file
+    const char* message;
+  };
+  const Case cases[] = {
+      {nullptr, "There is no \"respid.01\" in this folder: run 1 has not been run here."},
+      {"", "\"respid.01\" holds no respondents."},
+      {"   101\r\n", "\"respid.01\", line 1: a respondent number without any cluster."},
+      {"   101  1  2\r\n   102  1  x\r\n", "\"respid.01\", line 2: only whole numbers belong in a respondent identification file."},
+      {"   101  1  2\r\n   102  1  2  3\r\n", "\"respid.01\", line 2: 3 clusters where line 1 has 2."},
+      {"   101  1 11\r\n", "\"respid.01\", line 1: 11 is no cluster number (0 to 10)."},
+      {"   101 -1  2\r\n", "\"respid.01\", line 1: -1 is no cluster number (0 to 10)."},
+      {"   101  1  2  3  4  5  6  7  8  9  1\r\n", "\"respid.01\", line 1: 10 clusters, more solutions than a run makes (at most 9)."},
+      {"2147483648  1  2\r\n", "\"respid.01\", line 1: 2147483648 is no respondent number."},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("respid.01");
+    if (c.respid) write_text("respid.01", c.respid);
+    try {
+      read_run_solutions(1);
+      ADD_FAILURE() << c.message;
+    } catch (const AnalysisError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+  std::string many;
+  for (int i = 0; i <= MAX_RESPONDENTS; ++i) many += std::to_string(i) + " 1 2\n";
+  write_text("respid.01", many);
+  EXPECT_THROW(read_run_solutions(1), AnalysisError);
+}
+
+TEST_F(ClustabTest, NumbersOfClustersFromTheRunOrTheUser) {
+  RunSolutions solutions = solutions_from(RESPID, 0);
+  // No control file, then a run of the wrong range, then a run that fits.
+  EXPECT_EQ(first_clusters_from_control(solutions), std::nullopt);
+  write_control(2, 5);
+  EXPECT_EQ(first_clusters_from_control(solutions), std::nullopt);
+  write_control(2, 4);
+  EXPECT_EQ(first_clusters_from_control(solutions), 2);
+
+  EXPECT_EQ(first_clusters_refusal(solutions, 2), "");
+  EXPECT_EQ(first_clusters_refusal(solutions, 8), "");
+  EXPECT_EQ(first_clusters_refusal(solutions, 9), "\"respid.01\" holds 3 solutions: the first has from 2 to 8 clusters.");
+  EXPECT_EQ(first_clusters_refusal(solutions, 1), "\"respid.01\" holds 3 solutions: the first has from 2 to 8 clusters.");
+  solutions = solutions_from("   101  1  1  1\r\n   102  3  1  2\r\n", 0);
+  EXPECT_EQ(first_clusters_refusal(solutions, 2),
+            "With 2 clusters in the first solution, respondent 102 (line 2) would be in cluster 3 of 2.");
+  EXPECT_EQ(first_clusters_from_control(solutions), std::nullopt);  // the run's range, but not its clusters
+
+  // The user's number comes before the control file's; without either the script must say.
+  fix_first_clusters(solutions, 3);
+  EXPECT_EQ(solutions.held(), "the solutions of 3 to 5 clusters");
+  EXPECT_EQ(solutions.solution_with(5), 2);
+  EXPECT_EQ(solutions.solution_with(6), -1);
+  EXPECT_THROW(fix_first_clusters(solutions, 2), AnalysisError);
+  std::filesystem::remove("control.00");
+  EXPECT_THROW(fix_first_clusters(solutions, std::nullopt), AnalysisError);
+}
+
+TEST_F(ClustabTest, AnyTwoSolutionsInThreeViews) {
+  const RunSolutions solutions = solutions_from(RESPID, 2);
+  const Tabulation two_by_four = cross_tabulate(solutions, 0, 2);
+  EXPECT_EQ(tabulation_text(two_by_four, TableView::COUNTS, false),
+            lines({"         TABULATION OF 2 GROUP vs 4 GROUP SOLUTIONS   (Cluster 0 = outliers)",
+                   "",
+                   "          0     1     2     3     4   Total",
+                   "       ----  ----  ----  ----  ----    ----",
+                   "  0 |     1     0     0     0     1 |     2",
+                   "  1 |     0     2     1     1     0 |     4",
+                   "  2 |     1     0     1     0     2 |     4",
+                   "       ----  ----  ----  ----  ----    ----",
+                   "Total     2     2     2     1     3 |    10"}));
+  EXPECT_EQ(tabulation_text(two_by_four, TableView::ROW_PERCENT, false),
+            lines({"         TABULATION OF 2 GROUP vs 4 GROUP SOLUTIONS   (Cluster 0 = outliers)",
+                   "         Row percentages: each row adds up to 100",
+                   "          0     1     2     3     4   Total",
+                   "       ----  ----  ----  ----  ----    ----",
+                   "  0 |  50.0   0.0   0.0   0.0  50.0 | 100.0",
+                   "  1 |   0.0  50.0  25.0  25.0   0.0 | 100.0",
+                   "  2 |  25.0   0.0  25.0   0.0  50.0 | 100.0",
+                   "       ----  ----  ----  ----  ----    ----",
+                   "Total  20.0  20.0  20.0  10.0  30.0 | 100.0"}));
+  EXPECT_EQ(tabulation_text(two_by_four, TableView::COLUMN_PERCENT, false),
+            lines({"         TABULATION OF 2 GROUP vs 4 GROUP SOLUTIONS   (Cluster 0 = outliers)",
+                   "         Column percentages: each column adds up to 100",
+                   "          0     1     2     3     4   Total",
+                   "       ----  ----  ----  ----  ----    ----",
+                   "  0 |  50.0   0.0   0.0   0.0  33.3 |  20.0",
+                   "  1 |   0.0 100.0  50.0 100.0   0.0 |  40.0",
+                   "  2 |  50.0   0.0  50.0   0.0  66.7 |  40.0",
+                   "       ----  ----  ----  ----  ----    ----",
+                   "Total 100.0 100.0 100.0 100.0 100.0 | 100.0"}));
+
+  // The larger solution may give the rows; a neighbouring pair is the engine's own table.
+  const Tabulation four_by_three = cross_tabulate(solutions, 2, 1);
+  EXPECT_EQ(tabulation_text(four_by_three, TableView::COUNTS, false),
+            lines({"         TABULATION OF 4 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)",
+                   "",
+                   "          0     1     2     3   Total",
+                   "       ----  ----  ----  ----    ----",
+                   "  0 |     1     0     1     0 |     2",
+                   "  1 |     0     2     0     0 |     2",
+                   "  2 |     0     1     1     0 |     2",
+                   "  3 |     0     0     0     1 |     1",
+                   "  4 |     0     0     1     2 |     3",
+                   "       ----  ----  ----  ----    ----",
+                   "Total     1     3     3     3 |    10"}));
+  EXPECT_EQ(tabulation_text(cross_tabulate(solutions, 1, 2), TableView::COUNTS, true),
+            pair_table_text(cross_tabulate(solutions, 1, 2).counts, 3, 4, true));
+}
+
+TEST_F(ClustabTest, EmptyClustersHaveNoPercentages) {
+  // No outliers, and cluster 2 of the first solution without members.
+  const Tabulation tabulation = cross_tabulate(solutions_from("  1  1  1\r\n  2  1  2\r\n", 2), 0, 1);
+  EXPECT_EQ(tabulation_text(tabulation, TableView::ROW_PERCENT, false),
+            lines({"         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)",
+                   "         Row percentages: each row adds up to 100",
+                   "          0     1     2     3   Total",
+                   "       ----  ----  ----  ----    ----",
+                   "  0 |     -     -     -     - |     -",
+                   "  1 |   0.0  50.0  50.0   0.0 | 100.0",
+                   "  2 |     -     -     -     - |     -",
+                   "       ----  ----  ----  ----    ----",
+                   "Total   0.0  50.0  50.0   0.0 | 100.0"}));
+  const std::string by_column = tabulation_text(tabulation, TableView::COLUMN_PERCENT, false);
+  EXPECT_NE(by_column.find("  1 |     - 100.0 100.0     - | 100.0"), std::string::npos) << by_column;
+  EXPECT_NE(by_column.find("Total     - 100.0 100.0     - | 100.0"), std::string::npos) << by_column;
+}
+
+TEST_F(ClustabTest, SolutionsAsCsv) {
+  const RunSolutions solutions = solutions_from("   101  1  2\r\n-17   0  0\r\n", 3);
+  export_solutions_csv(solutions, "solutions.csv");
+  EXPECT_EQ(read_file("solutions.csv"), "respondent,k3,k4\r\n101,1,2\r\n-17,0,0\r\n");
+  write_text("solutions.csv", "an older, longer export\r\n\r\n\r\n\r\n\r\n");
+  export_solutions_csv(solutions, "solutions.csv");
+  EXPECT_EQ(read_file("solutions.csv"), "respondent,k3,k4\r\n101,1,2\r\n-17,0,0\r\n");
+  EXPECT_THROW(export_solutions_csv(solutions, "no-such-folder/solutions.csv"), AnalysisError);
+}
+
+TEST_F(ClustabTest, PrinterFileKeepsEachTableOnOnePage) {
+  write_control(2, 4, 20);  // 18 lines to a page: one table of 14 lines at a time
+  const RunSolutions solutions = solutions_from(RESPID, 2);
+  const Tabulation tabulation = cross_tabulate(solutions, 0, 2);
+  append_tabulations(solutions, {tabulation}, {ALL_VIEWS.begin(), ALL_VIEWS.end()}, 0);
+  const std::string first = read_file("tabs.01");
+  EXPECT_EQ(first.rfind("01 Shoppers\r\nTabulation of respid.01, 10 respondents    ", 0), 0u) << first;
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\f'), 2);
+  // Page by page: the heading and the counts, the row percentages, the column percentages.
+  const std::size_t second_page = first.find('\f');
+  const std::size_t third_page = first.find('\f', second_page + 1);
+  EXPECT_NE(first.substr(0, second_page).find("   Total\r\n"), std::string::npos);
+  EXPECT_NE(first.substr(second_page, third_page - second_page).find("Row percentages"), std::string::npos);
+  EXPECT_NE(first.substr(third_page).find("Column percentages"), std::string::npos);
+  EXPECT_NE(first.find("\r\n\f" + std::string(69, ' ') + "Page    2\r\n"), std::string::npos);
+
+  // A second tabulation goes on from a new page, and the first stays.
+  append_tabulations(solutions, {tabulation}, {TableView::COUNTS}, 0);
+  const std::string both = read_file("tabs.01");
+  EXPECT_EQ(both.rfind(first, 0), 0u);
+  EXPECT_EQ(both.substr(first.size(), 14), "\f01 Shoppers\r\n");
+}
+
+class ClustabFormTest : public ConsoleTest {
+ protected:
+  ClustabFormTest() { write_text("respid.01", RESPID); }
+  int run_form() { return ending_status([] { tabulate_solutions_form(); }); }
+  const ScreenState& wait(std::size_t i) { return keys().log().screens_at_key_waits.at(i); }
+  TempFolder folder_;
+};
+
+TEST_F(ClustabFormTest, TheRunHereAndItsFirstTwoSolutions) {
+  write_control(2, 4);
+  keys().press(KEY_END);  // the run number already stands in its field
+  keys().press('2');
+  keys().press('3');
+  keys().press(KEY_END);
+  keys().press('x');
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(0), 3, 3), "The solutions of run 1.");
+  EXPECT_EQ(trimmed_row(wait(0), 5, 3), "Run number (1 - 20)            :");  // blank while typed
+  const ScreenState& counts = wait(1);
+  EXPECT_EQ(trimmed_row(counts, 2), "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)");
+  EXPECT_EQ(trimmed_row(counts, 7), "  1 |     0     3     0     1 |     4");
+  EXPECT_EQ(trimmed_row(counts, 21, 3), "The counts and both percentages are appended to tabs.01.");
+  EXPECT_EQ(trimmed_row(wait(2), 3), "         Row percentages: each row adds up to 100");
+  EXPECT_EQ(trimmed_row(wait(3), 3), "         Column percentages: each column adds up to 100");
+  EXPECT_EQ(trimmed_row(wait(4), 7, 3), "respid.01: 10 respondents, the solutions of 2 to 4 clusters.");
+  EXPECT_EQ(trimmed_row(wait(4), 9, 36), "2");
+  EXPECT_EQ(trimmed_row(wait(4), 10, 36), "3");
+  const std::string tabs = read_file("tabs.01");
+  EXPECT_NE(tabs.find("Column percentages"), std::string::npos);
+}
+
+TEST_F(ClustabFormTest, ChosenSolutionsAndTheirLimits) {
+  write_control(2, 4);
+  // ENTER keeps the run; 7 is no solution of it; END takes a number only once ENTER has.
+  for (std::uint16_t key : {KEY_ENTER, std::uint16_t{'7'}, KEY_ENTER, std::uint16_t{'2'}, KEY_ENTER, std::uint16_t{'4'},
+                            KEY_ENTER, KEY_END, KEY_ESC, std::uint16_t{'x'}}) {
+    keys().press(key);
+  }
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(keys().log().beeps, 1);
+  EXPECT_EQ(trimmed_row(wait(3), 18, 3), "Run 1 holds the solutions of 2 to 4 clusters.");
+  EXPECT_EQ(trimmed_row(wait(8), 2), "         TABULATION OF 2 GROUP vs 4 GROUP SOLUTIONS   (Cluster 0 = outliers)");
+  EXPECT_EQ(trimmed_row(wait(8), 10), "Total     2     2     2     1     3 |    10");
+}
+
+TEST_F(ClustabFormTest, AsksForTheFirstNumberOfClustersWhenTheRunDoesNotSay) {
+  // No control file: 9 leaves no room for three solutions, 3 does.
+  // The only run here is read at the start, so the question comes first.
+  for (std::uint16_t key : {std::uint16_t{'9'}, KEY_ENTER, std::uint16_t{'3'}, KEY_ENTER, KEY_END, KEY_END, std::uint16_t{'x'}}) {
+    keys().press(key);
+  }
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(0), 18, 3), "respid.01 holds 3 solutions, and control.00 does not say how many clusters");
+  EXPECT_EQ(trimmed_row(wait(0), 19, 3), "they have.");
+  EXPECT_EQ(trimmed_row(wait(0), 21, 3), "Clusters of its first solution :");
+  EXPECT_EQ(trimmed_row(wait(2), 18, 3), "\"respid.01\" holds 3 solutions: the first has from 2 to 8 clusters.");
+  EXPECT_EQ(trimmed_row(wait(4), 7, 3), "respid.01: 10 respondents, the solutions of 3 to 5 clusters.");
+  EXPECT_EQ(trimmed_row(wait(5), 2), "         TABULATION OF 3 GROUP vs 4 GROUP SOLUTIONS   (Cluster 0 = outliers)");
+}
+
+TEST_F(ClustabFormTest, RunsThatCannotBeTabulated) {
+  write_text("respid.02", "   101  1\r\n");
+  for (std::uint16_t key : {std::uint16_t{'3'}, KEY_ENTER, std::uint16_t{'2'}, KEY_ENTER, KEY_END, std::uint16_t{'x'}}) {
+    keys().press(key);
+  }
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(0), 3, 3), "Runs with solutions in this folder: 1, 2.");
+  EXPECT_EQ(trimmed_row(wait(2), 18, 3), "There is no \"respid.03\" in this folder: run 3 has not been run here.");
+  EXPECT_EQ(trimmed_row(wait(4), 18, 3), "\"respid.02\" holds only one solution: there is no other to tabulate it");
+  EXPECT_EQ(trimmed_row(wait(4), 19, 3), "against.");
+  EXPECT_FALSE(testing::file_exists("tabs.02"));
+}
+
+}  // namespace
+}  // namespace korvan
