@@ -1,11 +1,11 @@
 #include "analysis/analysis_screen.h"
 
-#include <cstring>
-
+#include "analysis/analysis_error.h"
 #include "console/field_editors.h"
-#include "console/program_end.h"
 #include "console/screen.h"
+#include "console/screen_pieces.h"
 #include "console/text_format.h"
+#include "control/run_control.h"
 #include "prep/prep_screen.h"
 
 namespace korvan {
@@ -25,7 +25,7 @@ void show_number_entry(int row, int value) {
 
 FormStep edit_number_entry(int row, int& value, int lowest, int highest) {
   const std::int16_t result = edit_number_field(row + 1, FORM_ENTRY_COLUMN + 1, 2);
-  hide_prep_cursor();
+  hide_cursor();
   if (result == NUMBER_FIELD_ABANDON) leave_to_menu();
   if (result == NUMBER_FIELD_HELP) {
     show_number_entry(row, value);
@@ -43,15 +43,10 @@ FormStep edit_number_entry(int row, int& value, int lowest, int highest) {
 
 FormStep edit_text_entry(int row, int width, char* buffer) {
   const std::int16_t result = edit_text_field(row, FORM_ENTRY_COLUMN, FORM_ENTRY_COLUMN + width - 1, buffer);
-  hide_prep_cursor();
+  hide_cursor();
   if (result == TEXT_FIELD_END) return FormStep::FINISH;
   if (result == TEXT_FIELD_HELP) return FormStep::HELP;
   return FormStep::NEXT;
-}
-
-void set_entry_text(char* buffer, int width, const std::string& text) {
-  std::memset(buffer, 0, static_cast<std::size_t>(width) + 2);
-  std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(width));
 }
 
 std::string runs_here_line(const std::vector<int>& runs) {
@@ -60,6 +55,15 @@ std::string runs_here_line(const std::vector<int>& runs) {
   for (std::size_t i = 0; i < runs.size(); ++i) line += (i == 0 ? " " : ", ") + std::to_string(runs[i]);
   return line + ".";
 }
+
+void draw_form_top(const std::string& title, const std::vector<int>& runs_here, int run) {
+  start_screen(title);
+  print_at(FORM_RUNS_ROW, FORM_LABEL_COLUMN, runs_here_line(runs_here));
+  show_field_label(FORM_RUN_ROW, "Run number (1 - 20)");
+  show_number_entry(FORM_RUN_ROW, run);
+}
+
+FormStep edit_run_entry(int& run) { return edit_number_entry(FORM_RUN_ROW, run, 1, MAX_RUNS); }
 
 bool settle_first_clusters(RunSolutions& solutions) {
   if (const auto first = first_clusters_from_control(solutions)) {
@@ -79,7 +83,7 @@ bool settle_first_clusters(RunSolutions& solutions) {
     clear_line_from(FORM_MESSAGE_LAST_ROW, 0);
     show_field_label(FORM_MESSAGE_LAST_ROW, "Clusters of its first solution");
     const std::int16_t typed = edit_number_field(FORM_MESSAGE_LAST_ROW + 1, FORM_ENTRY_COLUMN + 1, 2);
-    hide_prep_cursor();
+    hide_cursor();
     if (typed == NUMBER_FIELD_ABANDON) leave_to_menu();
     if (typed == NUMBER_FIELD_END) {
       clear_question();
@@ -96,20 +100,34 @@ bool settle_first_clusters(RunSolutions& solutions) {
   }
 }
 
+void show_refusal(const std::string& reason) {
+  screen_putc('\a');
+  show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, reason);
+}
+
+std::optional<RunSolutions> read_settled_solutions(int run_number, const std::function<void()>& draw_form,
+                                                   const std::function<void(const RunSolutions&)>& check) {
+  try {
+    RunSolutions solutions = read_run_solutions(run_number);
+    if (check) check(solutions);
+    const bool settled = settle_first_clusters(solutions);
+    draw_form();
+    if (!settled) return std::nullopt;
+    return solutions;
+  } catch (const AnalysisError& error) {
+    draw_form();
+    show_refusal(error.what());
+    return std::nullopt;
+  }
+}
+
 void show_help(const std::string& title, const std::vector<std::string>& lines) {
-  clear_screen();
-  hide_prep_cursor();
-  print_at(1, (SCREEN_COLUMNS - static_cast<int>(title.size())) / 2, title);
+  start_screen(title);
   int row = 3;
   for (const std::string& line : lines) print_at(row++, 2, line);
   show_instructions("", "Press any key to return to the form.");
   flush_keys();
   get_key();
-}
-
-void leave_to_menu() {
-  restore_video_mode();
-  end_program(0);
 }
 
 }  // namespace korvan

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 
 namespace korvan {
 
+constexpr int FORM_RUNS_ROW = 3;  // the runs whose solutions are in this folder
+constexpr int FORM_RUN_ROW = 5;   // the run number field
 constexpr int FORM_LABEL_COLUMN = 3;
 constexpr int FORM_ENTRY_COLUMN = 36;
 constexpr int FORM_WIDE_ENTRY = 79 - FORM_ENTRY_COLUMN;  // file names and lists of columns
@@ -33,21 +37,31 @@ void show_number_entry(int row, int value);
 FormStep edit_number_entry(int row, int& value, int lowest, int highest);
 // A text of `width` characters at the row.
 FormStep edit_text_entry(int row, int width, char* buffer);
-// Replaces a text field's buffer (width + 2 bytes) with the text, cut to the width.
-void set_entry_text(char* buffer, int width, const std::string& text);
 
 // The runs whose solutions are in this folder, for the form's third row.
 std::string runs_here_line(const std::vector<int>& runs);
+
+// The top of both forms: a new screen with the title, the runs whose solutions are here, and the
+// run number field.
+void draw_form_top(const std::string& title, const std::vector<int>& runs_here, int run);
+// The run number field, from 1 to MAX_RUNS, as edit_number_entry edits it.
+FormStep edit_run_entry(int& run);
 
 // Settles the number of clusters of the run's first solution: the run's own from control.00
 // when it matches the file, otherwise asked for in the message rows. False when the user leaves
 // the question with END.
 bool settle_first_clusters(RunSolutions& solutions);
 
+// A beep, and why the form cannot go on in its message rows.
+void show_refusal(const std::string& reason);
+
+// Reads the run's solutions, refused by `check` (AnalysisError) when given, and settles the
+// number of clusters of the first; `draw_form` draws the form again after the question. Nothing,
+// the reason shown, when they cannot be read or the user leaves the question.
+std::optional<RunSolutions> read_settled_solutions(int run_number, const std::function<void()>& draw_form,
+                                                   const std::function<void(const RunSolutions&)>& check = {});
+
 // A short help screen of lines, then back to the form at a key.
 void show_help(const std::string& title, const std::vector<std::string>& lines);
-
-// Back to the main menu: the screen is reset and the program ends.
-[[noreturn]] void leave_to_menu();
 
 }  // namespace korvan

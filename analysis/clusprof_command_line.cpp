@@ -11,16 +11,9 @@
 #include "analysis/other_variables.h"
 #include "analysis/profile_report.h"
 #include "engine/engine_limits.h"
-#include "prep/run_number_text.h"
+#include "prep/command_line.h"
 
 namespace korvan {
-
-namespace {
-
-constexpr int REFUSED = 1;
-constexpr int USAGE_ERROR = 2;
-
-}  // namespace
 
 int run_clusprof_command_line(int argc, char** argv) {
   CLI::App app{"Profiles a solution of run NN on other variables of the survey: joins the respondent\n"
@@ -38,36 +31,16 @@ int run_clusprof_command_line(int argc, char** argv) {
   std::string run_text;
   std::optional<int> first_clusters;
   app.add_option("csv_file", request.csv_path, "The CSV file of other variables")->required()->type_name("CSV_FILE");
-  app.add_option("-r,--run", run_text, "Run number, 1 to " + std::to_string(MAX_RUNS))
-      ->required()
-      ->type_name("N")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            return run_number_of(text) ? std::string() : "the run number must be from 1 to " + std::to_string(MAX_RUNS);
-          },
-          "", "run number"));
+  add_run_option(app, run_text);
   app.add_option("-k,--clusters", request.clusters, "The solution to profile, by its number of clusters")
       ->required()
       ->type_name("K")
       ->check(CLI::Range(2, MAX_CLUSTERS));
-  app.add_option("-i,--respondent", request.respondent_column, "The column of respondent numbers")
-      ->required()
-      ->type_name("COLUMN");
-  app.add_option("-v,--variables", request.variables,
-                 "The variables to profile, at most " + std::to_string(MAX_VARIABLES) +
-                     ": columns and ranges, separated by commas")
-      ->required()
-      ->delimiter(',')
-      ->type_name("LIST");
+  add_column_options(app, request.respondent_column, request.variables, "The variables to profile");
   app.add_option("--first-clusters", first_clusters, "The number of clusters of the file's first solution")
       ->type_name("K")
       ->check(CLI::Range(2, MAX_CLUSTERS));
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
-    return status == 0 ? 0 : USAGE_ERROR;
-  }
+  if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
 
   try {
     RunSolutions solutions = read_run_solutions(*run_number_of(run_text));
@@ -78,8 +51,7 @@ int run_clusprof_command_line(int argc, char** argv) {
     std::printf("Overall F %.2f.  Appended to %s.\n", profile.stats.overall_f,
                 profile_file_name(profile.run_number).c_str());
   } catch (const AnalysisError& error) {
-    std::fprintf(stderr, "clusprof: %s\n", error.what());
-    return REFUSED;
+    return refused("clusprof", error);
   }
   return 0;
 }

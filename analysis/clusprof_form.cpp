@@ -1,7 +1,6 @@
 #include "analysis/clusprof_form.h"
 
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -10,7 +9,9 @@
 #include "analysis/analysis_screen.h"
 #include "analysis/other_variables.h"
 #include "analysis/profile_report.h"
+#include "console/field_editors.h"
 #include "console/screen.h"
+#include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "prep/csv_reader.h"
 #include "prep/prep_error.h"
@@ -20,8 +21,6 @@ namespace korvan {
 
 namespace {
 
-constexpr int RUNS_ROW = 3;
-constexpr int RUN_ROW = 5;
 constexpr int HELD_ROW = 6;
 constexpr int CLUSTERS_ROW = 7;
 constexpr int FILE_ROW = 9;
@@ -41,19 +40,6 @@ struct Form {
   std::optional<RunSolutions> solutions;
 };
 
-// A folder with one CSV file in it offers that file.
-std::string only_csv_file() {
-  std::string found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() < 5 || name.substr(name.size() - 4) != ".csv" || !entry.is_regular_file(error)) continue;
-    if (!found.empty()) return {};
-    found = name;
-  }
-  return found;
-}
-
 void show_held(const Form& form) {
   clear_line_from(HELD_ROW, 0);
   if (!form.solutions) return;
@@ -61,12 +47,7 @@ void show_held(const Form& form) {
 }
 
 void draw_form(const Form& form) {
-  clear_screen();
-  hide_prep_cursor();
-  print_at(1, 22, "PROFILE CLUSTERS ON OTHER VARIABLES");
-  print_at(RUNS_ROW, FORM_LABEL_COLUMN, runs_here_line(form.runs_here));
-  show_field_label(RUN_ROW, "Run number (1 - 20)");
-  show_number_entry(RUN_ROW, form.run);
+  draw_form_top("PROFILE CLUSTERS ON OTHER VARIABLES", form.runs_here, form.run);
   show_held(form);
   show_field_label(CLUSTERS_ROW, "Solution: number of clusters");
   show_number_entry(CLUSTERS_ROW, form.clusters);
@@ -109,21 +90,12 @@ void form_help() {
 // The run's solutions; false, with the reason shown, when they cannot be read.
 bool load_run(Form& form) {
   form.solutions.reset();
-  try {
-    RunSolutions solutions = read_run_solutions(form.run);
-    const bool settled = settle_first_clusters(solutions);
-    draw_form(form);
-    if (!settled) return false;
-    if (solutions.solution_with(form.clusters) < 0) form.clusters = solutions.first_clusters;
-    form.solutions = std::move(solutions);
-    draw_form(form);
-    return true;
-  } catch (const AnalysisError& error) {
-    draw_form(form);
-    screen_putc('\a');
-    show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, error.what());
-    return false;
-  }
+  std::optional<RunSolutions> solutions = read_settled_solutions(form.run, [&] { draw_form(form); });
+  if (!solutions) return false;
+  if (solutions->solution_with(form.clusters) < 0) form.clusters = solutions->first_clusters;
+  form.solutions = std::move(solutions);
+  draw_form(form);
+  return true;
 }
 
 // Names the columns of the CSV in the message rows, and offers its first column for the
@@ -139,12 +111,11 @@ void show_columns(Form& form) {
                  string_printf("%zu columns: %s", header.names.size(), names.c_str()));
     if (form.respondent[0] == '\0' && !header.names.empty()) {
       const std::string& first = header.names.front();
-      set_entry_text(form.respondent.data(), FORM_NAME_ENTRY, first.empty() || first.size() > FORM_NAME_ENTRY ? "1" : first);
+      set_text_field(form.respondent.data(), FORM_NAME_ENTRY, first.empty() || first.size() > FORM_NAME_ENTRY ? "1" : first);
       print_at(RESPONDENT_ROW, FORM_ENTRY_COLUMN, printable(form.respondent.data(), FORM_NAME_ENTRY));
     }
   } catch (const PrepError& error) {
-    screen_putc('\a');
-    show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, error.what());
+    show_refusal(error.what());
   }
 }
 
@@ -187,9 +158,7 @@ ProfileRequest request_from(const Form& form) {
 
 // What the join did; true to go on to the profile, false for ESC back to the form.
 bool show_join(const ClusterProfile& profile) {
-  clear_screen();
-  hide_prep_cursor();
-  print_at(1, 22, "PROFILE CLUSTERS ON OTHER VARIABLES");
+  start_screen("PROFILE CLUSTERS ON OTHER VARIABLES");
   int row = 4;
   for (const std::string& line : join_summary_lines(profile)) print_at(row++, 5, printable(line, 72));
   show_instructions("", "Press any key to see the profile, or ESC to go back to the form.");
@@ -199,9 +168,7 @@ bool show_join(const ClusterProfile& profile) {
 
 // After the profile: true for ENTER, another solution; false to leave.
 bool profile_done(const ClusterProfile& profile) {
-  clear_screen();
-  hide_prep_cursor();
-  print_at(1, 22, "PROFILE CLUSTERS ON OTHER VARIABLES");
+  start_screen("PROFILE CLUSTERS ON OTHER VARIABLES");
   print_at(4, 5, "The profile is appended to " + profile_file_name(profile.run_number) + " for the printer.");
   show_instructions("", "Press ENTER to profile another solution, any other key for the Main Menu.");
   flush_keys();
@@ -211,7 +178,7 @@ bool profile_done(const ClusterProfile& profile) {
 FormStep edit(Form& form, int field) {
   switch (field) {
     case RUN:
-      return edit_number_entry(RUN_ROW, form.run, 1, MAX_RUNS);
+      return edit_run_entry(form.run);
     case CLUSTERS:
       return edit_number_entry(CLUSTERS_ROW, form.clusters, 2, MAX_CLUSTERS);
     case FILE_NAME:
@@ -229,7 +196,7 @@ void profile_clusters_form() {
   Form form;
   form.runs_here = runs_with_solutions();
   if (form.runs_here.size() == 1) form.run = form.runs_here.front();
-  set_entry_text(form.file_name.data(), FORM_WIDE_ENTRY, only_csv_file());
+  set_text_field(form.file_name.data(), FORM_WIDE_ENTRY, only_csv_file());
   init_screen();
   draw_form(form);
   if (form.run != 0) load_run(form);
@@ -261,12 +228,10 @@ void profile_clusters_form() {
       }
       draw_form(form);
     } catch (const Refusal& refusal) {
-      screen_putc('\a');
-      show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, refusal.message);
+      show_refusal(refusal.message);
       field = refusal.field;
     } catch (const AnalysisError& error) {
-      screen_putc('\a');
-      show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, error.what());
+      show_refusal(error.what());
     }
   }
 }

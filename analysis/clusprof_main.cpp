@@ -1,44 +1,15 @@
 // clusprof: profiles the clusters of a solution on other variables of the survey. With arguments it
 // works from the command line; without, it shows its form (the main menu's option 5).
-#include <cstdio>
-#include <exception>
-
 #include "analysis/clusprof_command_line.h"
 #include "analysis/clusprof_form.h"
 #include "console/console_session.h"
-#include "console/program_end.h"
 
 int main(int argc, char** argv) {
   using namespace korvan;
   if (argc > 1) {
-    int status = 0;
-    try {
-      status = run_clusprof_command_line(argc, argv);
-    } catch (const ProgramEnd& end) {
-      // A printer file that cannot be written: its error screen has said why on standard error.
-      status = end.status;
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "clusprof: %s\n", error.what());
-      status = 1;
-    }
-    shut_down_console();
-    return status;
+    // A printer file that cannot be written ends the program: its error screen has said why on
+    // standard error.
+    return run_program("clusprof", 1, [&] { return run_clusprof_command_line(argc, argv); });
   }
-  if (!open_console()) {
-    shut_down_console();
-    std::fprintf(stderr, "clusprof: the form needs a terminal; without one, give the choices as options (clusprof --help).\n");
-    return 2;
-  }
-  int status = 0;
-  try {
-    profile_clusters_form();
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  } catch (const std::exception& error) {
-    shut_down_console();
-    std::fprintf(stderr, "clusprof: %s\n", error.what());
-    return 1;
-  }
-  shut_down_console();
-  return status;
+  return run_form("clusprof", profile_clusters_form);
 }

@@ -13,22 +13,11 @@
 #include "analysis/solutions_csv.h"
 #include "analysis/tabulation_report.h"
 #include "engine/engine_limits.h"
-#include "prep/run_number_text.h"
+#include "prep/command_line.h"
 
 namespace korvan {
 
 namespace {
-
-constexpr int REFUSED = 1;
-constexpr int USAGE_ERROR = 2;
-
-CLI::Validator run_number_check() {
-  return CLI::Validator(
-      [](std::string& text) {
-        return run_number_of(text) ? std::string() : "the run number must be from 1 to " + std::to_string(MAX_RUNS);
-      },
-      "", "run number");
-}
 
 // The solution of k clusters, or a refusal that says which the run holds.
 int solution_of(const RunSolutions& solutions, int k) {
@@ -43,10 +32,7 @@ int solution_of(const RunSolutions& solutions, int k) {
 // The pair asked for, or else each solution against the next, as the engine tabulates them.
 std::vector<Tabulation> tabulations_of(const RunSolutions& solutions, std::optional<int> rows, std::optional<int> columns) {
   if (rows) return {cross_tabulate(solutions, solution_of(solutions, *rows), solution_of(solutions, *columns))};
-  if (solutions.solution_count() < 2) {
-    throw AnalysisError("\"" + respid_file_name(solutions.run_number) +
-                        "\" holds only one solution: there is no other to tabulate it against.");
-  }
+  require_two_solutions(solutions);
   std::vector<Tabulation> tabulations;
   for (int s = 0; s + 1 < solutions.solution_count(); ++s) tabulations.push_back(cross_tabulate(solutions, s, s + 1));
   return tabulations;
@@ -69,10 +55,7 @@ int run_clustab_command_line(int argc, char** argv) {
   std::optional<int> first_clusters;
   std::vector<TableView> views;
   std::string csv_path;
-  app.add_option("-r,--run", run_text, "Run number, 1 to " + std::to_string(MAX_RUNS))
-      ->required()
-      ->type_name("N")
-      ->check(run_number_check());
+  add_run_option(app, run_text);
   auto* rows_option = app.add_option("--rows", rows, "The solution whose clusters are the rows, by its number of clusters")
                           ->type_name("K")
                           ->check(CLI::Range(2, MAX_CLUSTERS));
@@ -97,12 +80,7 @@ int run_clustab_command_line(int argc, char** argv) {
       ->excludes(rows_option)
       ->excludes(columns_option)
       ->excludes(view_option);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
-    return status == 0 ? 0 : USAGE_ERROR;
-  }
+  if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
   if (views.empty()) views.push_back(TableView::COUNTS);
 
   try {
@@ -119,8 +97,7 @@ int run_clustab_command_line(int argc, char** argv) {
     append_tabulations(solutions, tabulations, views, std::time(nullptr));
     std::printf("\nAppended to %s.\n", tabs_file_name(solutions.run_number).c_str());
   } catch (const AnalysisError& error) {
-    std::fprintf(stderr, "clustab: %s\n", error.what());
-    return REFUSED;
+    return refused("clustab", error);
   }
   return 0;
 }

@@ -4,11 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/analysis_error.h"
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_screen.h"
+#include "analysis/cross_tabulation.h"
 #include "analysis/tabulation_report.h"
 #include "console/screen.h"
+#include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "prep/prep_screen.h"
 
@@ -16,8 +17,6 @@ namespace korvan {
 
 namespace {
 
-constexpr int RUNS_ROW = 3;
-constexpr int RUN_ROW = 5;
 constexpr int HELD_ROW = 7;
 constexpr int ROWS_ROW = 9;
 constexpr int COLUMNS_ROW = 10;
@@ -43,12 +42,7 @@ void show_held(const Form& form) {
 }
 
 void draw_form(const Form& form) {
-  clear_screen();
-  hide_prep_cursor();
-  print_at(1, 21, "TABULATE SOLUTIONS AGAINST EACH OTHER");
-  print_at(RUNS_ROW, FORM_LABEL_COLUMN, runs_here_line(form.runs_here));
-  show_field_label(RUN_ROW, "Run number (1 - 20)");
-  show_number_entry(RUN_ROW, form.run);
+  draw_form_top("TABULATE SOLUTIONS AGAINST EACH OTHER", form.runs_here, form.run);
   show_held(form);
   show_field_label(ROWS_ROW, "Rows: solution of (clusters)");
   show_number_entry(ROWS_ROW, form.rows);
@@ -82,29 +76,17 @@ void form_help() {
 // Loads the run's solutions; false, with the reason shown, when they cannot be tabulated.
 bool load_run(Form& form) {
   form.solutions.reset();
-  try {
-    RunSolutions solutions = read_run_solutions(form.run);
-    if (solutions.solution_count() < 2) {
-      throw AnalysisError("\"" + respid_file_name(form.run) + "\" holds only one solution: there is no other to tabulate it against.");
-    }
-    const bool settled = settle_first_clusters(solutions);
-    draw_form(form);
-    if (!settled) return false;
-    form.rows = solutions.clusters_of(0);
-    form.columns = solutions.clusters_of(1);
-    form.solutions = std::move(solutions);
-    draw_form(form);
-    return true;
-  } catch (const AnalysisError& error) {
-    draw_form(form);
-    screen_putc('\a');
-    show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, error.what());
-    return false;
-  }
+  std::optional<RunSolutions> solutions = read_settled_solutions(form.run, [&] { draw_form(form); }, require_two_solutions);
+  if (!solutions) return false;
+  form.rows = solutions->clusters_of(0);
+  form.columns = solutions->clusters_of(1);
+  form.solutions = std::move(solutions);
+  draw_form(form);
+  return true;
 }
 
 int row_of(int field) {
-  if (field == RUN) return RUN_ROW;
+  if (field == RUN) return FORM_RUN_ROW;
   return field == ROWS ? ROWS_ROW : COLUMNS_ROW;
 }
 
@@ -115,7 +97,7 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
   TableView view = TableView::COUNTS;
   for (;;) {
     clear_screen();
-    hide_prep_cursor();
+    hide_cursor();
     set_cursor(0, 0);
     screen_printf("%s", tabulation_text(tabulation, view, false).c_str());
     print_at(TABLE_MESSAGE_ROW, FORM_LABEL_COLUMN,
@@ -142,7 +124,7 @@ void tabulate_solutions_form() {
     FormStep step = FormStep::STAY;
     if (field == RUN) {
       const int before = form.run;
-      step = edit_number_entry(RUN_ROW, form.run, 1, MAX_RUNS);
+      step = edit_run_entry(form.run);
       const bool load = form.run != 0 && (form.run != before || !form.solutions);
       if (step != FormStep::HELP && step != FormStep::STAY && load && !load_run(form)) continue;
     } else {
@@ -171,8 +153,7 @@ void tabulate_solutions_form() {
         break;
       case FormStep::FINISH:
         if (!form.solutions) {
-          screen_putc('\a');
-          show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, "Type the number of a run whose solutions are here.");
+          show_refusal("Type the number of a run whose solutions are here.");
           field = RUN;
           break;
         }

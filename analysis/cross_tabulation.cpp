@@ -1,5 +1,6 @@
 #include "analysis/cross_tabulation.h"
 
+#include "analysis/analysis_error.h"
 #include "console/text_format.h"
 
 namespace korvan {
@@ -34,6 +35,13 @@ PairTableFigures percent_figures(const PairTable& pair, int a, int b, bool of_ro
 }
 
 }  // namespace
+
+void require_two_solutions(const RunSolutions& solutions) {
+  if (solutions.solution_count() < 2) {
+    throw AnalysisError("\"" + respid_file_name(solutions.run_number) +
+                        "\" holds only one solution: there is no other to tabulate it against.");
+  }
+}
 
 Tabulation cross_tabulate(const RunSolutions& solutions, int row_solution, int column_solution) {
   Tabulation tabulation;

@@ -20,6 +20,10 @@ struct Tabulation {
   PairTable counts;
 };
 
+// Refuses (AnalysisError) a run that holds only one solution: there is no other to tabulate it
+// against.
+void require_two_solutions(const RunSolutions& solutions);
+
 // Every respondent counted by its cluster in the row solution and in the column solution.
 Tabulation cross_tabulate(const RunSolutions& solutions, int row_solution, int column_solution);
 

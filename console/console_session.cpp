@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <exception>
+
+#include "console/program_end.h"
+
 namespace korvan {
 
 namespace {
@@ -31,6 +36,34 @@ bool open_console() {
   }
   install_console_backend(make_headless_backend());
   return false;
+}
+
+int run_program(const char* program, int failure_status, const std::function<int()>& body) {
+  int status = 0;
+  try {
+    status = body();
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const std::exception& error) {
+    shut_down_console();
+    std::fprintf(stderr, "%s: %s\n", program, error.what());
+    return failure_status;
+  }
+  shut_down_console();
+  return status;
+}
+
+int run_form(const char* program, const std::function<void()>& form) {
+  if (!open_console()) {
+    shut_down_console();
+    std::fprintf(stderr, "%s: the form needs a terminal; without one, give the choices as options (%s --help).\n",
+                 program, program);
+    return 2;
+  }
+  return run_program(program, 1, [&] {
+    form();
+    return 0;
+  });
 }
 
 }  // namespace korvan

@@ -1,7 +1,9 @@
 // Choosing how a program's screen is shown: on the terminal when standard input is one,
-// otherwise headless (nothing drawn, every key wait answered at once with a blank).
+// otherwise headless (nothing drawn, every key wait answered at once with a blank); and running
+// a program's main so that the terminal is given back however it ends.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "console/screen.h"
@@ -15,5 +17,15 @@ std::unique_ptr<ConsoleBackend> make_terminal_backend();
 // Installs the terminal back end when standard input is a terminal, else the headless one.
 // Returns whether a terminal is in use.
 bool open_console();
+
+// Runs the body of a program's main, then gives the terminal back. Returns the body's status, or
+// the status the program was ended with (ProgramEnd); any other error is said on standard error
+// as "program: what" and ends with `failure_status`.
+int run_program(const char* program, int failure_status, const std::function<int()>& body);
+
+// The form of a program that can also be given its choices as options: without a terminal it
+// says so on standard error and returns 2; otherwise it runs the form as run_program does, an
+// error ending with status 1.
+int run_form(const char* program, const std::function<void()>& form);
 
 }  // namespace korvan

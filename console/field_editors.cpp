@@ -107,6 +107,11 @@ std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
   }
 }
 
+void set_text_field(char* buffer, int width, const std::string& text) {
+  std::memset(buffer, 0, static_cast<std::size_t>(width) + 2);
+  std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(width));
+}
+
 std::int16_t edit_number_field(int row, int column, int width) {
   // The field is blanked five cells wide, and the digit store is sized for no more.
   width = std::clamp(width, 1, NUMBER_FIELD_CELLS);

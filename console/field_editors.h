@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korvan {
 
@@ -28,6 +29,9 @@ extern std::int16_t up_flag;
 // Esc brings back the text the edit began with. Returns the text's length for Enter or Down,
 // TEXT_FIELD_END for End and TEXT_FIELD_HELP for F1; the buffer keeps the edits in every case.
 std::int16_t edit_text_field(int row, int first, int last, char* buffer);
+// Replaces the text in a text field's buffer (width + 2 bytes, as edit_text_field takes it)
+// with the text, cut to the width.
+void set_text_field(char* buffer, int width, const std::string& text);
 
 // Reads a number of up to `width` digits (1 to 5) into the field whose first cell is at the
 // 1-based `row` and `column`, as fill_attribute counts them. The field opens blank. Returns

@@ -2,10 +2,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 
 #include "console/console_session.h"
-#include "console/program_end.h"
 #include "control/control_editor.h"
 
 int main(int argc, char** /*argv*/) {
@@ -18,16 +16,6 @@ int main(int argc, char** /*argv*/) {
     shut_down_console();
     return CLUSCTL_NO_TERMINAL;
   }
-  int status = 0;
-  try {
-    control_values_editor(argc > 1);
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  } catch (const std::exception& error) {
-    shut_down_console();
-    std::fprintf(stderr, "clusctl: %s\n", error.what());
-    return CLUSCTL_FAILURE;
-  }
-  shut_down_console();
-  return status;
+  // The editor ends the program itself.
+  return run_program("clusctl", CLUSCTL_FAILURE, [&]() -> int { control_values_editor(argc > 1); });
 }

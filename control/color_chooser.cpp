@@ -1,6 +1,7 @@
 #include "control/color_chooser.h"
 
 #include "console/field_editors.h"
+#include "console/screen_pieces.h"
 #include "control/editor_screen.h"
 
 namespace korvan {

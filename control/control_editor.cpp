@@ -4,6 +4,7 @@
 
 #include "console/field_editors.h"
 #include "console/program_end.h"
+#include "console/screen_pieces.h"
 #include "control/control_file.h"
 #include "control/editor_screen.h"
 #include "control/help_screens.h"

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "console/screen_pieces.h"
 #include "control/editor_screen.h"
 
 namespace korvan {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "console/field_editors.h"
+#include "console/screen_pieces.h"
 #include "control/color_chooser.h"
 #include "control/control_file.h"
 #include "control/editor_screen.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/screen.h"
+#include "console/screen_pieces.h"
 #include "control/control_reader.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
@@ -205,7 +206,7 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
   engine.first_section = true;
   init_screen();
   clear_screen();
-  set_cursor_shape(CURSOR_HIDDEN_KIND, 0, 13);
+  hide_cursor();
 
   ControlFileReader reader;
   if (!reader.open_control_file()) control_file_error(NO_CONTROL_FILE_MESSAGE);

@@ -2,10 +2,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 
 #include "console/console_session.h"
-#include "console/program_end.h"
 #include "menu/main_menu.h"
 
 int main() {
@@ -18,19 +16,9 @@ int main() {
     shut_down_console();
     return MENU_NO_TERMINAL;
   }
-  int status = MENU_NO_TERMINAL;
-  try {
-    main_menu();
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-    // The console also ends the program when the terminal goes away while it waits for a
-    // key; that must not read as a chosen option.
-    if (!isatty(STDIN_FILENO)) status = MENU_NO_TERMINAL;
-  } catch (const std::exception& error) {
-    shut_down_console();
-    std::fprintf(stderr, "clusmenu: %s\n", error.what());
-    return MENU_NO_TERMINAL;
-  }
-  shut_down_console();
-  return status;
+  // The menu ends the program itself, its status the chosen option.
+  const int status = run_program("clusmenu", MENU_NO_TERMINAL, []() -> int { main_menu(); });
+  // The console also ends the program when the terminal goes away while it waits for a key;
+  // that must not read as a chosen option.
+  return isatty(STDIN_FILENO) ? status : MENU_NO_TERMINAL;
 }

@@ -2,16 +2,13 @@
 
 #include "console/program_end.h"
 #include "console/screen.h"
+#include "console/screen_pieces.h"
 
 namespace korvan {
 
 namespace {
 
-constexpr int CURSOR_HIDDEN_START = 0;
-constexpr int CURSOR_HIDDEN_END = 13;
 constexpr int BOTTOM_ROW = SCREEN_ROWS - 1;
-
-void hide_cursor() { set_cursor_shape(CURSOR_HIDDEN_KIND, CURSOR_HIDDEN_START, CURSOR_HIDDEN_END); }
 
 void paint_bottom_row() { fill_attribute(ATTRIBUTE_REVERSE, SCREEN_ROWS, 1, SCREEN_ROWS, SCREEN_COLUMNS); }
 

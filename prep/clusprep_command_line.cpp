@@ -5,21 +5,14 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <optional>
 
-#include "control/run_control.h"
 #include "engine/engine_limits.h"
+#include "prep/command_line.h"
 #include "prep/data_preparation.h"
 #include "prep/prep_error.h"
-#include "prep/run_number_text.h"
 
 namespace korvan {
-
-namespace {
-
-constexpr int REFUSED = 1;
-constexpr int USAGE_ERROR = 2;
-
-}  // namespace
 
 int run_command_line(int argc, char** argv) {
   CLI::App app{"Prepares the data file clusdat.NN and the labels file labels.NN of run NN, in the current\n"
@@ -33,23 +26,8 @@ int run_command_line(int argc, char** argv) {
   PrepRequest request;
   std::string run_text;
   app.add_option("file", request.csv_path, "The survey export")->required()->type_name("CSV_FILE");
-  app.add_option("-r,--run", run_text, "Run number, 1 to " + std::to_string(MAX_RUNS))
-      ->required()
-      ->type_name("N")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            return run_number_of(text) ? std::string() : "the run number must be from 1 to " + std::to_string(MAX_RUNS);
-          },
-          "", "run number"));
-  app.add_option("-i,--respondent", request.respondent_column, "The column of respondent numbers")
-      ->required()
-      ->type_name("COLUMN");
-  app.add_option("-v,--variables", request.variables,
-                 "The clustering variables, at most " + std::to_string(MAX_VARIABLES) +
-                     ": columns and ranges, separated by commas")
-      ->required()
-      ->delimiter(',')
-      ->type_name("LIST");
+  add_run_option(app, run_text);
+  add_column_options(app, request.respondent_column, request.variables, "The clustering variables");
   app.add_flag("--standardize", request.preprocessing.standardize,
                "Z-scores (the sample standard deviation)");
   app.add_flag("--center", request.preprocessing.center, "Subtract each variable's mean");
@@ -70,20 +48,14 @@ int run_command_line(int argc, char** argv) {
                "Keep the first " + std::to_string(MAX_RESPONDENTS) + " respondents of a larger file");
   app.add_flag("--replace", request.replace, "Replace the run's existing data and labels files");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
-    return status == 0 ? 0 : USAGE_ERROR;
-  }
+  if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
   request.run_number = *run_number_of(run_text);
   for (char& c : missing_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   request.missing = missing_choices.at(missing_text);
   try {
     for (const std::string& line : summary_lines(prepare_data(request))) std::printf("%s\n", line.c_str());
   } catch (const PrepError& error) {
-    std::fprintf(stderr, "clusprep: %s\n", error.what());
-    return REFUSED;
+    return refused("clusprep", error);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/screen.h"
+#include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "engine/engine_limits.h"
 #include "prep/prep_screen.h"
@@ -52,9 +53,7 @@ bool pick_columns(const std::string& file_name, const std::vector<std::string>& 
                   std::vector<bool>& chosen) {
   const int count = static_cast<int>(names.size());
   chosen.resize(names.size(), false);
-  clear_screen();
-  hide_prep_cursor();
-  print_at(1, 24, "CHOOSE THE CLUSTERING VARIABLES");
+  start_screen("CHOOSE THE CLUSTERING VARIABLES");
   print_at(2, 3, string_printf("%s: %d columns.", printable(file_name, 50).c_str(), count));
   show_instructions("UP, DOWN, PGUP, PGDN and HOME move; SPACE chooses a column or drops it.",
                     "Press END when the variables are chosen, or ESC to go back to the form.");

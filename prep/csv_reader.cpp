@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -211,6 +212,18 @@ CsvHeader read(Reading& reading) {
 }
 
 }  // namespace
+
+std::string only_csv_file() {
+  std::string found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 5 || name.substr(name.size() - 4) != ".csv" || !entry.is_regular_file(error)) continue;
+    if (!found.empty()) return {};
+    found = name;
+  }
+  return found;
+}
 
 CsvHeader read_csv_header(const std::string& path) {
   const std::function<void(const CsvHeader&)> no_header = [](const CsvHeader&) {};

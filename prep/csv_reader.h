@@ -21,6 +21,10 @@ struct CsvRow {
   long line;
 };
 
+// The name of the one CSV file in the current folder, which the forms offer; empty when the
+// folder holds none or more than one.
+std::string only_csv_file();
+
 // Reads the header row only.
 CsvHeader read_csv_header(const std::string& path);
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/field_editors.h"
-#include "console/program_end.h"
 #include "console/screen.h"
+#include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "control/control_file.h"
 #include "control/run_control.h"
@@ -36,15 +36,8 @@ struct LabelList {
   std::string origin;  // where the labels came from, shown above the list
 };
 
-[[noreturn]] void leave() {
-  restore_video_mode();
-  end_program(0);
-}
-
 void draw_title() {
-  clear_screen();
-  hide_prep_cursor();
-  print_at(1, 28, "PREPARE VARIABLE LABELS");
+  start_screen("PREPARE VARIABLE LABELS");
 }
 
 // A number typed into the question's field; X or End leaves the program.
@@ -52,7 +45,7 @@ int ask_number(int row, const std::string& question, int lowest, int highest) {
   print_at(row, QUESTION_COLUMN, string_printf("%-29s:", question.c_str()));
   for (;;) {
     const std::int16_t value = edit_number_field(row + 1, ENTRY_COLUMN + 1, highest >= 100 ? 3 : 2);
-    if (value == NUMBER_FIELD_ABANDON || value == NUMBER_FIELD_END) leave();
+    if (value == NUMBER_FIELD_ABANDON || value == NUMBER_FIELD_END) leave_to_menu();
     if (value >= lowest && value <= highest) return value;
     screen_putc('\a');
   }
@@ -137,7 +130,7 @@ bool edit_label(LabelList& list, const ListCursor& cursor) {
   std::strncpy(buffer.data(), label.c_str(), LABEL_WIDTH);
   const int row = FIRST_LIST_ROW + cursor.current - cursor.top;
   const std::int16_t result = edit_text_field(row, LABEL_COLUMN, LABEL_COLUMN + LABEL_WIDTH - 1, buffer.data());
-  hide_prep_cursor();
+  hide_cursor();
   label = buffer.data();
   return result == TEXT_FIELD_END;
 }
@@ -165,11 +158,11 @@ void edit_labels(int run_number) {
     show_status(string_printf("Label %d of %d.", cursor.current + 1, count));
     const std::uint16_t key = get_key();
     if (cursor.move(key, count, WINDOW_ROWS)) continue;
-    if (key == KEY_ESC) leave();
+    if (key == KEY_ESC) leave_to_menu();
     bool save = key == KEY_END;
     if (key == KEY_ENTER) save = edit_label(list, cursor);
     if (!save) continue;
-    if (save_labels(list)) leave();
+    if (save_labels(list)) leave_to_menu();
     screen_putc('\a');
     draw_window(list, cursor);
     show_status("Cannot write " + labels_file_name(run_number) + " in this folder.  Press any key.");

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "console/field_editors.h"
-#include "console/program_end.h"
 #include "console/screen.h"
+#include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "control/run_control.h"
 #include "prep/column_picker.h"
@@ -71,24 +69,6 @@ struct Form {
   int width_of(int field) const { return field == RESPONDENT ? NAME_ENTRY : WIDE_ENTRY; }
 };
 
-void set_text(char* buffer, int width, const std::string& text) {
-  std::memset(buffer, 0, static_cast<std::size_t>(width) + 2);
-  std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(width));
-}
-
-// A folder with one CSV file in it offers that file.
-std::string only_csv_file() {
-  std::string found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() < 5 || name.substr(name.size() - 4) != ".csv" || !entry.is_regular_file(error)) continue;
-    if (!found.empty()) return {};
-    found = name;
-  }
-  return found;
-}
-
 void show_number(int field, int value) {
   set_cursor(LAYOUT[static_cast<std::size_t>(field)].row, ENTRY_COLUMN);
   screen_printf("%-5d", value);
@@ -106,9 +86,7 @@ void show_variables(const Form& form) {
 }
 
 void draw_form(Form& form) {
-  clear_screen();
-  hide_prep_cursor();
-  print_at(1, 30, "PREPARE A DATA FILE");
+  start_screen("PREPARE A DATA FILE");
   for (int field = 0; field < FIELD_COUNT; ++field) {
     const FieldLayout& layout = LAYOUT[static_cast<std::size_t>(field)];
     print_at(layout.row, LABEL_COLUMN, string_printf("%-29s:", layout.label));
@@ -126,7 +104,7 @@ void draw_form(Form& form) {
 
 void form_help() {
   clear_screen();
-  hide_prep_cursor();
+  hide_cursor();
   print_at(1, 25, "PREPARING A DATA FILE: HELP");
   set_cursor(3, 0);
   screen_printf("  The survey export is a CSV file with a header row, one row per respondent,\n");
@@ -147,11 +125,6 @@ void form_help() {
   show_instructions("", "Press any key to return to the form.");
   flush_keys();
   get_key();
-}
-
-[[noreturn]] void leave() {
-  restore_video_mode();
-  end_program(0);
 }
 
 std::optional<std::vector<double>> weights_of(const std::string& text) {
@@ -175,15 +148,15 @@ Step edit_field(Form& form, int field) {
   if (is_text_field(field)) {
     const int width = form.width_of(field);
     const std::int16_t result = edit_text_field(layout.row, ENTRY_COLUMN, ENTRY_COLUMN + width - 1, form.text_of(field));
-    hide_prep_cursor();
+    hide_cursor();
     if (result == TEXT_FIELD_END) return Step::FINISH;
     if (result == TEXT_FIELD_HELP) return Step::HELP;
     return Step::NEXT;
   }
   int& value = form.numbers[static_cast<std::size_t>(field)];
   const std::int16_t result = edit_number_field(layout.row + 1, ENTRY_COLUMN + 1, 2);
-  hide_prep_cursor();
-  if (result == NUMBER_FIELD_ABANDON) leave();
+  hide_cursor();
+  if (result == NUMBER_FIELD_ABANDON) leave_to_menu();
   if (result == NUMBER_FIELD_HELP) return Step::HELP;
   if (result == NUMBER_FIELD_END) {
     show_number(field, value);
@@ -220,7 +193,7 @@ std::optional<PrepRequest> request_from(Form& form) {
   std::string respondent = form.respondent.data();
   if (respondent.empty()) {
     const std::string& first = header.names.front();
-    set_text(form.respondent.data(), NAME_ENTRY, first.empty() || first.size() > NAME_ENTRY ? "1" : first);
+    set_text_field(form.respondent.data(), NAME_ENTRY, first.empty() || first.size() > NAME_ENTRY ? "1" : first);
     respondent = form.respondent.data();
   }
   try {
@@ -257,15 +230,13 @@ std::optional<PrepRequest> request_from(Form& form) {
 }
 
 [[noreturn]] void show_summary(const PrepSummary& summary) {
-  clear_screen();
-  hide_prep_cursor();
-  print_at(1, 30, "PREPARE A DATA FILE");
+  start_screen("PREPARE A DATA FILE");
   int row = 4;
   for (const std::string& line : summary_lines(summary)) print_at(row++, 5, line);
   show_instructions("", "Press any key to return to the Main Menu.");
   flush_keys();
   get_key();
-  leave();
+  leave_to_menu();
 }
 
 }  // namespace
@@ -273,7 +244,7 @@ std::optional<PrepRequest> request_from(Form& form) {
 void prepare_data_form() {
   Form form;
   form.numbers[RUN] = 1;
-  set_text(form.file_name.data(), WIDE_ENTRY, only_csv_file());
+  set_text_field(form.file_name.data(), WIDE_ENTRY, only_csv_file());
   init_screen();
   draw_form(form);
   int field = FILE_NAME;

@@ -4,17 +4,15 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "console/screen_pieces.h"
 
 namespace korvan {
 
-void hide_prep_cursor() { set_cursor_shape(CURSOR_HIDDEN_KIND, 0, 13); }
-
-void print_at(int row, int column, const std::string& text) {
-  set_cursor(row, column);
-  screen_printf("%s", text.c_str());
+void start_screen(const std::string& title) {
+  clear_screen();
+  hide_cursor();
+  print_at(1, (SCREEN_COLUMNS - static_cast<int>(title.size())) / 2, title);
 }
-
-void paint_rows(int attribute, int first, int last) { fill_attribute(attribute, first + 1, 1, last + 1, SCREEN_COLUMNS); }
 
 void show_instructions(const std::string& first, const std::string& second) {
   paint_rows(ATTRIBUTE_REVERSE, INSTRUCTION_ROW, INSTRUCTION_ROW + 1);

@@ -1,5 +1,6 @@
-// Screen pieces shared by clusprep's form and cluslab: placed text, the two instruction rows,
-// wrapped messages and a scrolling list's chosen line.
+// Screen pieces shared by clusprep's form and cluslab (and the forms of clustab and clusprof): a
+// new screen with its title, the two instruction rows, wrapped messages and a scrolling list's
+// chosen line.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,8 @@ namespace korvan {
 constexpr int INSTRUCTION_ROW = 23;  // and the row below it
 constexpr int MESSAGE_WIDTH = 74;
 
-void hide_prep_cursor();
-// Text at a 0-based row and column, always printed as data.
-void print_at(int row, int column, const std::string& text);
-// Paints 0-based rows, first to last, across the screen.
-void paint_rows(int attribute, int first, int last);
+// A new screen: cleared, the cursor hidden, and the title centred on row 1.
+void start_screen(const std::string& title);
 // The two bottom rows in reverse video with the screen's instructions.
 void show_instructions(const std::string& first, const std::string& second);
 // Blanks rows first to last, then prints the text from column 3 of `first` on, broken between

@@ -10,25 +10,8 @@
 set -u
 bin=$(realpath "${1:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 survey=$(realpath "${2:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
-work=$(mktemp -d)
-socket="korvan-analysis-$$-$RANDOM"
-cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Runs a program in the current folder without a terminal; sets $status, $out and $err.
-run() {
-  "$@" </dev/null >"$work/out" 2>"$work/err"
-  status=$?
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
-}
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "$2: status $status, expected $1; stderr: $err"
-}
+source "$(dirname "$0")/tmux_support.sh"
+tmux_work analysis
 # A folder like the demo's: the survey prepared as runs 1 (2 to 6 clusters) and 2 (3 to 6).
 demo_folder() {
   mkdir -p "$1"
@@ -100,52 +83,15 @@ run "$bin/clusprof" --help
 expect_status 0 "clusprof --help"
 
 # ---- The launcher in a terminal ------------------------------------------------------------
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+require_tmux
 data=$work/data
 demo_folder "$data"
-tm() { tmux -L "$socket" "$@"; }
-tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$data" \
-  "TERM=screen-256color '$bin/korvan'; echo \"launcher-status=\$?\"; sleep 60"
+start_launcher "$data" screen-256color "$bin/korvan"
 
-screen=""
-capture() { screen=$(tm capture-pane -p -t k); }
-# Waits up to 10 seconds until the pane holds the text $1 and not the text $2.
-wait_for() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    capture
-    if grep -qF -- "$1" <<<"$screen" && { [ -z "${2:-}" ] || ! grep -qF -- "$2" <<<"$screen"; }; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "waited for '$1'${2:+ without '$2'}; the pane shows:
-$screen"
-}
-# Waits until the cursor stands at the 0-based row and column: a field discards keys typed
-# before it opens, so each entry is sent only then.
-wait_cursor() {
-  local i at
-  for ((i = 0; i < 100; i++)); do
-    at=$(tm display -p -t k '#{cursor_y} #{cursor_x}')
-    [ "$at" = "$1 $2" ] && return 0
-    sleep 0.1
-  done
-  capture
-  fail "the cursor stays at $at, expected $1 $2; the pane shows:
-$screen"
-}
-row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
-expect_at() {
-  local r=$1 c=$2 text=$3
-  [ "$(row "$r" | cut -c$((c + 1))-$((c + ${#text})))" = "$text" ] ||
-    fail "row $r, column $c: '$(row "$r")', expected '$text'"
-}
-# Types a value into the field at the cursor, then ENTER, and waits for the next field.
+# Types a value into the field at the cursor, then ENTER, and waits for the next field (all
+# of this form's fields stand at column 36).
 field() {
-  [ -n "$1" ] && tm send-keys -t k -l "$1"
-  tm send-keys -t k Enter
-  wait_cursor "$2" 36
+  enter_field "$1" "$2" 36
   capture
 }
 

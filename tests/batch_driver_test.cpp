@@ -14,13 +14,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::ending_status;
-using testing::file_exists;
-using testing::read_file;
-using testing::TempFolder;
-using testing::trimmed_row;
-using testing::write_text;
+using namespace testing;
 
 constexpr std::time_t MONDAY_MORNING = 1796634303;  // Mon Dec 07 09:05:03 2026 UTC
 const std::string DATE = "Mon Dec 07 09:05:03 2026\r\n";

@@ -21,12 +21,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::ending_status;
-using testing::read_file;
-using testing::TempFolder;
-using testing::trimmed_row;
-using testing::write_text;
+using namespace testing;
 
 // Solutions of 2 and 3 clusters. In the CSV, 18 has no row, 19 is in no solution, 13 and 16
 // miss a value, and 15 is an outlier: 11 and 12 are profiled in cluster 1, 14 and 17 in 2.

@@ -3,12 +3,8 @@
 #   clusrun_end_to_end.sh PATH_TO_CLUSRUN
 set -u
 clusrun=$(realpath "$1")
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-socket="korvan-clusrun-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/tmux_support.sh"
+tmux_work clusrun
 
 # Headless: no control file gives the message on standard error and status 1.
 cd "$work" || exit 1
@@ -22,19 +18,17 @@ status=$?
 # row 12, column 10 (0-based), the rest of the screen blue.
 # A terminal type without background colour erase, so that tmux keeps the colour of every
 # blank cell and capture-pane can show it.
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
+tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$work" \
   "TERM=screen-256color '$clusrun'; echo \"status=\$?\"; sleep 30"
-screen=""
 for _ in $(seq 50); do
-  screen=$(tmux -L "$socket" capture-pane -p)
+  capture
   grep -q "Press any key to continue." <<<"$screen" && break
   sleep 0.1
 done
-row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
 [ "$(row 12 | cut -c11-39)" = "NO CONTROL FILE IS AVAILABLE." ] || fail "message row: '$(row 12)'"
 [ "$(row 14 | cut -c11-36)" = "Press any key to continue." ] || fail "prompt row: '$(row 14)'"
-[ "$(tmux -L "$socket" display -p '#{alternate_on}')" = "0" ] || fail "drawn on the alternate screen"
-colours=$(tmux -L "$socket" capture-pane -p -e -N | python3 "$here/tmux_cells.py")
+[ "$(tm display -p -t k '#{alternate_on}')" = "0" ] || fail "drawn on the alternate screen"
+colours=$(tm capture-pane -p -e -N -t k | python3 "$here/tmux_cells.py")
 red_row="1111$(printf '4%.0s' $(seq 71))11111"
 for r in $(seq 0 16); do
   [ "$(sed -n "$((r + 1))p" <<<"$colours")" = "$red_row" ] || fail "row $r colours: $(sed -n "$((r + 1))p" <<<"$colours")"
@@ -44,9 +38,9 @@ for r in 17 24; do
 done
 
 # Any key ends it with status 1 and a clean screen.
-tmux -L "$socket" send-keys x
+tm send-keys -t k x
 for _ in $(seq 50); do
-  screen=$(tmux -L "$socket" capture-pane -p)
+  capture
   grep -q "status=" <<<"$screen" && break
   sleep 0.1
 done

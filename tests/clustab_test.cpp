@@ -18,12 +18,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::ending_status;
-using testing::read_file;
-using testing::TempFolder;
-using testing::trimmed_row;
-using testing::write_text;
+using namespace testing;
 
 // Ten respondents in the solutions of 2, 3 and 4 clusters; 107 is an outlier in all three.
 constexpr const char* RESPID =

@@ -13,12 +13,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::ending_status;
-using testing::read_file;
-using testing::TempFolder;
-using testing::trimmed_row;
-using testing::write_text;
+using namespace testing;
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 

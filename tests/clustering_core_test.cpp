@@ -13,13 +13,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::ending_status;
-using testing::file_exists;
-using testing::read_file;
-using testing::TempFolder;
-using testing::trimmed_row;
-using testing::write_text;
+using namespace testing;
 
 // Respondents numbered 101, 102, ... with the given values.
 std::vector<RespondentRecord> respondents(const std::vector<std::vector<float>>& values) {

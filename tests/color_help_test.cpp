@@ -7,34 +7,13 @@
 #include "console/field_editors.h"
 #include "control/color_chooser.h"
 #include "control/help_screens.h"
+#include "screen_expectations.h"
 #include "test_support.h"
 
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-
-using Rows = std::array<std::string, SCREEN_ROWS>;
-
-Rows blank_rows() {
-  Rows rows;
-  rows.fill(std::string(SCREEN_COLUMNS, ' '));
-  return rows;
-}
-
-void place(Rows& rows, int row, int column, const std::string& text) {
-  rows[static_cast<std::size_t>(row)].replace(static_cast<std::size_t>(column), text.size(), text);
-}
-
-std::uint8_t attribute(const ScreenState& screen, int row, int column) {
-  return screen.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].attribute;
-}
-
-void expect_rows(const ScreenState& screen, const Rows& rows) {
-  for (int row = 0; row < SCREEN_ROWS; ++row) {
-    EXPECT_EQ(screen_row_text(screen, row), rows[static_cast<std::size_t>(row)]) << "row " << row;
-  }
-}
+using namespace testing;
 
 // ---- Colour table ---------------------------------------------------------------------------
 

@@ -12,49 +12,13 @@
 #include "control/color_chooser.h"
 #include "control/control_file.h"
 #include "control/run_editor.h"
+#include "screen_expectations.h"
 #include "test_support.h"
 
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::ending_status;
-using testing::file_exists;
-using testing::read_file;
-using testing::TempFolder;
-using testing::trimmed_row;
-using testing::write_text;
-
-using Rows = std::array<std::string, SCREEN_ROWS>;
-
-Rows blank_rows() {
-  Rows rows;
-  rows.fill(std::string(SCREEN_COLUMNS, ' '));
-  return rows;
-}
-
-void place(Rows& rows, int row, int column, const std::string& text) {
-  rows[static_cast<std::size_t>(row)].replace(static_cast<std::size_t>(column), text.size(), text);
-}
-
-void expect_rows(const ScreenState& screen, const Rows& rows) {
-  for (int row = 0; row < SCREEN_ROWS; ++row) {
-    EXPECT_EQ(screen_row_text(screen, row), rows[static_cast<std::size_t>(row)]) << "row " << row;
-  }
-}
-
-std::uint8_t attribute(const ScreenState& screen, int row, int column) {
-  return screen.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].attribute;
-}
-
-// Every cell of rows first to last has the attribute.
-void expect_painted(const ScreenState& screen, int first, int last, int expected) {
-  for (int row = first; row <= last; ++row) {
-    for (int column = 0; column < SCREEN_COLUMNS; ++column) {
-      ASSERT_EQ(attribute(screen, row, column), expected) << "row " << row << ", column " << column;
-    }
-  }
-}
+using namespace testing;
 
 Rows menu_rows() {
   Rows rows = blank_rows();

@@ -10,10 +10,7 @@
 namespace korvan {
 namespace {
 
-using testing::file_exists;
-using testing::read_file;
-using testing::TempFolder;
-using testing::write_text;
+using namespace testing;
 
 const char* const RUN_1 = "Run one\r\n1 500 12 2 10 5 4 100 0 1 60 31 3 \r\n";
 

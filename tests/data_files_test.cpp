@@ -13,11 +13,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::ending_status;
-using testing::TempFolder;
-using testing::trimmed_row;
-using testing::write_text;
+using namespace testing;
 
 std::vector<RespondentRecord> records(int count, int variables) {
   std::vector<RespondentRecord> list;

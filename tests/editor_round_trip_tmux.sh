@@ -8,15 +8,8 @@ set -u
 korvan=$(realpath "${1:?usage: editor_round_trip_tmux.sh path/to/korvan path/to/make_demo_batch}")
 make_demo=$(realpath "${2:?usage: editor_round_trip_tmux.sh path/to/korvan path/to/make_demo_batch}")
 bin=$(dirname "$korvan")
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-socket="korvan-editor-$$-$RANDOM"
-cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/tmux_support.sh"
+tmux_work editor
 
 # ---- Without a terminal ----------------------------------------------------------------------
 mkdir -p "$work/headless"
@@ -28,7 +21,7 @@ grep -q "^clusctl: the control values editor needs a terminal" "$work/err" || fa
 [ -z "$(ls -A "$work/headless")" ] || fail "headless clusctl left files: $(ls -A "$work/headless")"
 
 # ---- In a terminal ---------------------------------------------------------------------------
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+require_tmux
 
 # The demo survey's data and labels serve both runs; the control file is the editor's to make.
 data=$work/data
@@ -38,45 +31,9 @@ rm -f "$data/control.00"
 cp "$data/clusdat.01" "$data/clusdat.02"
 cp "$data/labels.01" "$data/labels.02"
 
-tm() { tmux -L "$socket" "$@"; }
 # A terminal type without background colour erase, so that every cell's colour is captured.
-tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$data" \
-  "TERM=screen-256color '$korvan'; echo \"launcher-status=\$?\"; sleep 60"
+start_launcher "$data" screen-256color "$korvan"
 
-screen=""
-capture() { screen=$(tm capture-pane -p -t k); }
-# Waits up to $3 seconds (10 by default) until the pane holds the text $1 and not the text $2.
-wait_for() {
-  local i tries=$(( ${3:-10} * 10 ))
-  for ((i = 0; i < tries; i++)); do
-    capture
-    if grep -qF -- "$1" <<<"$screen" && { [ -z "${2:-}" ] || ! grep -qF -- "$2" <<<"$screen"; }; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "waited for '$1'${2:+ without '$2'}; the pane shows:
-$screen"
-}
-# Waits until the cursor stands at the 0-based row and column: the field there waits for keys
-# (a field discards keys typed before it opens, so each entry is sent only then).
-wait_cursor() {
-  local i at
-  for ((i = 0; i < 100; i++)); do
-    at=$(tm display -p -t k '#{cursor_y} #{cursor_x}')
-    [ "$at" = "$1 $2" ] && return 0
-    sleep 0.1
-  done
-  capture
-  fail "the cursor stays at $at, expected $1 $2; the pane shows:
-$screen"
-}
-row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
-expect_at() {
-  local r=$1 c=$2 text=$3
-  [ "$(row "$r" | cut -c$((c + 1))-$((c + ${#text})))" = "$text" ] ||
-    fail "row $r, column $c: '$(row "$r")', expected '$text'"
-}
 # The background colour of each cell of a row, one PC colour digit per cell.
 colours_of_row() { tm capture-pane -p -e -N -S "$1" -E "$1" -t k | python3 "$here/tmux_cells.py" | head -n 1; }
 expect_row_colour() {
@@ -84,13 +41,9 @@ expect_row_colour() {
   want=$(printf "$2%.0s" $(seq 80))
   [ "$(colours_of_row "$1")" = "$want" ] || fail "row $1 colours $(colours_of_row "$1"), expected all $2"
 }
-# Types a value into the field at the cursor and waits for the next field's row.
-field() {
-  local value=$1 next_row=$2 next_column=${3:-60}
-  [ -n "$value" ] && tm send-keys -t k -l "$value"
-  tm send-keys -t k Enter
-  wait_cursor "$next_row" "$next_column"
-}
+# Types a value into the field at the cursor and waits for the next field's row (its column
+# $3, 60 unless given).
+field() { enter_field "$1" "$2" "${3:-60}"; }
 expect_editor_menu() {
   wait_for "1  to REVIEW, SET, or CHANGE values"
   expect_at 6 31 "SET CONTROL VALUES"

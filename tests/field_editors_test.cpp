@@ -10,7 +10,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
+using namespace testing;
 
 constexpr int ROW = 5;
 constexpr char BACKGROUND = '#';

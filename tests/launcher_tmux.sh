@@ -7,15 +7,8 @@
 set -u
 korvan=$(realpath "${1:?usage: launcher_tmux.sh path/to/korvan}")
 bin=$(dirname "$korvan")
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-socket="korvan-launcher-$$-$RANDOM"
-cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/tmux_support.sh"
+tmux_work launcher
 
 # ---- Dispatch, with stand-ins --------------------------------------------------------------
 # The stand-in menu ends with the next status of $work/statuses; each stand-in program logs
@@ -92,42 +85,18 @@ grep -q "^clusmenu: the main menu needs a terminal" "$work/err" || fail "headles
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "the headless message should be said once: $(cat "$work/err")"
 
 # ---- The real menu and engine in a terminal ------------------------------------------------
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-terminal_type=tmux-256color
-infocmp "$terminal_type" >/dev/null 2>&1 || terminal_type=screen-256color
+require_tmux
+pick_terminal_type
 scratch=$work/scratch
 mkdir -p "$scratch"
-tm() { tmux -L "$socket" "$@"; }
 # The launcher beside the menu and the engine only, so that option 2's program is missing
 # whatever else the build holds.
 real_bin=$work/real-bin
 mkdir -p "$real_bin"
 cp "$korvan" "$real_bin/korvan"
 for program in clusmenu clusrun; do ln -s "$(dirname "$korvan")/$program" "$real_bin/$program"; done
-tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$scratch" \
-  "TERM=$terminal_type '$real_bin/korvan'; echo \"launcher-status=\$?\"; sleep 60"
+start_launcher "$scratch" "$terminal_type" "$real_bin/korvan"
 
-screen=""
-capture() { screen=$(tm capture-pane -p -t k); }
-# Waits up to 10 s until the pane holds the fixed text $1 and, when given, no longer $2.
-wait_for() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    capture
-    if grep -qF -- "$1" <<<"$screen" && { [ -z "${2:-}" ] || ! grep -qF -- "$2" <<<"$screen"; }; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "waited for '$1'${2:+ without '$2'}; the pane shows:
-$screen"
-}
-row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
-# Checks the text at a 0-based row and column.
-expect_at() {
-  local r=$1 c=$2 text=$3
-  [ "$(row "$r" | cut -c$((c + 1))-$((c + ${#text})))" = "$text" ] || fail "row $r, column $c: '$(row "$r")', expected '$text'"
-}
 expect_menu() {
   wait_for "Version 2.0" "${1:-}"
   expect_at 3 19 "KORVAN SYSTEM FOR DORSIL CLUSTER ANALYSIS"

@@ -5,26 +5,13 @@
 #include <string>
 
 #include "control/run_control.h"
+#include "screen_expectations.h"
 #include "test_support.h"
 
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::ending_status;
-using testing::TempFolder;
-
-using Rows = std::array<std::string, SCREEN_ROWS>;
-
-Rows blank_rows() {
-  Rows rows;
-  rows.fill(std::string(SCREEN_COLUMNS, ' '));
-  return rows;
-}
-
-void place(Rows& rows, int row, int column, const std::string& text) {
-  rows[static_cast<std::size_t>(row)].replace(static_cast<std::size_t>(column), text.size(), text);
-}
+using namespace testing;
 
 Rows menu_rows() {
   Rows rows = blank_rows();

@@ -16,11 +16,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::file_exists;
-using testing::read_file;
-using testing::TempFolder;
-using testing::write_text;
+using namespace testing;
 
 struct Record {
   std::int32_t id;

@@ -9,11 +9,7 @@
 namespace korvan {
 namespace {
 
-using testing::ending_status;
-using testing::file_exists;
-using testing::read_file;
-using testing::trimmed_row;
-using testing::write_text;
+using namespace testing;
 
 class PrepForm : public testing::KeyScriptTest {};
 

@@ -12,8 +12,7 @@
 namespace korvan {
 namespace {
 
-using testing::TempFolder;
-using testing::write_text;
+using namespace testing;
 
 struct ReadBack {
   CsvHeader header;

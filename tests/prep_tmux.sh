@@ -10,25 +10,8 @@
 set -u
 bin=$(realpath "${1:?usage: prep_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 survey=$(realpath "${2:?usage: prep_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
-work=$(mktemp -d)
-socket="korvan-prep-$$-$RANDOM"
-cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Runs a program in the current folder without a terminal; sets $status, $out and $err.
-run() {
-  "$@" </dev/null >"$work/out" 2>"$work/err"
-  status=$?
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
-}
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "$2: status $status, expected $1; stderr: $err"
-}
+source "$(dirname "$0")/tmux_support.sh"
+tmux_work prep
 
 # ---- The committed demo survey is what its generator makes ---------------------------------
 "$bin/make_demo_survey" "$work/survey.csv" || fail "make_demo_survey failed"
@@ -104,7 +87,7 @@ grep -q "Number of observations =  600" clusout.02 || fail "clusout.02 observati
 [ "$(wc -l <respid.02)" -eq 600 ] || fail "respid.02 holds $(wc -l <respid.02) lines"
 
 # ---- The launcher in a terminal ------------------------------------------------------------
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+require_tmux
 menu=$work/menu
 mkdir -p "$menu"
 cd "$menu" || exit 1
@@ -112,33 +95,9 @@ cp "$survey" survey.csv
 "$bin/clusprep" -r 2 -i resp_id -v 5-16 --standardize survey.csv >/dev/null || fail "preparing run 2 for the menu"
 "$bin/make_demo_control" || fail "make_demo_control for the menu"
 
-terminal_type=tmux-256color
-infocmp "$terminal_type" >/dev/null 2>&1 || terminal_type=screen-256color
-tm() { tmux -L "$socket" "$@"; }
-tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$menu" \
-  "TERM=$terminal_type '$bin/korvan'; echo \"launcher-status=\$?\"; sleep 60"
+pick_terminal_type
+start_launcher "$menu" "$terminal_type" "$bin/korvan"
 
-screen=""
-capture() { screen=$(tm capture-pane -p -t k); }
-# Waits up to $3 seconds (10 unless given) until the pane holds the text $1 and, when given,
-# no longer $2.
-wait_for() {
-  local i tenths=$((${3:-10} * 10))
-  for ((i = 0; i < tenths; i++)); do
-    capture
-    if grep -qF -- "$1" <<<"$screen" && { [ -z "${2:-}" ] || ! grep -qF -- "$2" <<<"$screen"; }; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "waited for '$1'${2:+ without '$2'}; the pane shows:
-$screen"
-}
-row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
-expect_at() {
-  local r=$1 c=$2 text=$3
-  [ "$(row "$r" | cut -c$((c + 1))-$((c + ${#text})))" = "$text" ] || fail "row $r, column $c: '$(row "$r")', expected '$text'"
-}
 keys() { tm send-keys -t k "$@"; }
 repeat() {
   local i

@@ -6,9 +6,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::TempFolder;
-using testing::write_text;
+using namespace testing;
 
 class ScreenTest : public ConsoleTest {};
 

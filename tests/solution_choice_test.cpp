@@ -13,13 +13,7 @@
 namespace korvan {
 namespace {
 
-using testing::ConsoleTest;
-using testing::ending_status;
-using testing::file_exists;
-using testing::read_file;
-using testing::TempFolder;
-using testing::trimmed_row;
-using testing::write_text;
+using namespace testing;
 
 // Membership bytes from cluster numbers.
 std::string members(const std::vector<int>& clusters) {

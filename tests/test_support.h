@@ -1,5 +1,6 @@
 // Shared test fixtures: a fresh working folder per test (the programs work in the current
-// folder) and the console's test back end.
+// folder) and the console's test back end. The tests take them in with `using namespace testing;`
+// inside namespace korvan, where `testing` names korvan::testing, not GoogleTest's.
 #pragma once
 
 #include <gtest/gtest.h>
