@@ -150,14 +150,7 @@ void show_cluster_screen(int variables, int c, const ProfileStatistics& stats, c
 
 // The membership file of the solution, checked before any of its bytes indexes a table.
 void read_solution_memberships(EngineState& engine, int k) {
-  switch (read_membership_file(id_file_name(k), engine.respondents_present, k, engine.members_a)) {
-    case MembershipRead::OK:
-      return;
-    case MembershipRead::MISSING:
-      engine_fail_plain("NO ID FILE IS AVAILABLE.");
-    case MembershipRead::DAMAGED:
-      temporary_id_file_error();
-  }
+  read_id_file(k, engine.respondents_present, engine.members_a, "NO ID FILE IS AVAILABLE.");
 }
 
 }  // namespace

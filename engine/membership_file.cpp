@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/engine_fail.h"
+#include "engine/file_names.h"
 
 namespace korvan {
 
@@ -26,6 +27,28 @@ bool write_membership_file(const std::string& name, int n, const MembershipArea&
   const auto wanted = static_cast<std::size_t>(n);
   const bool written = std::fwrite(area.data(), 1, wanted, file) == wanted;
   return (std::fclose(file) == 0) && written;
+}
+
+void read_group_file(int replication_number, int n, int k, MembershipArea& area) {
+  switch (read_membership_file(group_file_name(replication_number), n, k, area)) {
+    case MembershipRead::OK:
+      return;
+    case MembershipRead::MISSING:
+      engine_fail_plain("NO GROUP FILE IS AVAILABLE.");
+    case MembershipRead::DAMAGED:
+      temporary_group_file_error();
+  }
+}
+
+void read_id_file(int k, int n, MembershipArea& area, const char* missing_message) {
+  switch (read_membership_file(id_file_name(k), n, k, area)) {
+    case MembershipRead::OK:
+      return;
+    case MembershipRead::MISSING:
+      engine_fail_plain(missing_message);
+    case MembershipRead::DAMAGED:
+      temporary_id_file_error();
+  }
 }
 
 void temporary_id_file_error() {

@@ -13,17 +13,6 @@ namespace korvan {
 
 namespace {
 
-void read_group_file(int replication_number, int n, int k, MembershipArea& area) {
-  switch (read_membership_file(group_file_name(replication_number), n, k, area)) {
-    case MembershipRead::OK:
-      return;
-    case MembershipRead::MISSING:
-      engine_fail_plain("NO GROUP FILE IS AVAILABLE.");
-    case MembershipRead::DAMAGED:
-      temporary_group_file_error();
-  }
-}
-
 // The minimum-size sentence, shown and written only when a minimum above 1 was asked for.
 std::string minimum_size_sentence(bool qualified, int minimum) {
   if (!qualified) return "No solution has at least the desired minimum group size.";

@@ -22,17 +22,6 @@ using CountTable = std::array<std::array<std::int16_t, CLUSTER_SLOTS>, CLUSTER_S
 
 std::string respid_file_name(int run_number) { return "respid." + two_digits(run_number); }
 
-void read_id_file(int clusters, int n, MembershipArea& area, const char* missing_message) {
-  switch (read_membership_file(id_file_name(clusters), n, clusters, area)) {
-    case MembershipRead::OK:
-      return;
-    case MembershipRead::MISSING:
-      engine_fail_plain(missing_message);
-    case MembershipRead::DAMAGED:
-      temporary_id_file_error();
-  }
-}
-
 int refuse_tabulation() {
   clear_screen();
   set_cursor(10, 10);
