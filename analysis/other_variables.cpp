@@ -107,6 +107,8 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   ProfileStatistics& stats = profile.stats;
   JoinCounts& counts = profile.counts;
   const auto& members = solutions.clusters[static_cast<std::size_t>(solution)];
+  // The joined rows of the clustered respondents, in the run's order, with their clusters.
+  std::vector<std::pair<std::size_t, int>> profiled;
   for (int i = 0; i < solutions.respondent_count(); ++i) {
     const auto found = row_of.find(solutions.respondents[static_cast<std::size_t>(i)]);
     if (found == row_of.end()) {
@@ -127,18 +129,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
       continue;
     }
     ++counts.profiled;
-    // Single precision in data-file order, as the engine sums its clustering variables, so that a
-    // solution profiled on those variables gives the engine's own figures.
-    auto& sums = stats.values[static_cast<std::size_t>(m - 1)];
-    ++stats.sizes[static_cast<std::size_t>(m - 1)];
-    for (int v = 0; v < variables; ++v) {
-      const auto at = static_cast<std::size_t>(v);
-      const auto x = static_cast<float>(table.values[at][row]);
-      const float square = x * x;
-      sums[at] += x;
-      stats.grand[at] += x;
-      stats.squares[at] += square;
-    }
+    profiled.emplace_back(row, m);
   }
   counts.rows_not_in_run = std::count(row_joined.begin(), row_joined.end(), false);
   if (counts.profiled == 0) {
@@ -146,7 +137,20 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
                                       "the CSV, %d a missing value, %d are outliers.",
                                       counts.without_row, counts.missing, counts.outliers));
   }
-  stats.overall_f = compute_f_ratios(variables, k, stats);
+  // The values as the data file would hold them (single precision), in the run's order and
+  // through the engine's own arithmetic, so that a solution profiled on its clustering
+  // variables gives the engine's figures.
+  std::vector<float> x(static_cast<std::size_t>(variables));
+  const auto values_of = [&](std::size_t row) {
+    for (int v = 0; v < variables; ++v) {
+      x[static_cast<std::size_t>(v)] = static_cast<float>(table.values[static_cast<std::size_t>(v)][row]);
+    }
+    return x.data();
+  };
+  for (const auto& [row, cluster] : profiled) add_to_cluster_sums(variables, cluster, values_of(row), stats);
+  compute_means(variables, k, stats);
+  for (const auto& [row, cluster] : profiled) add_to_within_squares(variables, cluster, values_of(row), stats);
+  compute_f_ratios(variables, k, stats);
   return profile;
 }
 

@@ -22,12 +22,6 @@ std::unique_ptr<EngineState> profile_setting(const ClusterProfile& profile) {
   return engine;
 }
 
-ProfileStatistics deviations_of(const ClusterProfile& profile) {
-  ProfileStatistics deviations = profile.stats;
-  turn_means_into_deviations(profile.variable_count(), profile.clusters, deviations);
-  return deviations;
-}
-
 }  // namespace
 
 void show_profile(const ClusterProfile& profile) {
@@ -40,17 +34,16 @@ void show_profile(const ClusterProfile& profile) {
   }
   set_cursor(4, 27);
   screen_printf("Cluster Means and F Ratios");
-  show_profile_table(*engine, k, profile.stats, profile.labels);
+  show_profile_table(*engine, k, profile.stats, profile.stats.means, profile.labels);
 
-  const ProfileStatistics deviations = deviations_of(profile);
   for (;;) {
     clear_screen();
     set_cursor(4, 15);
     screen_printf("Means as Deviations from Grand Means and F Ratios\n\n");
-    show_profile_table(*engine, k, deviations, profile.labels);
+    show_profile_table(*engine, k, profile.stats, profile.stats.deviations, profile.labels);
     clear_screen();
     // End at a pause between the cluster screens leaves the profile, as it leaves the engine's.
-    if (show_sorted_variables(*engine, k, deviations, profile.labels) != -1) break;
+    if (show_sorted_variables(*engine, k, profile.stats, profile.labels) != -1) break;
   }
   clear_screen();
 }
@@ -69,15 +62,14 @@ void append_profile(const ClusterProfile& profile, std::time_t when) {
   report_page_break(engine->pager, report, 1, lines_per_page);
   report.printf("Cluster Means and F Ratios");
   report_page_break(engine->pager, report, 1, lines_per_page);
-  write_profile_table(*engine, k, profile.stats, profile.labels);
+  write_profile_table(*engine, k, profile.stats, profile.stats.means, profile.labels);
 
-  const ProfileStatistics deviations = deviations_of(profile);
   report_page_break(engine->pager, report, FORCE_NEW_PAGE, lines_per_page);
   report.printf("Means as Deviations from Grand Means");
   report.printf(" and F Ratios");
   report_page_break(engine->pager, report, 1, lines_per_page);
-  write_profile_table(*engine, k, deviations, profile.labels);
-  write_sorted_variables(*engine, k, deviations, profile.labels);
+  write_profile_table(*engine, k, profile.stats, profile.stats.deviations, profile.labels);
+  write_sorted_variables(*engine, k, profile.stats, profile.labels);
   report.close();
 }
 

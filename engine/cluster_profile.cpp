@@ -73,14 +73,15 @@ std::string two_digit_number(int number) {
   return text;
 }
 
-std::string variable_row(int k, int v, const ProfileStatistics& stats, const LabelTable& labels) {
+std::string variable_row(int k, int v, const ProfileStatistics& stats, const ClusterColumns& values,
+                         const LabelTable& labels) {
   const int width = label_column(k).width;
   std::string row = two_digit_number(v + 1);
   append(row, " %*s", width, cut(labels[static_cast<std::size_t>(v)], width).c_str());
   for (int c = 0; c < k; ++c) {
-    append(row, " %5.1f", static_cast<double>(stats.values[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)]));
+    append(row, " %5.1f", values[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)]);
   }
-  append(row, " %7.2f", static_cast<double>(stats.f_ratios[static_cast<std::size_t>(v)]));
+  append(row, " %7.2f", stats.f_ratios[static_cast<std::size_t>(v)]);
   return row;
 }
 
@@ -100,24 +101,23 @@ std::uint16_t prompt_and_wait(int row, int column, const char* first, const char
 
 // The cluster's deviations with their variable numbers (1-based), sorted.
 struct SortedDeviations {
-  std::array<float, MAX_VARIABLES> values;
+  std::array<double, MAX_VARIABLES> values;
   std::array<std::int16_t, MAX_VARIABLES> numbers;
 };
 
 SortedDeviations sorted_deviations(int variables, int c, const ProfileStatistics& stats) {
   SortedDeviations sorted{};
   for (int v = 0; v < variables; ++v) {
-    sorted.values[static_cast<std::size_t>(v)] = stats.values[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)];
+    sorted.values[static_cast<std::size_t>(v)] = stats.deviations[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)];
     sorted.numbers[static_cast<std::size_t>(v)] = static_cast<std::int16_t>(v + 1);
   }
   sort_descending(variables, sorted.values.data(), sorted.numbers.data());
   return sorted;
 }
 
-std::string sorted_screen_line(int number, const LabelTable& labels, float deviation) {
+std::string sorted_screen_line(int number, const LabelTable& labels, double deviation) {
   std::string line = two_digit_number(number);
-  append(line, " %20s %7.2f", cut(labels[static_cast<std::size_t>(number - 1)], 20).c_str(),
-         static_cast<double>(deviation));
+  append(line, " %20s %7.2f", cut(labels[static_cast<std::size_t>(number - 1)], 20).c_str(), deviation);
   return line;
 }
 
@@ -134,13 +134,13 @@ void show_cluster_screen(int variables, int c, const ProfileStatistics& stats, c
   screen_printf("Most Positive on Variables:");
   set_cursor(3, 45);
   screen_printf("Most Negative on Variables:");
-  for (int i = 0; i < SORTED_SCREEN_LINES && i < variables && sorted.values[static_cast<std::size_t>(i)] >= 0.0f; ++i) {
+  for (int i = 0; i < SORTED_SCREEN_LINES && i < variables && sorted.values[static_cast<std::size_t>(i)] >= 0.0; ++i) {
     const auto at = static_cast<std::size_t>(i);
     set_cursor(4 + i, 5);
     screen_printf("%s", sorted_screen_line(sorted.numbers[at], labels, sorted.values[at]).c_str());
   }
   for (int i = 0; i < SORTED_SCREEN_LINES && i < variables &&
-                  sorted.values[static_cast<std::size_t>(variables - 1 - i)] <= 0.0f;
+                  sorted.values[static_cast<std::size_t>(variables - 1 - i)] <= 0.0;
        ++i) {
     const auto at = static_cast<std::size_t>(variables - 1 - i);
     set_cursor(4 + i, 45);
@@ -155,96 +155,122 @@ void read_solution_memberships(EngineState& engine, int k) {
 
 }  // namespace
 
-void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stats) {
-  const int variables = engine.run.variables;
-  engine.outliers = 0;
-  stats.sizes.fill(0);
-  stats.grand.fill(0.0f);
-  stats.squares.fill(0.0f);
-  for (int c = 0; c < k; ++c) stats.values[static_cast<std::size_t>(c)].fill(0.0f);
+void add_to_cluster_sums(int variables, int cluster, const float* values, ProfileStatistics& stats) {
+  const auto row = static_cast<std::size_t>(cluster - 1);
+  ++stats.sizes[row];
+  for (int v = 0; v < variables; ++v) {
+    const auto at = static_cast<std::size_t>(v);
+    const double x = values[v];
+    stats.sums[row][at] += x;
+    stats.grand_sums[at] += x;
+  }
+}
 
-  DataFile data;
-  if (!data.open(engine.run.run_number)) data_file_error(1, LOCATION_PROFILE_OPEN);
-  DataFileHeader header;
-  if (!data.read_data_header(header)) data_file_error(2, LOCATION_PROFILE_RECORD);
-  float x[MAX_VARIABLES];
-  for (int r = 0; r < engine.respondents_present; ++r) {
-    if (data.read_respondent(variables, x, engine.respondent_id) != 1) data_file_error(2, LOCATION_PROFILE_RECORD);
-    const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
-    if (m == 0) {
-      ++engine.outliers;
-      continue;
-    }
-    if (m < 1 || m > k) continue;
-    auto& sums = stats.values[static_cast<std::size_t>(m - 1)];
-    ++stats.sizes[static_cast<std::size_t>(m - 1)];
+void compute_means(int variables, int k, ProfileStatistics& stats) {
+  int clustered = 0;  // T
+  for (int c = 0; c < k; ++c) clustered += stats.sizes[static_cast<std::size_t>(c)];
+  for (int v = 0; v < variables; ++v) {
+    const auto at = static_cast<std::size_t>(v);
+    stats.grand_means[at] = clustered > 0 ? stats.grand_sums[at] / clustered : 0.0;
+  }
+  for (int c = 0; c < k; ++c) {
+    const auto row = static_cast<std::size_t>(c);
+    const int size = stats.sizes[row];
     for (int v = 0; v < variables; ++v) {
       const auto at = static_cast<std::size_t>(v);
-      const float square = x[v] * x[v];  // rounded to single precision before it is added
-      sums[at] += x[v];
-      stats.grand[at] += x[v];
-      stats.squares[at] += square;
+      stats.means[row][at] = size != 0 ? stats.sums[row][at] / size : 0.0;
+      stats.deviations[row][at] = size != 0 ? stats.means[row][at] - stats.grand_means[at] : 0.0;
     }
-    set_cursor(12, 37);
-    screen_printf("%6d", r + 1);
   }
-  data.close();
-  clear_line_from(12, 37);
+}
+
+void add_to_within_squares(int variables, int cluster, const float* values, ProfileStatistics& stats) {
+  const auto& means = stats.means[static_cast<std::size_t>(cluster - 1)];
+  for (int v = 0; v < variables; ++v) {
+    const auto at = static_cast<std::size_t>(v);
+    const double difference = static_cast<double>(values[v]) - means[at];
+    stats.within_squares[at] += difference * difference;
+  }
 }
 
 double compute_f_ratios(int variables, int k, ProfileStatistics& stats) {
   int clustered = 0;  // T
   for (int c = 0; c < k; ++c) clustered += stats.sizes[static_cast<std::size_t>(c)];
-  const double t = clustered;
-
   double sum_between = 0.0;
   double sum_within = 0.0;
   for (int v = 0; v < variables; ++v) {
     const auto at = static_cast<std::size_t>(v);
-    stats.f_ratios[at] = 0.0f;
-    const double grand_sum = stats.grand[at];
-    double correction = 0.0;  // C
-    if (clustered != 0) {
-      correction = grand_sum * grand_sum / t;
-      stats.grand[at] = static_cast<float>(grand_sum / t);
-    } else {
-      stats.grand[at] = 0.0f;
-    }
-    stats.squares[at] = static_cast<float>(static_cast<double>(stats.squares[at]) - correction);
-    const double total = stats.squares[at];
-
     double between = 0.0;
     for (int c = 0; c < k; ++c) {
       const auto row = static_cast<std::size_t>(c);
-      const std::int16_t size = stats.sizes[row];
-      const float sum = stats.values[row][at];
-      const float mean = size != 0 ? sum / static_cast<float>(size) : 0.0f;
-      between += static_cast<double>(sum) * static_cast<double>(mean);
-      stats.values[row][at] = mean;
+      const int size = stats.sizes[row];
+      if (size == 0) continue;
+      const double difference = stats.means[row][at] - stats.grand_means[at];
+      between += size * (difference * difference);
     }
-    between -= correction;
-    double within = total - between;
+    stats.between_squares[at] = between;
+    double within = stats.within_squares[at];
     if (k > 1) between /= (k - 1);
     if (clustered > k) within /= (clustered - k);
     sum_between += between;
     sum_within += within;
-    if (within > 1e-10) stats.f_ratios[at] = static_cast<float>(between / within);
+    stats.f_ratios[at] = within > 1e-10 ? between / within : 0.0;
   }
-  return sum_within > 1e-10 ? sum_between / sum_within : 0.0;
+  stats.overall_f = sum_within > 1e-10 ? sum_between / sum_within : 0.0;
+  return stats.overall_f;
 }
 
-void turn_means_into_deviations(int variables, int k, ProfileStatistics& stats) {
-  for (int c = 0; c < k; ++c) {
-    const auto row = static_cast<std::size_t>(c);
-    if (stats.sizes[row] == 0) continue;
-    for (int v = 0; v < variables; ++v) {
-      const auto at = static_cast<std::size_t>(v);
-      stats.values[row][at] = stats.values[row][at] - stats.grand[at];
+namespace {
+
+// Calls visit(cluster, values) for every clustered respondent of the data file, in file order;
+// counts the outliers and passes over bytes above the clusters. `pass_shown` shows the count of
+// respondents read at row 12, column 37.
+template <typename Visit>
+int read_clustered_respondents(const EngineState& engine, int k, bool pass_shown, Visit visit) {
+  DataFile data;
+  if (!data.open(engine.run.run_number)) data_file_error(1, LOCATION_PROFILE_OPEN);
+  DataFileHeader header;
+  if (!data.read_data_header(header)) data_file_error(2, LOCATION_PROFILE_RECORD);
+  float x[MAX_VARIABLES];
+  std::int32_t respondent_id = 0;
+  int outliers = 0;
+  for (int r = 0; r < engine.respondents_present; ++r) {
+    if (data.read_respondent(engine.run.variables, x, respondent_id) != 1) data_file_error(2, LOCATION_PROFILE_RECORD);
+    const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
+    if (m == 0) {
+      ++outliers;
+      continue;
+    }
+    if (m < 1 || m > k) continue;
+    visit(m, x);
+    if (pass_shown) {
+      set_cursor(12, 37);
+      screen_printf("%6d", r + 1);
     }
   }
+  data.close();
+  if (pass_shown) clear_line_from(12, 37);
+  return outliers;
 }
 
-void show_profile_table(const EngineState& engine, int k, const ProfileStatistics& stats, const LabelTable& labels) {
+}  // namespace
+
+void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stats) {
+  const int variables = engine.run.variables;
+  stats = ProfileStatistics{};
+  engine.outliers = static_cast<std::int16_t>(read_clustered_respondents(
+      engine, k, true, [&](int cluster, const float* x) { add_to_cluster_sums(variables, cluster, x, stats); }));
+  compute_means(variables, k, stats);
+}
+
+void accumulate_within_squares(const EngineState& engine, int k, ProfileStatistics& stats) {
+  const int variables = engine.run.variables;
+  read_clustered_respondents(engine, k, false,
+                             [&](int cluster, const float* x) { add_to_within_squares(variables, cluster, x, stats); });
+}
+
+void show_profile_table(const EngineState& engine, int k, const ProfileStatistics& stats, const ClusterColumns& values,
+                        const LabelTable& labels) {
   const int variables = engine.run.variables;
   const bool pause = engine.run.pause_each_screen != 0;
   for (;;) {
@@ -263,7 +289,7 @@ void show_profile_table(const EngineState& engine, int k, const ProfileStatistic
         next_row = TABLE_FIRST_ROW;
       }
       set_cursor(next_row, 0);
-      screen_printf("%s", variable_row(k, v, stats, labels).c_str());
+      screen_printf("%s", variable_row(k, v, stats, values, labels).c_str());
       ++next_row;
     }
     if (variables <= TABLE_PAGE_END - TABLE_FIRST_ROW) {
@@ -278,7 +304,8 @@ void show_profile_table(const EngineState& engine, int k, const ProfileStatistic
   }
 }
 
-void write_profile_table(EngineState& engine, int k, const ProfileStatistics& stats, const LabelTable& labels) {
+void write_profile_table(EngineState& engine, int k, const ProfileStatistics& stats, const ClusterColumns& values,
+                         const LabelTable& labels) {
   ReportFile& report = engine.clusout;
   if (engine.outliers > 0) {
     report.printf("Number of outliers: %d", engine.outliers);
@@ -289,12 +316,12 @@ void write_profile_table(EngineState& engine, int k, const ProfileStatistics& st
   report.printf("%s", size_row(k, stats).c_str());
   page_break(engine, 1);
   for (int v = 0; v < engine.run.variables; ++v) {
-    report.printf("%s", variable_row(k, v, stats, labels).c_str());
+    report.printf("%s", variable_row(k, v, stats, values, labels).c_str());
     page_break(engine, 1);
   }
 }
 
-void sort_descending(int n, float* values, std::int16_t* numbers) {
+void sort_descending(int n, double* values, std::int16_t* numbers) {
   for (int i = 0; i < n - 1; ++i) {
     for (int j = i + 1; j < n; ++j) {
       if (!(values[i] > values[j])) {
@@ -334,15 +361,12 @@ void write_sorted_variables(EngineState& engine, int k, const ProfileStatistics&
     for (int i = 0; i < variables; ++i) {
       const int number = sorted.numbers[static_cast<std::size_t>(i)];
       const auto at = static_cast<std::size_t>(number - 1);
-      const float deviation = sorted.values[static_cast<std::size_t>(i)];
-      // A cluster without members has no mean to rebuild from its deviation.
-      const float mean = stats.sizes[row] != 0 ? deviation + stats.grand[at] : 0.0f;
-      report.printf("%3d %30s %7.2f %7.2f", number, labels[at].c_str(), static_cast<double>(mean),
-                    static_cast<double>(deviation));
+      const double deviation = sorted.values[static_cast<std::size_t>(i)];
+      report.printf("%3d %30s %7.2f %7.2f", number, labels[at].c_str(), stats.means[row][at], deviation);
       for (int t = 0; t < k; ++t) {
         if (t == c) continue;
-        const float other = stats.values[static_cast<std::size_t>(t)][at];
-        if ((deviation > 0.0f && other > deviation) || (deviation < 0.0f && other < deviation)) {
+        const double other = stats.deviations[static_cast<std::size_t>(t)][at];
+        if ((deviation > 0.0 && other > deviation) || (deviation < 0.0 && other < deviation)) {
           report.printf("%3d", t + 1);
         }
       }
@@ -363,7 +387,8 @@ int profile_clusters(EngineState& engine, int k) {
   set_cursor(10, 24);
   screen_printf("Computing Averages and F Ratios.\n");
   accumulate_cluster_sums(engine, k, stats);
-  stats.overall_f = compute_f_ratios(variables, k, stats);
+  accumulate_within_squares(engine, k, stats);
+  compute_f_ratios(variables, k, stats);
   clear_line_from(10, 0);
 
   if (engine.outliers > 0) {
@@ -372,21 +397,19 @@ int profile_clusters(EngineState& engine, int k) {
   }
   set_cursor(4, 27);
   screen_printf("Cluster Means and F Ratios");
-  show_profile_table(engine, k, stats, labels);
+  show_profile_table(engine, k, stats, stats.means, labels);
 
   clear_screen();
   engine.clusout.printf("Cluster Means and F Ratios");
   page_break(engine, 1);
-  write_profile_table(engine, k, stats, labels);
-
-  turn_means_into_deviations(variables, k, stats);
+  write_profile_table(engine, k, stats, stats.means, labels);
 
   // The reports are written only once the user leaves the review, so nothing is written twice.
   for (;;) {
     clear_screen();
     set_cursor(4, 15);
     screen_printf("Means as Deviations from Grand Means and F Ratios\n\n");
-    show_profile_table(engine, k, stats, labels);
+    show_profile_table(engine, k, stats, stats.deviations, labels);
     clear_screen();
     const int answer = show_sorted_variables(engine, k, stats, labels);
     if (answer == -2) return -2;
@@ -402,7 +425,7 @@ int profile_clusters(EngineState& engine, int k) {
   engine.summary.printf("%s\n", header_row(k).c_str());
   engine.summary.printf("%s", size_row(k, stats).c_str());
   page_break(engine, 1);
-  write_profile_table(engine, k, stats, labels);
+  write_profile_table(engine, k, stats, stats.deviations, labels);
   write_sorted_variables(engine, k, stats, labels);
   clear_line_from(10, 30);
   return 0;

@@ -84,14 +84,14 @@ TEST_F(ClusprofTest, JoinCountsEveryRespondentAndProfilesTheRest) {
   EXPECT_EQ(stats.sizes[1], 2);
   // spend: means 15 and 50 about 32.5, between 1225 on 1, within 250 on 2: F 9.8.
   // visits: means 2 and 3 about 2.5, between 1 on 1, within 4 on 2: F 0.5.
-  EXPECT_FLOAT_EQ(stats.values[0][0], 15.0f);
-  EXPECT_FLOAT_EQ(stats.values[1][0], 50.0f);
-  EXPECT_FLOAT_EQ(stats.values[0][1], 2.0f);
-  EXPECT_FLOAT_EQ(stats.values[1][1], 3.0f);
-  EXPECT_FLOAT_EQ(stats.grand[0], 32.5f);
-  EXPECT_FLOAT_EQ(stats.grand[1], 2.5f);
-  EXPECT_FLOAT_EQ(stats.f_ratios[0], 9.8f);
-  EXPECT_FLOAT_EQ(stats.f_ratios[1], 0.5f);
+  EXPECT_EQ(stats.means[0][0], 15.0);
+  EXPECT_EQ(stats.means[1][0], 50.0);
+  EXPECT_EQ(stats.means[0][1], 2.0);
+  EXPECT_EQ(stats.means[1][1], 3.0);
+  EXPECT_EQ(stats.grand_means[0], 32.5);
+  EXPECT_EQ(stats.grand_means[1], 2.5);
+  EXPECT_DOUBLE_EQ(stats.f_ratios[0], 9.8);
+  EXPECT_DOUBLE_EQ(stats.f_ratios[1], 0.5);
   EXPECT_DOUBLE_EQ(stats.overall_f, (1225.0 + 1.0) / (125.0 + 2.0));
   EXPECT_EQ(profile.labels[1], "visits");
 
@@ -101,7 +101,7 @@ TEST_F(ClusprofTest, JoinCountsEveryRespondentAndProfilesTheRest) {
   EXPECT_EQ(three.counts.missing, 1);
   EXPECT_EQ((std::vector<int>{three.stats.sizes[0], three.stats.sizes[1], three.stats.sizes[2]}),
             (std::vector<int>{2, 2, 1}));
-  EXPECT_FLOAT_EQ(three.stats.values[1][0], 2.5f);
+  EXPECT_EQ(three.stats.means[1][0], 2.5);
 }
 
 TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
@@ -122,7 +122,7 @@ TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
     for (int v = 0; v < 3; ++v) {
       const double centre = cluster == 0 ? centres[0][v] : centres[cluster - 1][v];
       const double value = std::round((centre + spreads[v] * noise(generator)) * 100.0) / 100.0;
-      row.push_back(value);
+      row.push_back(static_cast<float>(value));  // the values are profiled in single precision, as stored
       cells += r % 31 == 5 && v == 2 ? "," : string_printf(",%.2f", value);
     }
     csv += cells + "\n";
@@ -156,12 +156,12 @@ TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
     within /= t - 4.0;
     between_sum += between;
     within_sum += within;
-    EXPECT_NEAR(profile.stats.f_ratios[static_cast<std::size_t>(v)], between / within, 1e-3 * between / within) << v;
+    EXPECT_NEAR(profile.stats.f_ratios[static_cast<std::size_t>(v)], between / within, 1e-9 * between / within) << v;
     for (int c = 1; c <= 4; ++c) {
-      EXPECT_NEAR(profile.stats.values[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(v)], sums[c] / counts[c], 1e-3);
+      EXPECT_NEAR(profile.stats.means[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(v)], sums[c] / counts[c], 1e-9);
     }
   }
-  EXPECT_NEAR(profile.stats.overall_f, between_sum / within_sum, 1e-3 * between_sum / within_sum);
+  EXPECT_NEAR(profile.stats.overall_f, between_sum / within_sum, 1e-9 * between_sum / within_sum);
 }
 
 TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {

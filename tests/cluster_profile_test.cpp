@@ -54,8 +54,8 @@ class ClusterProfileTest : public ConsoleTest {
     engine_->run.lines_per_page = 60;
   }
 
-  // Writes clusdat.01, labels.01 and the id file of k; sets N and the variable count; opens
-  // both reports.
+  // Writes clusdat.01, labels.01 and the id file of k, whose memberships it also puts in
+  // members_a; sets N and the variable count; opens both reports.
   void use_solution(const std::vector<std::vector<float>>& values, const std::vector<int>& members, int k,
                     const std::vector<std::string>& labels) {
     std::vector<RespondentRecord> records;
@@ -68,6 +68,7 @@ class ClusterProfileTest : public ConsoleTest {
     write_file("clusdat.01", data_file_bytes({}, variables, records));
     write_text("labels.01", labels_file_text(labels));
     write_file(id_file_name(k), bytes);
+    std::copy(bytes.begin(), bytes.end(), engine_->members_a.begin());  // as profile_clusters reads them
     engine_->run.variables = variables;
     engine_->respondents_present = static_cast<std::int16_t>(values.size());
     engine_->clusout.open_for_append("clusout.01");
@@ -96,91 +97,150 @@ class ClusterProfileTest : public ConsoleTest {
 // between 1.2, within 2 + 24 = 26, F = 3.6 / 26. Overall F = (10.8 + 1.2) / (46 / 3) = 36 / 46.
 TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
-  engine_->members_a.fill(0);
-  for (std::size_t r = 0; r < SMALL_MEMBERS.size(); ++r) {
-    engine_->members_a[r] = static_cast<std::uint8_t>(MEMBER_BASE + SMALL_MEMBERS[r]);
-  }
   ProfileStatistics stats;
   accumulate_cluster_sums(*engine_, 2, stats);
   EXPECT_EQ(engine_->outliers, 1);
   EXPECT_EQ(stats.sizes[0], 2);
   EXPECT_EQ(stats.sizes[1], 3);
-  EXPECT_EQ(stats.grand[0], 19.0f);  // the outlier's 9 is left out
-  EXPECT_EQ(stats.squares[1], 124.0f);
+  EXPECT_EQ(stats.grand_sums[0], 19.0);  // the outlier's 9 is left out
+  EXPECT_EQ(stats.means[0][0], 2.0);
+  EXPECT_EQ(stats.means[0][1], 5.0);
+  EXPECT_EQ(stats.means[1][0], 5.0);
+  EXPECT_EQ(stats.means[1][1], 4.0);
+  EXPECT_EQ(stats.grand_means[0], 19.0 / 5);
+  EXPECT_EQ(stats.grand_means[1], 22.0 / 5);
+  EXPECT_EQ(stats.deviations[0][0], 2.0 - 19.0 / 5);
+  EXPECT_EQ(stats.deviations[1][1], 4.0 - 22.0 / 5);
 
+  accumulate_within_squares(*engine_, 2, stats);
+  EXPECT_EQ(stats.within_squares[0], 20.0);
+  EXPECT_EQ(stats.within_squares[1], 26.0);
   const double overall = compute_f_ratios(2, 2, stats);
-  EXPECT_EQ(stats.values[0][0], 2.0f);
-  EXPECT_EQ(stats.values[0][1], 5.0f);
-  EXPECT_EQ(stats.values[1][0], 5.0f);
-  EXPECT_EQ(stats.values[1][1], 4.0f);
-  EXPECT_EQ(stats.grand[0], 3.8f);
-  EXPECT_EQ(stats.grand[1], 4.4f);
-  EXPECT_NEAR(stats.squares[0], 30.8, 1e-5);  // total sum of squares about the grand mean
-  EXPECT_NEAR(stats.f_ratios[0], 1.62, 1e-6);
-  EXPECT_NEAR(stats.f_ratios[1], 3.6 / 26, 1e-7);
-  EXPECT_NEAR(overall, 36.0 / 46, 1e-7);
-
-  turn_means_into_deviations(2, 2, stats);
-  EXPECT_EQ(stats.values[0][0], 2.0f - 3.8f);
-  EXPECT_EQ(stats.values[1][1], 4.0f - 4.4f);
+  EXPECT_NEAR(stats.between_squares[0], 10.8, 1e-12);
+  EXPECT_NEAR(stats.f_ratios[0], 1.62, 1e-12);
+  EXPECT_NEAR(stats.f_ratios[1], 3.6 / 26, 1e-12);
+  EXPECT_NEAR(overall, 36.0 / 46, 1e-12);
+  EXPECT_EQ(stats.overall_f, overall);
 }
 
-TEST_F(ClusterProfileTest, SumsAndStoresAreSinglePrecision) {
-  // 4097 squared is 16785409, which single precision holds only as 16785408; added to the
-  // 1 before it, that gives 16785409 again and so 16785408, where the unrounded square would
-  // give 16785410. And 1e8 + 1 is 1e8 in single precision: in data-file order the sum is 0.
-  use_solution({{1, 1e8f}, {4097, 1}, {0, -1e8f}}, {1, 1, 1}, 2, {"a", "b"});
-  for (int r = 0; r < 3; ++r) engine_->members_a[static_cast<std::size_t>(r)] = MEMBER_BASE + 1;
-  ProfileStatistics stats;
-  accumulate_cluster_sums(*engine_, 2, stats);
-  EXPECT_EQ(stats.squares[0], 16785408.0f);
-  EXPECT_EQ(stats.values[0][0], 4098.0f);
-  EXPECT_EQ(stats.values[0][1], 0.0f);
+// The one-way analysis of variance worked out apart from the engine's routine: each cluster's
+// values gathered first, then means, then squares about them, all in double.
+struct TwoPassFigures {
+  std::vector<double> f_ratios;
+  std::vector<double> within;
+  double overall = 0.0;
+};
+TwoPassFigures two_pass_figures(const std::vector<std::vector<float>>& values, const std::vector<int>& members,
+                                int k) {
+  const std::size_t variables = values[0].size();
+  TwoPassFigures figures;
+  double between_sum = 0.0;
+  double within_sum = 0.0;
+  for (std::size_t v = 0; v < variables; ++v) {
+    std::vector<std::vector<double>> groups(static_cast<std::size_t>(k));
+    std::vector<double> everyone;
+    for (std::size_t r = 0; r < values.size(); ++r) {
+      if (members[r] < 1 || members[r] > k) continue;
+      groups[static_cast<std::size_t>(members[r] - 1)].push_back(values[r][v]);
+      everyone.push_back(values[r][v]);
+    }
+    const auto mean = [](const std::vector<double>& list) {
+      double total = 0.0;
+      for (const double x : list) total += x;
+      return total / static_cast<double>(list.size());
+    };
+    const double grand = mean(everyone);
+    double between = 0.0;
+    double within = 0.0;
+    for (const auto& group : groups) {
+      if (group.empty()) continue;
+      const double own = mean(group);
+      between += static_cast<double>(group.size()) * (own - grand) * (own - grand);
+      for (const double x : group) within += (x - own) * (x - own);
+    }
+    figures.within.push_back(within);
+    between /= k - 1;
+    within /= static_cast<double>(everyone.size()) - k;
+    between_sum += between;
+    within_sum += within;
+    figures.f_ratios.push_back(within > 1e-10 ? between / within : 0.0);
+  }
+  figures.overall = between_sum / within_sum;
+  return figures;
+}
 
-  // Values 0 and 1 in cluster 1 and 1 in cluster 2: C = 4 / 3, the total sum of squares
-  // 2 - 4 / 3 is stored as 0.666666686534881591796875, so W = that - 1 / 6 = 0.50000001986...
-  // and F = (1 / 6) / W = 0.3333333200878... , stored as 0.333333313465118408203125. With the
-  // total kept in double it would be single-precision 1/3 instead.
-  ProfileStatistics small;
-  small.sizes = {2, 1};
-  small.values[0][0] = 1;
-  small.values[1][0] = 1;
-  small.grand[0] = 2;
-  small.squares[0] = 2;
-  const double overall = compute_f_ratios(1, 2, small);
-  EXPECT_EQ(small.squares[0], 0.666666686534881591796875f);
-  EXPECT_EQ(small.f_ratios[0], 0.333333313465118408203125f);
-  EXPECT_NEAR(overall, 0.33333332008785743, 1e-16);  // kept in double
+TEST_F(ClusterProfileTest, FiguresDoNotMoveWithAnOffset) {
+  // Ratings 1 to 7 with a fraction, shifted by an offset; variable 3 is constant within every
+  // cluster. Four clusters, the third without members; respondent 5 is an outlier.
+  const std::vector<int> members = {1, 2, 1, 4, 0, 2, 4, 1, 2, 4, 1, 2};
+  std::vector<std::vector<float>> ratings;
+  for (std::size_t r = 0; r < members.size(); ++r) {
+    const auto i = static_cast<float>(r);
+    ratings.push_back({1.0f + static_cast<float>((r * 5) % 7) + 0.25f * static_cast<float>(r % 3),
+                       7.0f - static_cast<float>((r * 3) % 7) + 0.5f * (i > 5 ? 1.0f : 0.0f),
+                       static_cast<float>(members[r] * 2)});
+  }
+  for (const float offset : {0.0f, 1000.0f, 100000.0f}) {
+    std::vector<std::vector<float>> values = ratings;
+    for (auto& row : values) {
+      for (float& x : row) x += offset;
+    }
+    use_solution(values, members, 4, {"a", "b", "c"});
+    ProfileStatistics stats;
+    accumulate_cluster_sums(*engine_, 4, stats);
+    accumulate_within_squares(*engine_, 4, stats);
+    const double overall = compute_f_ratios(3, 4, stats);
+    const TwoPassFigures expected = two_pass_figures(values, members, 4);
+    for (std::size_t v = 0; v < 2; ++v) {
+      EXPECT_NEAR(stats.f_ratios[v], expected.f_ratios[v], 1e-9 * expected.f_ratios[v]) << offset << " " << v;
+    }
+    EXPECT_NEAR(overall, expected.overall, 1e-9 * expected.overall) << offset;
+    EXPECT_EQ(stats.within_squares[2], 0.0) << offset;
+    EXPECT_EQ(stats.f_ratios[2], 0.0) << offset;
+    EXPECT_EQ(stats.sizes[2], 0) << offset;
+    EXPECT_EQ(stats.means[2][0], 0.0) << offset;
+    EXPECT_EQ(stats.deviations[2][1], 0.0) << offset;
+    // The offset leaves the figures as they are, to the digits the reports print.
+    if (offset != 0.0f) {
+      const TwoPassFigures unshifted = two_pass_figures(ratings, members, 4);
+      for (std::size_t v = 0; v < 2; ++v) {
+        EXPECT_NEAR(stats.f_ratios[v], unshifted.f_ratios[v], 1e-6 * unshifted.f_ratios[v]) << offset << " " << v;
+      }
+    }
+    std::remove("clusout.01");
+    std::remove("summary.01");
+  }
 }
 
 TEST_F(ClusterProfileTest, NoSpreadAndNoClusteredRespondentGiveZeroRatios) {
   struct Case {
     const char* name;
-    ClusterSizes sizes;
-    std::vector<std::vector<float>> sums;  // per cluster, two variables
-    std::vector<float> grand_sums;
-    std::vector<float> grand_squares;
-    std::vector<float> f_ratios;
+    std::vector<std::vector<float>> values;  // two variables
+    std::vector<int> members;
+    std::vector<double> f_ratios;
     double overall;
-    std::vector<float> grand_means;
+    std::vector<double> grand_means;
   };
   const Case cases[] = {
       // Cluster 1 is (1, 1) twice, cluster 2 is (3, 5) twice: no spread within on either.
-      {"no spread", {2, 2}, {{2, 2}, {6, 10}}, {8, 12}, {20, 52}, {0, 0}, 0.0, {2, 3}},
+      {"no spread", {{1, 1}, {1, 1}, {3, 5}, {3, 5}}, {1, 1, 2, 2}, {0, 0}, 0.0, {2, 3}},
       // Variable 2 spreads within (cluster 2 is (3, 4) and (3, 6)), variable 1 does not.
-      // Variable 1 has no F but its between mean square still counts in the overall F: 20 / 1.
-      {"one without spread", {2, 2}, {{2, 2}, {6, 10}}, {8, 12}, {20, 54}, {0, 16}, 20.0, {2, 3}},
-      {"all outliers", {0, 0}, {{0, 0}, {0, 0}}, {0, 0}, {0, 0}, {0, 0}, 0.0, {0, 0}},
+      // Variable 1 has no F but its between mean square 4 still counts: (4 + 16) / (0 + 1).
+      {"one without spread", {{1, 1}, {1, 1}, {3, 4}, {3, 6}}, {1, 1, 2, 2}, {0, 16}, 20.0, {2, 3}},
+      {"all outliers", {{1, 1}, {3, 5}}, {0, 0}, {0, 0}, 0.0, {0, 0}},
   };
   for (const Case& c : cases) {
     ProfileStatistics stats;
-    stats.sizes = c.sizes;
-    for (std::size_t row = 0; row < 2; ++row) std::copy(c.sums[row].begin(), c.sums[row].end(), stats.values[row].begin());
-    std::copy(c.grand_sums.begin(), c.grand_sums.end(), stats.grand.begin());
-    std::copy(c.grand_squares.begin(), c.grand_squares.end(), stats.squares.begin());
+    for (std::size_t r = 0; r < c.values.size(); ++r) {
+      if (c.members[r] != 0) add_to_cluster_sums(2, c.members[r], c.values[r].data(), stats);
+    }
+    compute_means(2, 2, stats);
+    for (std::size_t r = 0; r < c.values.size(); ++r) {
+      if (c.members[r] != 0) add_to_within_squares(2, c.members[r], c.values[r].data(), stats);
+    }
     EXPECT_EQ(compute_f_ratios(2, 2, stats), c.overall) << c.name;
-    EXPECT_EQ(std::vector<float>(stats.f_ratios.begin(), stats.f_ratios.begin() + 2), c.f_ratios) << c.name;
-    EXPECT_EQ(std::vector<float>(stats.grand.begin(), stats.grand.begin() + 2), c.grand_means) << c.name;
+    EXPECT_EQ(std::vector<double>(stats.f_ratios.begin(), stats.f_ratios.begin() + 2), c.f_ratios) << c.name;
+    EXPECT_EQ(std::vector<double>(stats.grand_means.begin(), stats.grand_means.begin() + 2), c.grand_means) << c.name;
   }
 }
 
@@ -277,15 +337,15 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
     ProfileStatistics stats;
     for (int row = 0; row < c.k; ++row) {
       stats.sizes[static_cast<std::size_t>(row)] = static_cast<std::int16_t>(10 * (row + 1));
-      stats.values[static_cast<std::size_t>(row)].fill(static_cast<float>(row) + 1.5f);
+      stats.means[static_cast<std::size_t>(row)].fill(row + 1.5);
     }
-    stats.f_ratios.fill(2.5f);
+    stats.f_ratios.fill(2.5);
     stats.overall_f = 1.5;
     std::remove("clusout.01");
     engine_->clusout.open_for_append("clusout.01");
     engine_->pager = ReportPager{};
     engine_->outliers = static_cast<std::int16_t>(c.k == 10 ? 3 : 0);
-    write_profile_table(*engine_, c.k, stats, labels);
+    write_profile_table(*engine_, c.k, stats, stats.means, labels);
     const std::vector<std::string> lines = lines_of(clusout());
     const std::size_t first = c.k == 10 ? 1 : 0;
     EXPECT_EQ(lines[0], c.k == 10 ? "Number of outliers: 3" : c.header) << c.k;
@@ -300,7 +360,7 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
     // Ten clusters need 81 columns, one more than the screen has, so only narrower tables here.
     if (c.k == 10) continue;
     clear_screen();  // as the profile does before each table
-    show_profile_table(*engine_, c.k, stats, labels);
+    show_profile_table(*engine_, c.k, stats, stats.means, labels);
     EXPECT_EQ(text_at(5, 0), c.header) << c.k;
     EXPECT_EQ(text_at(6, 0), c.sizes) << c.k;
     EXPECT_EQ(text_at(8, 0).substr(0, 3), "91 ") << c.k;
@@ -319,7 +379,7 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
 
   engine_->run.variables = 15;
   keys().press(KEY_END);
-  show_profile_table(*engine_, 2, stats, labels);
+  show_profile_table(*engine_, 2, stats, stats.means, labels);
   ASSERT_EQ(waits().size(), 1u);
   EXPECT_EQ(trimmed_row(waits()[0], 22).substr(0, 3), "15 ");
   EXPECT_EQ(trimmed_row(waits()[0], 24), blanks(27) + "Press any key to continue.");
@@ -327,7 +387,7 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
   engine_->run.variables = 16;
   press({'x', KEY_ENTER, 'x', 'x'});
   keys().type_ahead(KEY_ENTER);  // typed before the first pause: discarded, not an answer
-  show_profile_table(*engine_, 2, stats, labels);
+  show_profile_table(*engine_, 2, stats, stats.means, labels);
   ASSERT_EQ(waits().size(), 6u);  // the discarded key is read too
   EXPECT_EQ(trimmed_row(waits()[2], 24), blanks(27) + "Press any key to continue.");
   EXPECT_EQ(trimmed_row(waits()[2], 22).substr(0, 3), "15 ");
@@ -340,7 +400,7 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
 
   // End at a page pause leaves the table at once.
   keys().press(KEY_END);
-  show_profile_table(*engine_, 2, stats, labels);
+  show_profile_table(*engine_, 2, stats, stats.means, labels);
   EXPECT_EQ(waits().size(), 7u);
   EXPECT_EQ(keys().keys_left(), 0u);
 }
@@ -350,7 +410,7 @@ TEST_F(ClusterProfileTest, PerClusterScreensListTheExtremes) {
   engine_->run.variables = 105;
   ProfileStatistics stats;
   stats.sizes = {10, 0};
-  auto& deviations = stats.values[0];
+  auto& deviations = stats.deviations[0];
   deviations[100] = 5;
   deviations[2] = 2;
   deviations[6] = 2;
@@ -457,19 +517,23 @@ TEST_F(ClusterProfileTest, WrittenSortedListsNameTheMoreExtremeClusters) {
   engine_->clusout.open_for_append("clusout.01");
   ProfileStatistics stats;
   stats.sizes = {4, 3, 2, 0};
-  stats.values[0][0] = 1;
-  stats.values[1][0] = 2;
-  stats.values[2][0] = 3;
-  stats.values[0][1] = -1;
-  stats.values[1][1] = -0.5f;
-  stats.values[2][1] = -2;
-  stats.values[0][4] = 1;
-  stats.values[0][99] = 4;
-  stats.values[1][2] = 5;  // cluster 1 is 0 there: nothing is more extreme than no deviation
-  stats.grand.fill(1);
-  stats.grand[0] = 10;
-  stats.grand[1] = 20;
-  stats.grand[99] = 7.5f;
+  auto& deviations = stats.deviations;
+  deviations[0][0] = 1;
+  deviations[1][0] = 2;
+  deviations[2][0] = 3;
+  deviations[0][1] = -1;
+  deviations[1][1] = -0.5;
+  deviations[2][1] = -2;
+  deviations[0][4] = 1;
+  deviations[0][99] = 4;
+  deviations[1][2] = 5;  // cluster 1 is 0 there: nothing is more extreme than no deviation
+  stats.grand_means.fill(1);
+  stats.grand_means[0] = 10;
+  stats.grand_means[1] = 20;
+  stats.grand_means[99] = 7.5;
+  for (std::size_t row = 0; row < 3; ++row) {
+    for (std::size_t v = 0; v < 100; ++v) stats.means[row][v] = stats.grand_means[v] + deviations[row][v];
+  }
   LabelTable labels;
   labels[0] = "Likes the brand";
   labels[1] = "Price conscious";
