@@ -164,6 +164,33 @@ TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
   EXPECT_NEAR(profile.stats.overall_f, between_sum / within_sum, 1e-9 * between_sum / within_sum);
 }
 
+TEST_F(ClusprofTest, AnOffsetLeavesTheFiguresAsPrinted) {
+  // Ratings 1 to 7 of 90 respondents in three clusters, as they stand and shifted by 1000 and
+  // 100000 (a year, an index): the F ratios and deviations print the same.
+  std::mt19937 generator(3);
+  std::uniform_int_distribution<int> rating(1, 7);
+  std::string respid;
+  std::string csv = "id,x,x_year,x_index\n";
+  for (int r = 0; r < 90; ++r) {
+    const int cluster = 1 + r % 3;
+    respid += string_printf("%6d %2d\r\n", 100 + r, cluster);
+    const int x = std::min(7, rating(generator) + cluster - 1);
+    csv += string_printf("%d,%d,%d,%d\n", 100 + r, x, x + 1000, x + 100000);
+  }
+  write_text("respid.01", respid);
+  write_text("other.csv", csv);
+  const ClusterProfile profile = profile_on_other_variables(solutions_of(3), request_of(3, {"x-x_index"}));
+  const ProfileStatistics& stats = profile.stats;
+  ASSERT_GT(stats.f_ratios[0], 1.0);
+  for (std::size_t v = 1; v < 3; ++v) {
+    EXPECT_EQ(string_printf("%7.2f", stats.f_ratios[v]), string_printf("%7.2f", stats.f_ratios[0])) << v;
+    EXPECT_NEAR(stats.f_ratios[v], stats.f_ratios[0], 1e-9 * stats.f_ratios[0]) << v;
+    for (std::size_t c = 0; c < 3; ++c) {
+      EXPECT_EQ(string_printf("%5.1f", stats.deviations[c][v]), string_printf("%5.1f", stats.deviations[c][0]));
+    }
+  }
+}
+
 TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
   struct Case {
     const char* name;
