@@ -9,6 +9,7 @@
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/labels_file.h"
+#include "control/control_file.h"
 
 namespace korvan {
 
@@ -123,6 +124,26 @@ ChosenStartTexts chosen_start_texts(int code) {
   }
 }
 
+// The solution just profiled (members_a, as the profile reads it from its id file) against the
+// previous one, as the tabulation at the end of the run counts them.
+void record_previous_table(EngineState& engine, int k) {
+  const auto n = static_cast<std::size_t>(engine.respondents_present);
+  const auto in_range = [n](const MembershipArea& area, int clusters) {
+    return std::all_of(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(n),
+                       [clusters](std::uint8_t byte) { return byte >= MEMBER_BASE && byte <= MEMBER_BASE + clusters; });
+  };
+  const bool follows = k > engine.run.min_clusters && engine.record.sections.size() > 0 &&
+                       engine.record.sections.back().clusters == k - 1;
+  if (follows && in_range(engine.previous_members, k - 1) && in_range(engine.members_a, k)) {
+    auto& table = engine.section.previous_table;
+    table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+    for (std::size_t r = 0; r < n; ++r) {
+      ++table[engine.previous_members[r] - MEMBER_BASE][engine.members_a[r] - MEMBER_BASE];
+    }
+  }
+  engine.previous_members = engine.members_a;
+}
+
 SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
   const RunControl& run = engine.run;
   // The previous run's last screens would otherwise show around the progress rows.
@@ -135,6 +156,8 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
 
   engine.random.seed(static_cast<std::uint32_t>(run.run_number));
   engine.replicates.fill(ReplicateRecord{});
+  engine.section = SectionFigures{};
+  engine.section.clusters = k;
   for (int i = 0; i < run.replications; ++i) {
     if (!(i == 0 && k == run.min_clusters)) show_time_estimate(engine);
     clear_line_from(3, 35);
@@ -148,9 +171,13 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
     compute_start(engine, steps, code, k);
     const ReclassifyResult result = steps.reclassify(engine, i, k);
     engine.replicates[static_cast<std::size_t>(i)].smallest_cluster = result.smallest_cluster;
+    engine.section.replications.push_back({code, result.iterations, result.smallest_cluster, std::nullopt});
     engine.work_done += k;
   }
 
+  // One replication has nothing to be compared with: its agreements stay empty.
+  engine.section.agreement.assign(static_cast<std::size_t>(run.replications),
+                                  std::vector<std::optional<double>>(static_cast<std::size_t>(run.replications)));
   page_break(engine, 8);
   const int best = run.replications >= 2 ? steps.choose_replicate(engine, k) : 0;
   steps.adopt_replicate(engine, k, best + 1);
@@ -171,11 +198,21 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
   if (k > run.min_clusters) steps.relabel_solution(engine, k);
   page_break(engine, FORCE_NEW_PAGE);
   if (steps.profile_clusters(engine, k) == -2) return SectionEnd::END_OF_BATCH;
+  record_previous_table(engine, k);
+  engine.record.sections.push_back(engine.section);
   return SectionEnd::GO_ON;
+}
+
+void write_run_record(EngineState& engine) {
+  const std::string name = run_record_file_name(engine.run.run_number);
+  if (!replace_file_contents(name, run_record_text(engine.record), WhenNoTemporaryFile::REFUSE)) {
+    output_file_error(name, "cannot be written in this folder");
+  }
 }
 
 void end_run(EngineState& engine, ClusteringSteps& steps) {
   steps.save_respondent_ids(engine);
+  write_run_record(engine);
   page_break(engine, FORCE_NEW_PAGE);
   steps.tabulate_solutions(engine);
   const std::string now = report_date_time(engine.clock());
@@ -229,6 +266,11 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
     engine.sample_size = static_cast<std::int16_t>(std::min<int>(SAMPLE_SIZE, engine.respondents_present));
     delete_id_files();
     check_labels_file(run.run_number, run.variables);
+
+    engine.record = RunRecord{run, engine.header, engine.respondents_present, {}, {}};
+    LabelTable labels;
+    read_labels(run.run_number, labels);
+    engine.record.labels.assign(labels.begin(), labels.begin() + run.variables);
 
     engine.clusout.open_for_append(clusout_file_name(run.run_number));
     engine.summary.open_for_append(summary_file_name(run.run_number));

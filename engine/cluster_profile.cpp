@@ -148,6 +148,25 @@ void show_cluster_screen(int variables, int c, const ProfileStatistics& stats, c
   }
 }
 
+// The profile as the run record keeps it, every figure as the reports print it.
+void record_profile(int outliers, int variables, int k, const ProfileStatistics& stats, SectionFigures& section) {
+  section.outliers = outliers;
+  section.sizes.assign(stats.sizes.begin(), stats.sizes.begin() + k);
+  section.means.assign(static_cast<std::size_t>(k), {});
+  double between = 0.0;
+  double total = 0.0;
+  for (int v = 0; v < variables; ++v) {
+    const auto at = static_cast<std::size_t>(v);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) section.means[c].push_back(as_printed(stats.means[c][at], 2));
+    section.grand_means.push_back(as_printed(stats.grand_means[at], 2));
+    section.f_ratios.push_back(as_printed(stats.f_ratios[at], 2));
+    between += stats.between_squares[at];
+    total += stats.between_squares[at] + stats.within_squares[at];
+  }
+  section.overall_f = as_printed(stats.overall_f, 2);
+  section.variance_explained = as_printed(total > 0.0 ? 100.0 * between / total : 0.0, 2);
+}
+
 // The membership file of the solution, checked before any of its bytes indexes a table.
 void read_solution_memberships(EngineState& engine, int k) {
   read_id_file(k, engine.respondents_present, engine.members_a, "NO ID FILE IS AVAILABLE.");
@@ -390,6 +409,8 @@ int profile_clusters(EngineState& engine, int k) {
   accumulate_within_squares(engine, k, stats);
   compute_f_ratios(variables, k, stats);
   clear_line_from(10, 0);
+
+  record_profile(engine.outliers, variables, k, stats, engine.section);
 
   if (engine.outliers > 0) {
     set_cursor(3, 2);

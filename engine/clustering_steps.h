@@ -12,6 +12,7 @@ namespace korvan {
 struct ReclassifyResult {
   std::int16_t smallest_cluster = 0;  // of the last pass
   std::int16_t outliers = 0;          // of the last pass
+  int iterations = 0;                 // passes after the first, or the limit when it did not settle
 };
 
 class ClusteringSteps {

@@ -12,6 +12,7 @@
 #include "engine/engine_limits.h"
 #include "engine/engine_random.h"
 #include "engine/report_file.h"
+#include "engine/run_record.h"
 
 namespace korvan {
 
@@ -59,6 +60,10 @@ struct EngineState {
   std::time_t run_start = 0;
   double work_total = 0.0;
   double work_done = 0.0;
+  // What solutions.NN.json will hold: the run's figures so far, and those of the section in hand.
+  RunRecord record;
+  SectionFigures section;
+  MembershipArea previous_members{};  // the previous solution, renumbered, for its cross-tabulation
 };
 
 }  // namespace korvan

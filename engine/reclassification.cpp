@@ -222,8 +222,9 @@ ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
       end_program(0);
     }
   }
+  result.iterations = settled ? pass : static_cast<int>(engine.run.max_iterations);
   set_cursor(6, 32 + 4 * replication);
-  screen_printf("%4d", settled ? pass : static_cast<int>(engine.run.max_iterations));
+  screen_printf("%4d", result.iterations);
   file.close();
   write_group_file(engine, replication);
   return result;

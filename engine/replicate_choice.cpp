@@ -55,6 +55,26 @@ std::string comparison_table(const Comparison& c, const ComparisonLayout& layout
   return text + "\n";
 }
 
+// The comparison as the run record keeps it, every figure as the report prints it.
+void record_comparison(const Comparison& c, int best, SectionFigures& section) {
+  const auto count = static_cast<std::size_t>(c.replications);
+  section.agreement.assign(count, std::vector<std::optional<double>>(count));
+  double total = 0.0;
+  for (std::size_t p = 0; p < count; ++p) {
+    if (p < section.replications.size()) {
+      section.replications[p].average_agreement = as_printed(c.average[p], 2);
+    }
+    for (std::size_t q = 0; q < count; ++q) {
+      if (q == p) continue;
+      section.agreement[p][q] = as_printed(c.agreement[p][q], 2);
+      if (q > p) total += c.agreement[p][q];
+    }
+  }
+  section.chosen = best + 1;
+  section.reproducibility = as_printed(c.average[static_cast<std::size_t>(best)], 2);
+  section.mean_agreement = as_printed(total / static_cast<double>(count * (count - 1) / 2), 2);
+}
+
 }  // namespace
 
 void match_clusters(int n, ClusterTable& table) {
@@ -156,6 +176,7 @@ int choose_replicate(EngineState& engine, int k) {
 
   engine.summary.printf("\nReplication # %d", best + 1);
   engine.summary.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
+  record_comparison(c, best, engine.section);
   return best;
 }
 

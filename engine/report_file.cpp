@@ -61,8 +61,11 @@ void ReportFile::fail(int error_number) {
     std::fclose(file_);
     file_ = nullptr;
   }
-  const std::string reason = error_number ? std::strerror(error_number) : "write failed";
-  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING AN OUTPUT FILE."}, {13, name_ + ": " + reason + "."}});
+  output_file_error(name_, error_number ? std::strerror(error_number) : "write failed");
+}
+
+void output_file_error(const std::string& name, const std::string& reason) {
+  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING AN OUTPUT FILE."}, {13, name + ": " + reason + "."}});
 }
 
 std::string report_date_time(std::time_t when) {

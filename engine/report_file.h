@@ -52,6 +52,9 @@ struct ReportPager {
 // (at lines_per_page - 2 lines), starts a new numbered page.
 void report_page_break(ReportPager& pager, ReportFile& report, int lines, int lines_per_page);
 
+// The output-file error screen, naming the file and why it could not be written.
+[[noreturn]] void output_file_error(const std::string& name, const std::string& reason);
+
 constexpr int FORCE_NEW_PAGE = 9999;
 
 }  // namespace korvan

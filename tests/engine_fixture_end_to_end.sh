@@ -25,7 +25,7 @@ for attempt in first second; do
   (cd "$work/$attempt" && "$bin/clusrun" </dev/null >stdout 2>stderr)
   status=$?
   [ "$status" -eq 0 ] || fail "$attempt run ended with status $status: $(cat "$work/$attempt/stderr")"
-  for f in clusout.01 summary.01 respid.01 clusout.02 summary.02 respid.02; do
+  for f in clusout.01 summary.01 respid.01 solutions.01.json clusout.02 summary.02 respid.02 solutions.02.json; do
     mask "$work/$attempt/$f" >"$work/$attempt/$f.masked"
     if ! cmp -s "$work/$attempt/$f.masked" "$fixture/expected/$f"; then
       diff <(tr -d '\r' <"$fixture/expected/$f") <(tr -d '\r' <"$work/$attempt/$f.masked") | head -20 >&2

@@ -1,0 +1,255 @@
+#include "engine/run_record.h"
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "console/text_format.h"
+#include "engine/engine_limits.h"
+
+namespace korvan {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json optional_number(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json control_values(const RunControl& run) {
+  return Json{{"run_number", run.run_number},
+              {"respondents", run.respondents},
+              {"variables", run.variables},
+              {"min_clusters", run.min_clusters},
+              {"max_clusters", run.max_clusters},
+              {"replications", run.replications},
+              {"start_strategy", run.start_strategy},
+              {"max_iterations", run.max_iterations},
+              {"pause_each_screen", run.pause_each_screen},
+              {"min_cluster_size", run.min_cluster_size},
+              {"lines_per_page", run.lines_per_page},
+              {"color", run.color},
+              {"outlier_distance", run.outlier_distance}};
+}
+
+Json section_json(const SectionFigures& section) {
+  Json replications = Json::array();
+  for (const ReplicationFigures& r : section.replications) {
+    replications.push_back(Json{{"start", r.start_code},
+                                {"iterations", r.iterations},
+                                {"smallest_cluster", r.smallest_cluster},
+                                {"average_agreement", optional_number(r.average_agreement)}});
+  }
+  Json agreement = Json::array();
+  for (const auto& row : section.agreement) {
+    Json cells = Json::array();
+    for (const auto& cell : row) cells.push_back(optional_number(cell));
+    agreement.push_back(cells);
+  }
+  return Json{{"clusters", section.clusters},
+              {"replications", replications},
+              {"agreement", agreement},
+              {"chosen", section.chosen},
+              {"reproducibility", optional_number(section.reproducibility)},
+              {"mean_agreement", optional_number(section.mean_agreement)},
+              {"outliers", section.outliers},
+              {"sizes", section.sizes},
+              {"means", section.means},
+              {"grand_means", section.grand_means},
+              {"f_ratios", section.f_ratios},
+              {"overall_f", section.overall_f},
+              {"variance_explained", section.variance_explained},
+              {"previous_table", section.previous_table}};
+}
+
+// Reading: every field checked for its type and range, so that a damaged or hand-made file is
+// refused with a reason rather than read as figures.
+const Json& field(const Json& object, const char* name) {
+  if (!object.is_object() || !object.contains(name)) throw RunRecordError(std::string("\"") + name + "\" is missing");
+  return object.at(name);
+}
+
+int whole_number(const Json& object, const char* name, int low, int high) {
+  const Json& value = field(object, name);
+  if (!value.is_number_integer() || value.get<long long>() < low || value.get<long long>() > high) {
+    throw RunRecordError(string_printf("\"%s\" is not a whole number from %d to %d", name, low, high));
+  }
+  return static_cast<int>(value.get<long long>());
+}
+
+double number(const Json& value, const char* name) {
+  if (!value.is_number()) throw RunRecordError(std::string("\"") + name + "\" holds something other than a number");
+  return value.get<double>();
+}
+
+std::optional<double> optional_number_of(const Json& value, const char* name) {
+  if (value.is_null()) return std::nullopt;
+  return number(value, name);
+}
+
+const Json& list(const Json& object, const char* name, std::size_t size) {
+  const Json& value = field(object, name);
+  if (!value.is_array() || value.size() != size) {
+    throw RunRecordError(string_printf("\"%s\" is not a list of %zu", name, size));
+  }
+  return value;
+}
+
+std::vector<double> numbers(const Json& object, const char* name, std::size_t size) {
+  std::vector<double> values;
+  for (const Json& value : list(object, name, size)) values.push_back(number(value, name));
+  return values;
+}
+
+RunControl control_values_of(const Json& json) {
+  RunControl run;
+  const auto value = [&](const char* name, int low, int high) {
+    return static_cast<std::int16_t>(whole_number(json, name, low, high));
+  };
+  run.run_number = value("run_number", 1, MAX_RUNS);
+  run.respondents = value("respondents", 0, MAX_RESPONDENTS);
+  run.variables = value("variables", 1, MAX_VARIABLES);
+  run.min_clusters = value("min_clusters", 2, MAX_CLUSTERS);
+  run.max_clusters = value("max_clusters", 2, MAX_CLUSTERS);
+  run.replications = value("replications", 1, MAX_REPLICATIONS);
+  run.start_strategy = value("start_strategy", 1, 5);
+  run.max_iterations = value("max_iterations", 1, 32767);
+  run.pause_each_screen = value("pause_each_screen", 0, 1);
+  run.min_cluster_size = value("min_cluster_size", 0, 32767);
+  run.lines_per_page = value("lines_per_page", 0, 32767);
+  run.color = value("color", 0, 255);
+  run.outlier_distance = value("outlier_distance", 0, 32767);
+  return run;
+}
+
+SectionFigures section_of(const Json& json, int variables) {
+  SectionFigures section;
+  section.clusters = whole_number(json, "clusters", 2, MAX_CLUSTERS);
+  const auto k = static_cast<std::size_t>(section.clusters);
+  const Json& replications = field(json, "replications");
+  if (!replications.is_array() || replications.empty() || replications.size() > MAX_REPLICATIONS) {
+    throw RunRecordError("\"replications\" is not a list of 1 to 10");
+  }
+  for (const Json& r : replications) {
+    section.replications.push_back({whole_number(r, "start", 1, 5), whole_number(r, "iterations", 0, 32767),
+                                    whole_number(r, "smallest_cluster", 0, MAX_RESPONDENTS),
+                                    optional_number_of(field(r, "average_agreement"), "average_agreement")});
+  }
+  const std::size_t count = section.replications.size();
+  for (const Json& row : list(json, "agreement", count)) {
+    if (!row.is_array() || row.size() != count) throw RunRecordError("\"agreement\" is not a square table");
+    std::vector<std::optional<double>> cells;
+    for (const Json& cell : row) cells.push_back(optional_number_of(cell, "agreement"));
+    section.agreement.push_back(cells);
+  }
+  section.chosen = whole_number(json, "chosen", 1, static_cast<int>(count));
+  section.reproducibility = optional_number_of(field(json, "reproducibility"), "reproducibility");
+  section.mean_agreement = optional_number_of(field(json, "mean_agreement"), "mean_agreement");
+  section.outliers = whole_number(json, "outliers", 0, MAX_RESPONDENTS);
+  for (const Json& size : list(json, "sizes", k)) {
+    if (!size.is_number_integer() || size.get<long long>() < 0 || size.get<long long>() > MAX_RESPONDENTS) {
+      throw RunRecordError("\"sizes\" holds something other than a cluster size");
+    }
+    section.sizes.push_back(static_cast<int>(size.get<long long>()));
+  }
+  for (const Json& row : list(json, "means", k)) {
+    if (!row.is_array() || row.size() != static_cast<std::size_t>(variables)) {
+      throw RunRecordError("\"means\" is not a row of every variable per cluster");
+    }
+    std::vector<double> means;
+    for (const Json& value : row) means.push_back(number(value, "means"));
+    section.means.push_back(means);
+  }
+  section.grand_means = numbers(json, "grand_means", static_cast<std::size_t>(variables));
+  section.f_ratios = numbers(json, "f_ratios", static_cast<std::size_t>(variables));
+  section.overall_f = number(field(json, "overall_f"), "overall_f");
+  section.variance_explained = number(field(json, "variance_explained"), "variance_explained");
+  const Json& previous = field(json, "previous_table");
+  if (!previous.is_array() || (!previous.empty() && previous.size() != k)) {
+    throw RunRecordError("\"previous_table\" is not a row per cluster of the previous solution");
+  }
+  for (const Json& row : previous) {
+    if (!row.is_array() || row.size() != k + 1) throw RunRecordError("\"previous_table\" has a row of the wrong length");
+    std::vector<int> counts;
+    for (const Json& cell : row) {
+      if (!cell.is_number_integer() || cell.get<long long>() < 0 || cell.get<long long>() > MAX_RESPONDENTS) {
+        throw RunRecordError("\"previous_table\" holds something other than a count");
+      }
+      counts.push_back(static_cast<int>(cell.get<long long>()));
+    }
+    section.previous_table.push_back(counts);
+  }
+  return section;
+}
+
+}  // namespace
+
+std::string run_record_file_name(int run_number) { return string_printf("solutions.%02d.json", run_number); }
+
+double as_printed(double value, int decimals) {
+  return std::strtod(string_printf("%.*f", decimals, value).c_str(), nullptr);
+}
+
+std::string run_record_text(const RunRecord& record) {
+  Json sections = Json::array();
+  for (const SectionFigures& section : record.sections) sections.push_back(section_json(section));
+  const Json json{{"format", "korvan run record"},
+                  {"version", RUN_RECORD_VERSION},
+                  {"title", record.run.title},
+                  {"control", control_values(record.run)},
+                  {"data",
+                   Json{{"standardized", record.header.standardized != 0},
+                        {"centered", record.header.centered != 0},
+                        {"weighted", record.header.weighted != 0},
+                        {"respondents", record.respondents}}},
+                  {"labels", record.labels},
+                  {"solutions", sections}};
+  // Invalid UTF-8 in a title or label (a hand-edited file) is replaced rather than refused.
+  return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+RunRecord parse_run_record(const std::string& text) {
+  const Json json = Json::parse(text, nullptr, false);
+  if (json.is_discarded()) throw RunRecordError("it is not JSON");
+  const Json& format = field(json, "format");
+  if (!format.is_string() || format.get<std::string>() != "korvan run record") {
+    throw RunRecordError("it is not a run record");
+  }
+  if (whole_number(json, "version", 1, 1000000) != RUN_RECORD_VERSION) {
+    throw RunRecordError(string_printf("it is not of version %d", RUN_RECORD_VERSION));
+  }
+  RunRecord record;
+  record.run = control_values_of(field(json, "control"));
+  const Json& title = field(json, "title");
+  if (!title.is_string()) throw RunRecordError("\"title\" is not text");
+  record.run.title = title.get<std::string>();
+  const Json& data = field(json, "data");
+  const auto flag = [&](const char* name) {
+    const Json& value = field(data, name);
+    if (!value.is_boolean()) throw RunRecordError(std::string("\"") + name + "\" is not true or false");
+    return static_cast<std::int16_t>(value.get<bool>() ? 1 : 0);
+  };
+  record.header.standardized = flag("standardized");
+  record.header.centered = flag("centered");
+  record.header.weighted = flag("weighted");
+  record.header.file_variables = record.run.variables;
+  record.respondents = whole_number(data, "respondents", 1, MAX_RESPONDENTS);
+  for (const Json& label : list(json, "labels", static_cast<std::size_t>(record.run.variables))) {
+    if (!label.is_string()) throw RunRecordError("\"labels\" holds something other than text");
+    record.labels.push_back(label.get<std::string>());
+  }
+  const Json& sections = field(json, "solutions");
+  if (!sections.is_array() || sections.size() > MAX_CLUSTERS - 1) throw RunRecordError("\"solutions\" is not a list");
+  int previous_clusters = 0;
+  for (const Json& section : sections) {
+    record.sections.push_back(section_of(section, record.run.variables));
+    const SectionFigures& added = record.sections.back();
+    if (added.clusters <= previous_clusters) throw RunRecordError("\"solutions\" are not in rising numbers of clusters");
+    if (added.previous_table.empty() != (previous_clusters == 0 || added.clusters != previous_clusters + 1)) {
+      throw RunRecordError("\"previous_table\" does not match the solutions");
+    }
+    previous_clusters = added.clusters;
+  }
+  return record;
+}
+
+}  // namespace korvan

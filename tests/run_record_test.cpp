@@ -1,0 +1,162 @@
+// The run record solutions.NN.json: its text round-trips through the reader, damaged records are
+// refused with a reason, and the fixture batch's record holds the figures its reports print.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "console/text_format.h"
+#include "engine/run_record.h"
+
+namespace korvan {
+namespace {
+
+std::string fixture_text(const std::string& name) {
+  std::ifstream in(std::string(KORVAN_FIXTURES) + "/engine_batch/expected/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+RunRecord small_record() {
+  RunRecord record;
+  record.run.title = "Shoppers \"north\"";
+  record.run.run_number = 3;
+  record.run.respondents = 600;
+  record.run.variables = 2;
+  record.run.min_clusters = 2;
+  record.run.max_clusters = 3;
+  record.run.replications = 2;
+  record.run.start_strategy = 4;
+  record.run.max_iterations = 20;
+  record.run.lines_per_page = 60;
+  record.run.color = 31;
+  record.header.standardized = 1;
+  record.respondents = 580;
+  record.labels = {"Price", "Brand"};
+  SectionFigures two;
+  two.clusters = 2;
+  two.replications = {{1, 3, 200, 80.67}, {2, 4, 190, 80.67}};
+  two.agreement = {{std::nullopt, 80.67}, {80.67, std::nullopt}};
+  two.chosen = 1;
+  two.reproducibility = 80.67;
+  two.mean_agreement = 80.67;
+  two.outliers = 5;
+  two.sizes = {375, 200};
+  two.means = {{1.25, -0.5}, {-2.34, 0.94}};
+  two.grand_means = {0.0, 0.01};
+  two.f_ratios = {412.5, 3.07};
+  two.overall_f = 120.25;
+  two.variance_explained = 41.8;
+  SectionFigures three = two;
+  three.clusters = 3;
+  three.sizes = {300, 200, 75};
+  three.means.push_back({0.5, 0.5});
+  three.previous_table = {{5, 0, 0, 0}, {0, 300, 0, 75}, {0, 0, 200, 0}};
+  record.sections = {two, three};
+  return record;
+}
+
+TEST(RunRecord, TextRoundTripsThroughTheReader) {
+  const RunRecord record = small_record();
+  const std::string text = run_record_text(record);
+  const RunRecord read = parse_run_record(text);
+  EXPECT_EQ(run_record_text(read), text);
+  EXPECT_EQ(read.run.title, "Shoppers \"north\"");
+  EXPECT_EQ(read.sections[1].previous_table[1][3], 75);
+  EXPECT_FALSE(read.sections[0].agreement[1][1].has_value());
+  EXPECT_NE(text.find("\"reproducibility\": 80.67"), std::string::npos);
+
+  // One replication: no comparison, so no agreement figures.
+  RunRecord single = record;
+  for (SectionFigures& section : single.sections) {
+    section.replications = {{5, 2, 75, std::nullopt}};
+    section.agreement = {{std::nullopt}};
+    section.reproducibility.reset();
+    section.mean_agreement.reset();
+  }
+  EXPECT_EQ(run_record_text(parse_run_record(run_record_text(single))), run_record_text(single));
+}
+
+TEST(RunRecord, DamagedRecordsAreRefusedWithAReason) {
+  const std::string good = run_record_text(small_record());
+  const auto changed = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "it is not JSON"},
+      {good.substr(0, good.size() / 2), "it is not JSON"},
+      {"[1, 2]", "\"format\" is missing"},
+      {changed("korvan run record", "something else"), "it is not a run record"},
+      {changed("\"version\": 1", "\"version\": 2"), "it is not of version 1"},
+      {changed("\"run_number\": 3", "\"run_number\": 21"), "\"run_number\" is not a whole number from 1 to 20"},
+      {changed("\"variables\": 2", "\"variables\": 2.5"), "\"variables\" is not a whole number from 1 to 300"},
+      {changed("\"clusters\": 3", "\"clusters\": 2"), "\"sizes\" is not a list of 2"},
+      {changed("\"chosen\": 1", "\"chosen\": 3"), "\"chosen\" is not a whole number from 1 to 2"},
+      {changed("\"overall_f\": 120.25", "\"overall_f\": \"120.25\""), "\"overall_f\" holds something other than a number"},
+      {changed("\"Brand\"", "7"), "\"labels\" holds something other than text"},
+      {changed("\"previous_table\": []", "\"previous_table\": [[1]]"),
+       "\"previous_table\" is not a row per cluster of the previous solution"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_run_record(c.text);
+      ADD_FAILURE() << "accepted: " << c.reason;
+    } catch (const RunRecordError& error) {
+      EXPECT_EQ(std::string(error.what()), c.reason);
+    }
+  }
+}
+
+// The figures of clusout.01 and summary.01, which were worked out by hand, against the record.
+TEST(RunRecord, FixtureRecordHoldsWhatTheReportsPrint) {
+  for (const int run : {1, 2}) {
+    const RunRecord record = parse_run_record(fixture_text(string_printf("solutions.%02d.json", run)));
+    const std::string clusout = fixture_text(string_printf("clusout.%02d", run));
+    const std::string summary = fixture_text(string_printf("summary.%02d", run));
+    EXPECT_EQ(record.run.run_number, run);
+    EXPECT_NE(summary.find(string_printf("Number of observations = %4d", record.respondents)), std::string::npos);
+    std::size_t summary_at = 0;
+    std::size_t clusout_at = 0;
+    for (const SectionFigures& section : record.sections) {
+      const std::string k = string_printf("Number of clusters     = %4d", section.clusters);
+      summary_at = summary.find(k, summary_at);
+      clusout_at = clusout.find(k, clusout_at);
+      ASSERT_NE(summary_at, std::string::npos) << run << " " << section.clusters;
+      ASSERT_NE(clusout_at, std::string::npos) << run << " " << section.clusters;
+      if (section.reproducibility) {
+        const std::string chosen = string_printf("Replication # %d has best reproducibility = %5.2f%%", section.chosen,
+                                                 *section.reproducibility);
+        EXPECT_NE(summary.find(chosen, summary_at), std::string::npos) << chosen;
+        std::string averages = " AVG ";
+        for (const ReplicationFigures& r : section.replications) averages += string_printf("%7.2f", *r.average_agreement);
+        EXPECT_NE(clusout.find(averages, clusout_at), std::string::npos) << averages;
+      }
+      std::string sizes = "Cluster Size  " + std::string(20, ' ');
+      for (std::size_t c = 0; c + 1 < section.sizes.size(); ++c) sizes += string_printf("%5d ", section.sizes[c]);
+      sizes += string_printf("%5d %7.2f", section.sizes.back(), section.overall_f);
+      EXPECT_NE(summary.find(sizes, summary_at), std::string::npos) << sizes;
+      // The means table: every variable's cluster means and F ratio.
+      for (std::size_t v = 0; v < record.labels.size(); ++v) {
+        std::string row = string_printf("%2zu %30s", v + 1, record.labels[v].c_str());
+        for (const auto& means : section.means) row += string_printf(" %5.1f", means[v]);
+        row += string_printf(" %7.2f", section.f_ratios[v]);
+        EXPECT_NE(clusout.find(row, clusout_at), std::string::npos) << row;
+      }
+      if (section.outliers > 0) {
+        EXPECT_NE(clusout.find(string_printf("Number of outliers: %d", section.outliers), clusout_at), std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvan
