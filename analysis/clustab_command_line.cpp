@@ -10,6 +10,8 @@
 #include "analysis/analysis_error.h"
 #include "analysis/analysis_report.h"
 #include "analysis/cross_tabulation.h"
+#include "analysis/solution_overview.h"
+#include "analysis/text_output.h"
 #include "analysis/solutions_csv.h"
 #include "analysis/tabulation_report.h"
 #include "engine/engine_limits.h"
@@ -80,8 +82,42 @@ int run_clustab_command_line(int argc, char** argv) {
       ->excludes(rows_option)
       ->excludes(columns_option)
       ->excludes(view_option);
+  bool overview = false;
+  std::string overview_csv_path;
+  auto* overview_option =
+      app.add_flag("--solutions", overview,
+                   "Show every solution of the run side by side instead, from its record solutions.NN.json:\n"
+                   "reproducibility, agreement, overall F, variance explained, the smallest cluster and the\n"
+                   "outliers, with a text chart; appended to whichk.NN")
+          ->excludes(rows_option)
+          ->excludes(columns_option)
+          ->excludes(view_option);
+  app.add_option("--solutions-csv", overview_csv_path, "Write that table as CSV to FILE (- for standard output)")
+      ->type_name("FILE")
+      ->excludes(rows_option)
+      ->excludes(columns_option)
+      ->excludes(view_option)
+      ->excludes(overview_option);
   if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
   if (views.empty()) views.push_back(TableView::COUNTS);
+
+  if (overview || !overview_csv_path.empty()) {
+    try {
+      const SolutionOverview table = solution_overview(read_run_record(*run_number_of(run_text)));
+      if (!overview_csv_path.empty()) {
+        write_text_output(overview_csv_path, overview_csv(table));
+        return 0;
+      }
+      for (const std::string& line : overview_table_lines(table)) std::printf("%s\n", line.c_str());
+      std::printf("\n");
+      for (const std::string& line : overview_chart_lines(table)) std::printf("%s\n", line.c_str());
+      append_overview(table, std::time(nullptr));
+      std::printf("\nAppended to %s.\n", which_k_file_name(table.run_number).c_str());
+    } catch (const std::runtime_error& error) {
+      return refused("clustab", error);
+    }
+    return 0;
+  }
 
   try {
     RunSolutions solutions = read_run_solutions(*run_number_of(run_text));

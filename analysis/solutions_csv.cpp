@@ -1,11 +1,6 @@
 #include "analysis/solutions_csv.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "analysis/analysis_error.h"
-#include "control/control_file.h"
+#include "analysis/text_output.h"
 
 namespace korvan {
 
@@ -23,13 +18,7 @@ std::string solutions_csv(const RunSolutions& solutions) {
 }
 
 void export_solutions_csv(const RunSolutions& solutions, const std::string& path) {
-  const std::string text = solutions_csv(solutions);
-  if (path == "-") {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-    if (!written) throw AnalysisError(std::string("Cannot write to standard output: ") + std::strerror(errno) + ".");
-    return;
-  }
-  if (!replace_file_contents(path, text)) throw AnalysisError("Cannot write \"" + path + "\": " + std::strerror(errno) + ".");
+  write_text_output(path, solutions_csv(solutions));
 }
 
 }  // namespace korvan

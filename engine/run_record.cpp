@@ -1,6 +1,8 @@
 #include "engine/run_record.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -250,6 +252,24 @@ RunRecord parse_run_record(const std::string& text) {
     previous_clusters = added.clusters;
   }
   return record;
+}
+
+RunRecord read_run_record(int run_number) {
+  const std::string name = run_record_file_name(run_number);
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    throw RunRecordError(name + " is not in this folder: run " + std::to_string(run_number) +
+                         " has not finished a batch since the engine began writing it.");
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    RunRecord record = parse_run_record(text.str());
+    if (record.run.run_number != run_number) throw RunRecordError("it is the record of another run");
+    return record;
+  } catch (const RunRecordError& error) {
+    throw RunRecordError(name + " cannot be read: " + error.what() + ".");
+  }
 }
 
 }  // namespace korvan

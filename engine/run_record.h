@@ -65,6 +65,10 @@ std::string run_record_text(const RunRecord& record);
 // Reads a record written by run_record_text; throws RunRecordError naming what is wrong.
 RunRecord parse_run_record(const std::string& text);
 
+// Reads "solutions.%02d.json" of the run from the current folder; throws RunRecordError with a
+// message that names the file and what is wrong.
+RunRecord read_run_record(int run_number);
+
 // A figure as the reports print it with `decimals` decimals, as a number again.
 double as_printed(double value, int decimals);
 

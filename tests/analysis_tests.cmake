@@ -10,3 +10,7 @@ target_compile_definitions(clusprof_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURREN
 add_test(NAME analysis_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/analysis_tmux.sh ${CMAKE_BINARY_DIR}/bin
   ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
 set_tests_properties(analysis_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+
+korvan_test(solution_overview_test solution_overview_test.cpp)
+target_link_libraries(solution_overview_test PRIVATE korvan_analysis)
+target_compile_definitions(solution_overview_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")

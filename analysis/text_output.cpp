@@ -1,0 +1,21 @@
+#include "analysis/text_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "analysis/analysis_error.h"
+#include "control/control_file.h"
+
+namespace korvan {
+
+void write_text_output(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    if (!written) throw AnalysisError(std::string("Cannot write to standard output: ") + std::strerror(errno) + ".");
+    return;
+  }
+  if (!replace_file_contents(path, text)) throw AnalysisError("Cannot write \"" + path + "\": " + std::strerror(errno) + ".");
+}
+
+}  // namespace korvan
