@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "control/control_reader.h"
+#include "control/folder_lock.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/labels_file.h"
@@ -207,6 +208,10 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
   init_screen();
   clear_screen();
   hide_cursor();
+  // Two batches in one folder would share, and delete, each other's group and id files. The
+  // folder stays locked until the program ends; the second batch touches nothing.
+  const FolderLock folder_lock = FolderLock::try_lock();
+  if (folder_lock.busy()) control_file_error(BATCH_RUNNING_MESSAGE);
 
   ControlFileReader reader;
   if (!reader.open_control_file()) control_file_error(NO_CONTROL_FILE_MESSAGE);
