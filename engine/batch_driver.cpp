@@ -7,6 +7,7 @@
 #include "console/screen_pieces.h"
 #include "control/control_reader.h"
 #include "control/folder_lock.h"
+#include "control/pair_journal.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/labels_file.h"
@@ -228,6 +229,10 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
     engine.work_total = (top * (top + 1) / 2 - (bottom - 1) * bottom / 2) * run.replications;
     engine.work_done = 0.0;
     // Every section needs at least as many respondents as clusters.
+    // A replacement of a data file and its labels stopped half way is completed before either is
+    // read; the folder lock keeps any other program from replacing them during the batch.
+    const PairOutcome settled = settle_file_pairs();
+    if (settled != PairOutcome::DONE) data_file_error(2, LOCATION_RUN_CHECKS, unsettled_pair_message(settled));
     const int needed = std::max(1, run.max_clusters >= run.min_clusters ? static_cast<int>(run.max_clusters) : 1);
     engine.respondents_present =
         check_data_file(run.run_number, run.variables, run.respondents, needed, engine.header);
