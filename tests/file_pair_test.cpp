@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "control/folder_lock.h"
 #include "control/pair_journal.h"
 #include "engine/batch_driver.h"
 #include "engine/data_file.h"
@@ -214,6 +215,28 @@ TEST_F(KilledPairWriter, ADamagedJournalIsRefusedByEveryReaderAndRenamesNothing)
     EXPECT_EQ(read_file("clusdat.01.new"), NEW_DATA) << c.name;
     EXPECT_EQ(folder_names(), before) << c.name;
   }
+}
+
+// While a batch holds the folder, clusprep and cluslab write nothing and say why.
+TEST_F(KilledPairWriter, CompanionsWriteNothingWhileABatchRuns) {
+  write_file("clusdat.01", OLD_DATA);
+  write_text("labels.01", OLD_LABELS);
+  const FolderLock batch = FolderLock::try_lock();
+  ASSERT_EQ(batch.state(), FolderLock::State::HELD);
+  try {
+    write_prepared_files(RUN, NEW_DATA, NEW_LABELS);
+    ADD_FAILURE() << "clusprep wrote the files";
+  } catch (const PrepError& error) {
+    EXPECT_STREQ(error.what(), "A batch is running in this folder; clusdat.01 and labels.01 are not written.");
+  }
+  keys().press(KEY_END);  // save
+  keys().press(' ');      // the message
+  keys().press(KEY_ESC);
+  EXPECT_EQ(ending_status([] { edit_labels(RUN); }), 0);
+  EXPECT_EQ(trimmed_row(screen_showing("not written"), 22, 3),
+            "A batch is running here; labels.01 is not written.  Press any key.");
+  EXPECT_EQ(pair_on_disk(), "old");
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{".korvan.lock", "clusdat.01", "labels.01"}));
 }
 
 }  // namespace
