@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/folder_lock.h"
 #include "control/integer_scan.h"
 
 namespace korvan {
@@ -134,15 +135,26 @@ bool replace_file_contents(const std::string& path, const std::string& contents,
   return ok;
 }
 
-void save_control_file(const RunTable& table) {
+namespace {
+
+// The engine reads "control.00" for its whole batch; a running batch keeps its folder locked.
+SaveResult replace_unless_busy(const char* path, const std::string& contents) {
+  const FolderLock folder_lock = FolderLock::try_lock();
+  if (folder_lock.busy()) return SaveResult::FOLDER_BUSY;
+  return replace_file_contents(path, contents) ? SaveResult::SAVED : SaveResult::NOT_WRITTEN;
+}
+
+}  // namespace
+
+SaveResult save_control_file(const RunTable& table) {
   std::string contents;
   for (const RunControl& run : table) {
     if (run.title.empty() || run.run_number == 0) continue;
     contents += format_run_lines(run);
   }
-  replace_file_contents(CONTROL_FILE_NAME, contents);
+  return replace_unless_busy(CONTROL_FILE_NAME, contents);
 }
 
-void save_color_file(std::int16_t color) { replace_file_contents(COLOR_FILE_NAME, std::to_string(color)); }
+SaveResult save_color_file(std::int16_t color) { return replace_unless_busy(COLOR_FILE_NAME, std::to_string(color)); }
 
 }  // namespace korvan

@@ -6,6 +6,8 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "control/control_reader.h"
+#include "control/folder_lock.h"
+#include "control/pair_journal.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/labels_file.h"
@@ -244,6 +246,10 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
   init_screen();
   clear_screen();
   hide_cursor();
+  // Two batches in one folder would share, and delete, each other's group and id files. The
+  // folder stays locked until the program ends; the second batch touches nothing.
+  const FolderLock folder_lock = FolderLock::try_lock();
+  if (folder_lock.busy()) control_file_error(BATCH_RUNNING_MESSAGE);
 
   ControlFileReader reader;
   if (!reader.open_control_file()) control_file_error(NO_CONTROL_FILE_MESSAGE);
@@ -260,6 +266,10 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
     engine.work_total = (top * (top + 1) / 2 - (bottom - 1) * bottom / 2) * run.replications;
     engine.work_done = 0.0;
     // Every section needs at least as many respondents as clusters.
+    // A replacement of a data file and its labels stopped half way is completed before either is
+    // read; the folder lock keeps any other program from replacing them during the batch.
+    const PairOutcome settled = settle_file_pairs();
+    if (settled != PairOutcome::DONE) data_file_error(2, LOCATION_RUN_CHECKS, unsettled_pair_message(settled));
     const int needed = std::max(1, run.max_clusters >= run.min_clusters ? static_cast<int>(run.max_clusters) : 1);
     engine.respondents_present =
         check_data_file(run.run_number, run.variables, run.respondents, needed, engine.header);

@@ -33,6 +33,7 @@ void leave_engine_screen();
 
 inline constexpr const char* NO_CONTROL_FILE_MESSAGE = "NO CONTROL FILE IS AVAILABLE.";
 inline constexpr const char* CONTROL_FILE_READ_MESSAGE = "THERE IS AN ERROR READING THE CONTROL FILE.";
+inline constexpr const char* BATCH_RUNNING_MESSAGE = "A BATCH IS ALREADY RUNNING IN THIS FOLDER.";
 
 // Exit status of every error screen; a finished batch and the End key end with 0.
 constexpr int ENGINE_FAILURE_STATUS = 1;

@@ -10,6 +10,8 @@
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "control/control_file.h"
+#include "control/folder_lock.h"
+#include "control/pair_journal.h"
 #include "control/run_control.h"
 #include "engine/data_file.h"
 #include "engine/engine_limits.h"
@@ -61,7 +63,23 @@ int data_file_variables(int run_number) {
 
 std::string numbered_label(int variable) { return "Variable " + std::to_string(variable); }
 
+void show_status(const std::string& text);
+
+// A replacement of the run's data and labels files stopped half way is completed before they are
+// read. While a batch holds the folder it has done so already, and nothing replaces them.
+void settle_run_files() {
+  const FolderLock folder_lock = FolderLock::try_lock();
+  if (folder_lock.busy()) return;
+  const PairOutcome settled = settle_file_pairs();
+  if (settled == PairOutcome::DONE) return;
+  screen_putc('\a');
+  show_status(unsettled_pair_message(settled) + "  Press any key.");
+  get_key();
+  leave_to_menu();
+}
+
 LabelList load_labels(int run_number) {
+  settle_run_files();
   LabelList list;
   list.run_number = run_number;
   LabelTable table;
@@ -135,9 +153,16 @@ bool edit_label(LabelList& list, const ListCursor& cursor) {
   return result == TEXT_FIELD_END;
 }
 
-bool save_labels(const LabelList& list) {
-  return replace_file_contents(labels_file_name(list.run_number), labels_text(list.labels),
-                               WhenNoTemporaryFile::REFUSE);
+// Empty when the labels are saved, otherwise why they are not.
+std::string save_labels(const LabelList& list) {
+  const std::string name = labels_file_name(list.run_number);
+  const FolderLock folder_lock = FolderLock::try_lock();
+  if (folder_lock.busy()) return "A batch is running here; " + name + " is not written.";
+  // The labels file alone is never written while a replacement of its pair is pending.
+  const PairOutcome settled = settle_file_pairs();
+  if (settled != PairOutcome::DONE) return unsettled_pair_message(settled);
+  if (replace_file_contents(name, labels_text(list.labels), WhenNoTemporaryFile::REFUSE)) return {};
+  return "Cannot write " + name + " in this folder.";
 }
 
 }  // namespace
@@ -162,10 +187,11 @@ void edit_labels(int run_number) {
     bool save = key == KEY_END;
     if (key == KEY_ENTER) save = edit_label(list, cursor);
     if (!save) continue;
-    if (save_labels(list)) leave_to_menu();
+    const std::string refusal = save_labels(list);
+    if (refusal.empty()) leave_to_menu();
     screen_putc('\a');
     draw_window(list, cursor);
-    show_status("Cannot write " + labels_file_name(run_number) + " in this folder.  Press any key.");
+    show_status(refusal + "  Press any key.");
     get_key();
   }
 }

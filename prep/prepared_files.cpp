@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-#include "control/control_file.h"
+#include "control/folder_lock.h"
+#include "control/pair_journal.h"
 #include "engine/file_names.h"
 #include "prep/prep_error.h"
 
@@ -47,16 +48,15 @@ void check_files_free(int run_number, bool replace) {
   }
 }
 
-void write_prepared_files(int run_number, const std::string& data_bytes, const std::string& labels) {
-  const std::string data_name = data_file_name(run_number);
-  const std::string labels_name = labels_file_name(run_number);
-  std::error_code ignored;
-  const bool data_was_there = std::filesystem::exists(data_name, ignored);
-  if (!replace_file_contents(data_name, data_bytes, WhenNoTemporaryFile::REFUSE)) throw PrepError("Cannot write " + data_name + " in this folder.");
-  if (!replace_file_contents(labels_name, labels, WhenNoTemporaryFile::REFUSE)) {
-    if (!data_was_there) std::filesystem::remove(data_name, ignored);
-    throw PrepError("Cannot write " + labels_name + " in this folder" +
-                    (data_was_there ? "; " + data_name + " is already replaced." : "."));
+void write_prepared_files(int run_number, const std::string& data_bytes, const std::string& labels,
+                          int stop_after_step) {
+  const std::string files = data_file_name(run_number) + " and " + labels_file_name(run_number);
+  const FolderLock folder_lock = FolderLock::try_lock();
+  if (folder_lock.busy()) throw PrepError("A batch is running in this folder; " + files + " are not written.");
+  const PairOutcome settled = settle_file_pairs();
+  if (settled != PairOutcome::DONE) throw PrepError(unsettled_pair_message(settled));
+  if (replace_file_pair(run_number, data_bytes, labels, stop_after_step) == PairOutcome::NOT_WRITTEN) {
+    throw PrepError("Cannot write " + files + " in this folder.");
   }
 }
 

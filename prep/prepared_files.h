@@ -18,9 +18,10 @@ std::string labels_text(const std::vector<std::string>& labels);
 // Throws PrepError when either file of the run is there and may not be replaced.
 void check_files_free(int run_number, bool replace);
 
-// Writes the data file, then the labels file, each through a temporary file that is renamed into
-// place. Throws PrepError when either cannot be written; a data file that this call created is
-// removed again when its labels file cannot be written.
-void write_prepared_files(int run_number, const std::string& data_bytes, const std::string& labels);
+// Replaces the data file and the labels file as one pair (control/pair_journal.h), under the
+// folder lock. Throws PrepError when a batch holds the folder or the pair cannot be written; the
+// old pair then stands. `stop_after_step` (tests) stops the writer after that step, as a kill would.
+void write_prepared_files(int run_number, const std::string& data_bytes, const std::string& labels,
+                          int stop_after_step = 0);
 
 }  // namespace korvan

@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "console/console_session.h"
+#include "control/folder_lock.h"
 #include "engine/batch_driver.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
@@ -362,6 +364,41 @@ TEST_F(BatchDriverTest, UnwritableReportsEndOnAScreenNamingTheFile) {
   keys().press(' ');
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(trimmed_row(keys().log().screens_at_key_waits.back(), 13, 10), "summary.01: No space left on device.");
+}
+
+// Every file of the current folder with its contents.
+std::map<std::string, std::string> folder_contents() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    files[name] = read_file(name);
+  }
+  return files;
+}
+
+// A second batch in a folder whose batch is still running would share its group and id files.
+TEST_F(BatchDriverTest, ASecondBatchInTheFolderIsRefusedAndTouchesNothing) {
+  write_two_run_batch();
+  write_text("id02", "the running batch's solution");
+  write_text("group01", "the running batch's replication");
+  const FolderLock running = FolderLock::try_lock();
+  ASSERT_EQ(running.state(), FolderLock::State::HELD);
+  const auto before = folder_contents();
+
+  keys().press(' ');
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(steps_.calls, "");
+  ASSERT_FALSE(keys().log().screens_at_key_waits.empty());
+  const ScreenState& screen = keys().log().screens_at_key_waits.back();
+  EXPECT_EQ(trimmed_row(screen, 12, 10), "A BATCH IS ALREADY RUNNING IN THIS FOLDER.");
+  EXPECT_EQ(trimmed_row(screen, 14, 10), "Press any key to continue.");
+  EXPECT_EQ(folder_contents(), before);
+
+  install_console_backend(make_headless_backend());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "A BATCH IS ALREADY RUNNING IN THIS FOLDER.\n");
+  EXPECT_EQ(folder_contents(), before);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # clusrun from the outside: headless without a terminal, and in a real terminal under tmux.
-#   clusrun_end_to_end.sh PATH_TO_CLUSRUN
+#   clusrun_end_to_end.sh PATH_TO_CLUSRUN PATH_TO_MAKE_DEMO_BATCH
 set -u
 clusrun=$(realpath "$1")
+make_demo=$(realpath "$2")
 source "$(dirname "$0")/tmux_support.sh"
 tmux_work clusrun
 
@@ -46,4 +47,41 @@ for _ in $(seq 50); do
 done
 grep -q "status=1" <<<"$screen" || fail "terminal run did not end with status 1: $screen"
 grep -q "NO CONTROL FILE" <<<"$screen" && fail "error screen left behind after the video reset"
+# Two batches in one folder: while the first waits at a pause in a terminal, a second one started
+# there says that a batch is running, ends with status 1 and changes nothing; the first then
+# finishes with whole reports and a whole respondent identification file.
+tm kill-session -t k
+two="$work/two"
+mkdir "$two"
+"$make_demo" "$two" || fail "make_demo_batch failed"
+# Pause at each screen, so that the first batch stays at its first pause.
+sed -i '2s/^\(\([0-9-]* \)\{8\}\)0 /\11 /' "$two/control.00"
+[ "$(sed -n 2p "$two/control.00" | tr -d '\r')" = "1 500 10 2 5 5 4 100 1 1 60 31 3 " ] || fail "control.00: $(cat "$two/control.00")"
+tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$two" \
+  "TERM=screen-256color '$clusrun'; echo \"status=\$?\"; sleep 30"
+wait_for "Press any key to continue." "" 30
+listing() { (cd "$two" && for f in $(ls -A | sort); do echo "$f $(cksum <"$f")"; done); }
+before=$(listing)
+cd "$two" || exit 1
+run "$clusrun"
+cd "$work" || exit 1
+expect_status 1 "second batch"
+[ "$err" = "A BATCH IS ALREADY RUNNING IN THIS FOLDER." ] || fail "second batch stderr: $err"
+[ "$(listing)" = "$before" ] || fail "the second batch changed the folder: $(diff <(echo "$before") <(listing))"
+# Every further pause of the first batch takes a key until it ends.
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  capture
+  grep -q "status=" <<<"$screen" && break
+  grep -q "key to continue." <<<"$screen" && tm send-keys -t k x
+  sleep 0.1
+done
+grep -q "status=0" <<<"$screen" || fail "first batch did not end with status 0: $screen"
+[ "$(wc -l <"$two/respid.01")" -eq 300 ] || fail "respid.01 has $(wc -l <"$two/respid.01") lines"
+awk 'NF != 5 { bad = 1 } END { exit bad }' "$two/respid.01" || fail "respid.01 lacks solutions: $(head -3 "$two/respid.01")"
+for report in clusout.01 summary.01; do
+  [ "$(tail -c 3 "$two/$report" | od -An -c | tr -s ' ')" = " \f \r \n" ] || fail "$report has no trailer"
+done
+ls "$two" | grep -qE '^(group|id)[0-9]{2}$' && fail "temporary files left: $(ls "$two")"
+[ -e "$two/.korvan.lock" ] || fail "the lock file is gone"
 echo "clusrun end to end: ok"

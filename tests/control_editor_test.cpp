@@ -11,6 +11,7 @@
 #include "console/field_editors.h"
 #include "control/color_chooser.h"
 #include "control/control_file.h"
+#include "control/folder_lock.h"
 #include "control/run_editor.h"
 #include "screen_expectations.h"
 #include "test_support.h"
@@ -183,9 +184,10 @@ TEST_F(EditorTest, TitleThenEndSavesTheDefaults) {
   run_editor();
   EXPECT_EQ(read_file("control.00"), "Survey\r\n4 0 0 2 10 5 4 100 0 1 60 31 3 \r\n");
   EXPECT_EQ(read_file("colrfile"), "31");
-  // Nothing but the two files: the replacements leave no temporary file behind.
+  // Nothing but the two files and the folder's lock: the replacements leave no temporary file behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()),
-            2);
+            3);
+  EXPECT_TRUE(file_exists(FOLDER_LOCK_FILE_NAME));
 }
 
 TEST_F(EditorTest, EveryFieldInOrderWithEnterDownAndUp) {
@@ -701,6 +703,43 @@ TEST_F(EditorTest, DeleteAllAsksThenRemovesTheControlFile) {
   EXPECT_FALSE(file_exists("control.00"));
   EXPECT_EQ(read_file("colrfile"), "30");
   EXPECT_EQ(trimmed_row(waits()[waits().size() - 2], 10, 25), "The control file is empty.");
+}
+
+// While a batch runs in the folder nothing is written: each save or deletion says so on the
+// bottom row, and the table keeps the change for a later save.
+TEST_F(EditorTest, ABatchRunningInTheFolderKeepsEveryFileAsItIs) {
+  write_text("control.00", THREE_RUNS);
+  write_text("colrfile", "30");
+  const FolderLock batch = FolderLock::try_lock();
+  ASSERT_EQ(batch.state(), FolderLock::State::HELD);
+  open_run(4);
+  type("Survey");
+  keys().press(KEY_END);
+  keys().press(' ');  // the message
+  keys().press('2');
+  enter("2");
+  keys().press(' ');  // the message
+  keys().press('3');
+  keys().press(KEY_ENTER);
+  keys().press(' ');  // the message
+  keys().press('1');
+  keys().press(KEY_ENTER);  // review: run 2 deleted, run 4 added, in the table only
+  keys().press(' ');
+  keys().press(KEY_END);
+  run_editor();
+  const std::size_t saved = wait_showing("control.00 is not saved");
+  EXPECT_EQ(trimmed_row(waits()[saved], 24, 2), "A batch is running in this folder; control.00 is not saved.  Press any key.");
+  EXPECT_EQ(trimmed_row(waits()[saved], 4, 5), "Title: Survey");
+  const std::size_t deleted_one = wait_showing("control.00 is not saved", saved + 1);
+  const std::size_t deleted_all = wait_showing("control.00 is not deleted", deleted_one + 1);
+  EXPECT_EQ(trimmed_row(waits()[deleted_all], 24, 2),
+            "A batch is running in this folder; control.00 is not deleted.  Press any key.");
+  const ScreenState& review = waits()[wait_showing("RUNS SPECIFIED:", deleted_all)];
+  EXPECT_EQ(trimmed_row(review, 2, 0), "       1 First");
+  EXPECT_EQ(trimmed_row(review, 3, 0), "       3 Third");
+  EXPECT_EQ(trimmed_row(review, 4, 0), "       4 Survey");
+  EXPECT_EQ(read_file("control.00"), THREE_RUNS);
+  EXPECT_EQ(read_file("colrfile"), "30");
 }
 
 }  // namespace

@@ -12,3 +12,7 @@ target_link_libraries(cluslab_test PRIVATE korvan_prep_screens)
 add_test(NAME prep_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/prep_tmux.sh ${CMAKE_BINARY_DIR}/bin
   ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
 set_tests_properties(prep_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# A run's data file and labels file replaced as one pair, the writer stopped after each step.
+korvan_test(file_pair_test file_pair_test.cpp)
+target_link_libraries(file_pair_test PRIVATE korvan_prep_screens)
