@@ -184,8 +184,8 @@ TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
       {"respondent twice", request_of(2), "id,spend,visits\n11,1,1\n12,2,2\n11,3,3\n",
        "\"other.csv\": respondent number 11 is on line 2 and again on line 4."},
       {"nobody left", request_of(2), "id,spend,visits\n11,1,\n15,2,2\n",
-       "No respondent of the run is left in a cluster to profile: 6 have no row in the CSV, 1 a missing value, 1 are "
-       "outliers."},
+       "No respondent of the run is left in a cluster to profile: 6 respondents without a row in the CSV, 1 respondent "
+       "with a missing value, 1 outlier."},
   };
   for (const Case& c : cases) {
     if (c.csv) write_text("other.csv", c.csv);
