@@ -195,6 +195,35 @@ TEST(PrepareData, LabelsAreMadeSafeForTheLabelsFile) {
   for (const Case& c : cases) EXPECT_EQ(label_from_name(c.name, 7, 30), c.label) << c.name;
 }
 
+TEST(PrepareData, SummaryCountsOneInTheSingular) {
+  PrepSummary summary;
+  summary.data_file = "clusdat.03";
+  summary.labels_file = "labels.03";
+  for (const int n : {1, 2}) {
+    summary.respondents = summary.variables = summary.dropped = summary.filled = summary.numbered_labels = n;
+    const std::vector<std::string> one = {
+        "Wrote clusdat.03: 1 respondent, 1 variable.",
+        "Preprocessing: none.",
+        "Wrote labels.03: 1 label, from the column names.",
+        "1 label had no letters or digits and is named \"Variable n\".",
+        "Left out 1 respondent with a missing value.",
+        "Filled 1 missing value with the variable's mean.",
+    };
+    const std::vector<std::string> two = {
+        "Wrote clusdat.03: 2 respondents, 2 variables.",
+        "Preprocessing: none.",
+        "Wrote labels.03: 2 labels, from the column names.",
+        "2 labels had no letters or digits and are named \"Variable n\".",
+        "Left out 2 respondents with a missing value.",
+        "Filled 2 missing values with the variable's mean.",
+    };
+    EXPECT_EQ(summary_lines(summary), n == 1 ? one : two);
+  }
+  // None replaced: nothing said.
+  summary.numbered_labels = 0;
+  for (const std::string& line : summary_lines(summary)) EXPECT_EQ(line.find("Variable n"), std::string::npos);
+}
+
 TEST(PrepareData, MissingValuesDroppedOrFilled) {
   TempFolder folder;
   write_text("survey.csv", "id,x,y\n1,1,NA\n2,,4\n3,3,6\n4,5,x\n5,4,2\n");
@@ -323,12 +352,28 @@ TEST(PrepareData, BadInputEndsWithAMessageAndNoFile) {
        [](PrepRequest& r) { r.missing = MissingValues::FILL_WITH_MEAN; }},
       {"run number out of range", "id,x\n1,1\n", {"x"}, "The run number must be from 1 to 20.",
        [](PrepRequest& r) { r.run_number = 21; }},
+      // Control characters in a header name or a cell are written as escapes: the message stays on
+      // its line.
+      {"a line break in a quoted header", "id,\"Two\r\nlines\"\n1,NA\n", {"2"},
+       "\"survey.csv\", line 3, column \"Two\\r\\nlines\": \"NA\" is not a number."},
+      {"a tab and a carriage return in a cell", "id,x\n1,\"a\tb\rc\"\n", {"x"},
+       "\"survey.csv\", line 2, column \"x\": \"a\\tb\\rc\" is not a number."},
+      {"other control bytes", "id,\"a\x01" "b\x7F\"\n1,1\n", {"2", "2"},
+       "column 2 (\"a\\x01b\\x7F\") is chosen twice as a clustering variable."},
+      {"a typed name with a line break", "id,x\n1,1\n", {"x\ny"}, "No column is named \"x\\ny\"."},
+      // Counts of one.
+      {"one column only", "id\n1\n", {"3"}, "There is no column 3: the file has 1 column."},
+      {"weights for one variable", "id,x\n1,1\n", {"x"},
+       "2 weights are given for 1 variable; give one for all, or one per variable.",
+       [](PrepRequest& r) { r.preprocessing.weights = {1, 2}; }},
   };
   for (const Case& c : cases) {
     write_text("survey.csv", c.csv);
     PrepRequest request = request_for(c.variables);
     c.change(request);
-    EXPECT_EQ(refusal(request), c.message) << c.name;
+    const std::string message = refusal(request);
+    EXPECT_EQ(message, c.message) << c.name;
+    EXPECT_EQ(message.find_first_of("\r\n\t"), std::string::npos) << c.name;
     EXPECT_FALSE(file_exists("clusdat.03") || file_exists("clusdat.21")) << c.name;
     EXPECT_FALSE(file_exists("labels.03") || file_exists("labels.21")) << c.name;
   }
