@@ -144,8 +144,8 @@ std::optional<int> first_clusters_from_control(const RunSolutions& solutions) {
 std::string first_clusters_refusal(const RunSolutions& solutions, int first) {
   const int last = first + solutions.solution_count() - 1;
   if (first < 2 || last > MAX_CLUSTERS) {
-    return quoted(respid_file_name(solutions.run_number)) + " holds " + count_of(solutions.solution_count(), "solution") +
-           ": the first has from 2 to " + std::to_string(MAX_CLUSTERS - solutions.solution_count() + 1) +
+    return quoted(respid_file_name(solutions.run_number)) + " holds " +
+           count_of(solutions.solution_count(), "solution") + ": the first has from 2 to " + std::to_string(MAX_CLUSTERS - solutions.solution_count() + 1) +
            " clusters.";
   }
   for (int s = 0; s < solutions.solution_count(); ++s) {
@@ -171,7 +171,8 @@ void fix_first_clusters(RunSolutions& solutions, std::optional<int> given) {
   if (!first) {
     throw AnalysisError("control.00 has no run " + std::to_string(solutions.run_number) + " that matches " +
                         quoted(respid_file_name(solutions.run_number)) + " (" +
-                        count_of(solutions.solution_count(), "solution") + "); say how many clusters its first solution has with --first-clusters.");
+                        count_of(solutions.solution_count(), "solution") +
+                        "); say how many clusters its first solution has with --first-clusters.");
   }
   solutions.first_clusters = *first;
 }

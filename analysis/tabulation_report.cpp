@@ -13,7 +13,8 @@ void append_tabulations(const RunSolutions& solutions, const std::vector<Tabulat
   ReportFile report;
   ReportPager pager;
   open_appended_report(report, pager, tabs_file_name(run), run,
-                       "Tabulation of " + respid_file_name(run) + ", " + count_of(solutions.respondent_count(), "respondent"),
+                       "Tabulation of " + respid_file_name(run) + ", " +
+                           count_of(solutions.respondent_count(), "respondent"),
                        when, lines_per_page);
   for (const Tabulation& tabulation : tabulations) {
     for (const TableView view : views) {

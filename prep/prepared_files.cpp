@@ -19,7 +19,9 @@ std::optional<std::string> label_of_name(const std::string& name, int width) {
   label.resize(std::min(label.size(), static_cast<std::size_t>(width)));
   label.erase(label.find_last_not_of(' ') + 1);
   // ASCII only, whatever the locale.
-  const auto letter_or_digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto letter_or_digit = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
   if (std::none_of(label.begin(), label.end(), letter_or_digit)) return std::nullopt;
   return label;
 }
