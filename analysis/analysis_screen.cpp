@@ -6,6 +6,7 @@
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "control/run_control.h"
+#include "prep/message_text.h"
 #include "prep/prep_screen.h"
 
 namespace korvan {
@@ -71,8 +72,8 @@ bool settle_first_clusters(RunSolutions& solutions) {
     return true;
   }
   const std::string name = respid_file_name(solutions.run_number);
-  std::string message = name + " holds " + std::to_string(solutions.solution_count()) +
-                        " solutions, and control.00 does not say how many clusters they have.";
+  std::string message = name + " holds " + count_of(solutions.solution_count(), "solution") +
+                        ", and control.00 does not say how many clusters they have.";
   show_instructions("Type how many clusters the first solution (the second column) has, and ENTER.",
                     "Press END to go back to the run number, or X to leave.");
   const auto clear_question = [] {

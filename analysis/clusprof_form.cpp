@@ -14,6 +14,7 @@
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "prep/csv_reader.h"
+#include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/prep_screen.h"
 
@@ -108,7 +109,7 @@ void show_columns(Form& form) {
     std::string names;
     for (std::size_t i = 0; i < header.names.size(); ++i) names += (i == 0 ? "" : ", ") + header.names[i];
     show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
-                 string_printf("%zu columns: %s", header.names.size(), names.c_str()));
+                 count_of(static_cast<long>(header.names.size()), "column") + ": " + names);
     if (form.respondent[0] == '\0' && !header.names.empty()) {
       const std::string& first = header.names.front();
       set_text_field(form.respondent.data(), FORM_NAME_ENTRY, first.empty() || first.size() > FORM_NAME_ENTRY ? "1" : first);

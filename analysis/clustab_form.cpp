@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
+#include "prep/message_text.h"
 #include "prep/prep_screen.h"
 
 namespace korvan {
@@ -37,8 +38,8 @@ void show_held(const Form& form) {
   if (!form.solutions) return;
   const RunSolutions& solutions = *form.solutions;
   print_at(HELD_ROW, FORM_LABEL_COLUMN,
-           string_printf("%s: %d respondents, %s.", respid_file_name(solutions.run_number).c_str(),
-                         solutions.respondent_count(), solutions.held().c_str()));
+           respid_file_name(solutions.run_number) + ": " + count_of(solutions.respondent_count(), "respondent") + ", " +
+               solutions.held() + ".");
 }
 
 void draw_form(const Form& form) {

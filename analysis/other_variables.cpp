@@ -8,6 +8,7 @@
 #include "analysis/analysis_error.h"
 #include "console/text_format.h"
 #include "prep/column_selection.h"
+#include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/prepared_files.h"
 #include "prep/respondent_table.h"
@@ -89,7 +90,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     for (std::size_t v = 0; v < columns.variables.size(); ++v) {
       const auto& values = table.values[v];
       if (std::all_of(values.begin(), values.end(), is_missing)) {
-        throw AnalysisError("\"" + request.csv_path + "\": " + column_title(columns.header, columns.variables[v]) +
+        throw AnalysisError(in_quotes(request.csv_path) + ": " + column_title(columns.header, columns.variables[v]) +
                             " holds no numbers; only numeric variables can be profiled.");
       }
       profile.names.push_back(columns.header.names[static_cast<std::size_t>(columns.variables[v])]);
@@ -133,9 +134,10 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   }
   counts.rows_not_in_run = std::count(row_joined.begin(), row_joined.end(), false);
   if (counts.profiled == 0) {
-    throw AnalysisError(string_printf("No respondent of the run is left in a cluster to profile: %d have no row in "
-                                      "the CSV, %d a missing value, %d are outliers.",
-                                      counts.without_row, counts.missing, counts.outliers));
+    throw AnalysisError("No respondent of the run is left in a cluster to profile: " +
+                        count_of(counts.without_row, "respondent") + " without a row in the CSV, " +
+                        count_of(counts.missing, "respondent") + " with a missing value, " +
+                        count_of(counts.outliers, "outlier") + ".");
   }
   // The values as the data file would hold them (single precision), in the run's order and
   // through the engine's own arithmetic, so that a solution profiled on its clustering
@@ -158,11 +160,11 @@ std::vector<std::string> join_summary_lines(const ClusterProfile& profile) {
   const JoinCounts& counts = profile.counts;
   const std::string csv = shown_name(profile.csv_path);
   return {
-      string_printf("%s: %d respondents, the solution of %d clusters.", respid_file_name(profile.run_number).c_str(),
-                    profile.respondents, profile.clusters),
-      string_printf("%s: %d variables; respondent numbers in %s.", csv.c_str(), profile.variable_count(),
-                    profile.respondent_title.c_str()),
-      string_printf("Profiled: %d respondents in the %d clusters.", counts.profiled, profile.clusters),
+      respid_file_name(profile.run_number) + ": " + count_of(profile.respondents, "respondent") +
+          string_printf(", the solution of %d clusters.", profile.clusters),
+      csv + ": " + count_of(profile.variable_count(), "variable") + "; respondent numbers in " +
+          profile.respondent_title + ".",
+      "Profiled: " + count_of(counts.profiled, "respondent") + string_printf(" in the %d clusters.", profile.clusters),
       string_printf("Outliers of the solution, not profiled: %d.", counts.outliers),
       string_printf("Left out, without a row in the CSV: %d.", counts.without_row),
       string_printf("Left out, with a missing value: %d.", counts.missing),

@@ -12,6 +12,7 @@
 #include "control/control_file.h"
 #include "engine/engine_limits.h"
 #include "engine/file_names.h"
+#include "prep/message_text.h"
 
 namespace korvan {
 
@@ -96,7 +97,7 @@ RunSolutions read_run_solutions(int run_number) {
       }
       solutions.clusters.resize(static_cast<std::size_t>(count));
     } else if (count != solutions.solution_count()) {
-      throw AnalysisError(where + ": " + std::to_string(count) + " clusters where line " +
+      throw AnalysisError(where + ": " + count_of(count, "cluster") + " where line " +
                           std::to_string(solutions.lines.front()) + " has " +
                           std::to_string(solutions.solution_count()) + ".");
     }
@@ -143,8 +144,8 @@ std::optional<int> first_clusters_from_control(const RunSolutions& solutions) {
 std::string first_clusters_refusal(const RunSolutions& solutions, int first) {
   const int last = first + solutions.solution_count() - 1;
   if (first < 2 || last > MAX_CLUSTERS) {
-    return quoted(respid_file_name(solutions.run_number)) + " holds " + std::to_string(solutions.solution_count()) +
-           " solutions: the first has from 2 to " + std::to_string(MAX_CLUSTERS - solutions.solution_count() + 1) +
+    return quoted(respid_file_name(solutions.run_number)) + " holds " +
+           count_of(solutions.solution_count(), "solution") + ": the first has from 2 to " + std::to_string(MAX_CLUSTERS - solutions.solution_count() + 1) +
            " clusters.";
   }
   for (int s = 0; s < solutions.solution_count(); ++s) {
@@ -170,8 +171,8 @@ void fix_first_clusters(RunSolutions& solutions, std::optional<int> given) {
   if (!first) {
     throw AnalysisError("control.00 has no run " + std::to_string(solutions.run_number) + " that matches " +
                         quoted(respid_file_name(solutions.run_number)) + " (" +
-                        std::to_string(solutions.solution_count()) +
-                        " solutions); say how many clusters its first solution has with --first-clusters.");
+                        count_of(solutions.solution_count(), "solution") +
+                        "); say how many clusters its first solution has with --first-clusters.");
   }
   solutions.first_clusters = *first;
 }

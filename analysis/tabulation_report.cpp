@@ -2,6 +2,7 @@
 
 #include "analysis/analysis_report.h"
 #include "console/text_format.h"
+#include "prep/message_text.h"
 
 namespace korvan {
 
@@ -12,8 +13,8 @@ void append_tabulations(const RunSolutions& solutions, const std::vector<Tabulat
   ReportFile report;
   ReportPager pager;
   open_appended_report(report, pager, tabs_file_name(run), run,
-                       string_printf("Tabulation of %s, %d respondents", respid_file_name(run).c_str(),
-                                     solutions.respondent_count()),
+                       "Tabulation of " + respid_file_name(run) + ", " +
+                           count_of(solutions.respondent_count(), "respondent"),
                        when, lines_per_page);
   for (const Tabulation& tabulation : tabulations) {
     for (const TableView view : views) {

@@ -6,6 +6,7 @@
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "engine/engine_limits.h"
+#include "prep/message_text.h"
 #include "prep/prep_screen.h"
 
 namespace korvan {
@@ -54,7 +55,7 @@ bool pick_columns(const std::string& file_name, const std::vector<std::string>& 
   const int count = static_cast<int>(names.size());
   chosen.resize(names.size(), false);
   start_screen("CHOOSE THE CLUSTERING VARIABLES");
-  print_at(2, 3, string_printf("%s: %d columns.", printable(file_name, 50).c_str(), count));
+  print_at(2, 3, printable(file_name, 50) + ": " + count_of(count, "column") + ".");
   show_instructions("UP, DOWN, PGUP, PGDN and HOME move; SPACE chooses a column or drops it.",
                     "Press END when the variables are chosen, or ESC to go back to the form.");
   ListCursor cursor;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "prep/message_text.h"
 #include "prep/prep_error.h"
 
 namespace korvan {
@@ -14,7 +15,7 @@ bool all_digits(const std::string& text) {
 }
 
 std::string column_text(const std::vector<std::string>& names, int column) {
-  return "column " + std::to_string(column + 1) + " (\"" + names[static_cast<std::size_t>(column)] + "\")";
+  return "column " + std::to_string(column + 1) + " (" + in_quotes(names[static_cast<std::size_t>(column)]) + ")";
 }
 
 // A name that heads several columns names none of them.
@@ -23,7 +24,7 @@ std::optional<int> column_by_name(const std::vector<std::string>& names, const s
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] != item) continue;
     if (found) {
-      throw PrepError("The name \"" + item + "\" heads column " + std::to_string(*found + 1) + " and column " +
+      throw PrepError("The name " + in_quotes(item) + " heads column " + std::to_string(*found + 1) + " and column " +
                       std::to_string(i + 1) + "; name the column by its position.");
     }
     found = static_cast<int>(i);
@@ -52,7 +53,7 @@ std::optional<std::pair<int, int>> range_ends(const std::vector<std::string>& na
     const auto first = column_named(names, item.substr(0, hyphen));
     const auto last = column_named(names, item.substr(hyphen + 1));
     if (!first || !last) continue;
-    if (found) throw PrepError("The range \"" + item + "\" can be read in more than one way; use positions.");
+    if (found) throw PrepError("The range " + in_quotes(item) + " can be read in more than one way; use positions.");
     found = std::make_pair(*first, *last);
   }
   return found;
@@ -60,9 +61,9 @@ std::optional<std::pair<int, int>> range_ends(const std::vector<std::string>& na
 
 std::string no_column_message(const std::vector<std::string>& names, const std::string& item) {
   if (all_digits(item)) {
-    return "There is no column " + item + ": the file has " + std::to_string(names.size()) + " columns.";
+    return "There is no column " + item + ": the file has " + count_of(static_cast<long>(names.size()), "column") + ".";
   }
-  return "No column is named \"" + item + "\".";
+  return "No column is named " + in_quotes(item) + ".";
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ std::vector<int> select_columns(const std::vector<std::string>& names, const std
       add(*column);
     } else if (const auto ends = range_ends(names, item)) {
       if (ends->first > ends->second) {
-        throw PrepError("The range \"" + item + "\" runs backwards: it starts at column " +
+        throw PrepError("The range " + in_quotes(item) + " runs backwards: it starts at column " +
                         std::to_string(ends->first + 1) + " and ends at column " + std::to_string(ends->second + 1) +
                         ".");
       }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "prep/message_text.h"
 #include "prep/prep_error.h"
 
 namespace korvan {
@@ -75,7 +76,7 @@ char detect_delimiter(std::string_view start) {
   return DELIMITERS[static_cast<std::size_t>(best)];
 }
 
-std::string quoted_name(const std::string& path) { return "\"" + path + "\""; }
+std::string quoted_name(const std::string& path) { return in_quotes(path); }
 
 // The state shared with the parser's callbacks, which are C functions: a failure in a handler is
 // kept and raised again once the parser has returned.

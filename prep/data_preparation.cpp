@@ -7,6 +7,7 @@
 #include "engine/file_names.h"
 #include "engine/labels_file.h"
 #include "prep/column_selection.h"
+#include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/prepared_files.h"
 #include "tools/batch_writer.h"
@@ -14,10 +15,6 @@
 namespace korvan {
 
 namespace {
-
-std::string plural(int count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // The records as the engine reads them; a value beyond the range of a 32-bit float is refused.
 std::vector<RespondentRecord> records_of(const RespondentTable& table, const std::vector<std::string>& titles,
@@ -29,7 +26,7 @@ std::vector<RespondentRecord> records_of(const RespondentTable& table, const std
     for (std::size_t v = 0; v < table.values.size(); ++v) {
       const auto value = static_cast<float>(table.values[v][r]);
       if (!std::isfinite(value)) {
-        throw PrepError("\"" + path + "\", line " + std::to_string(table.lines[r]) + ", " + titles[v] +
+        throw PrepError(in_quotes(path) + ", line " + std::to_string(table.lines[r]) + ", " + titles[v] +
                         ": the value is too large for the data file.");
       }
       records[r].values.push_back(value);
@@ -54,17 +51,21 @@ PrepSummary prepare_data(const PrepRequest& request) {
       {request.csv_path, respondent_column, columns, request.missing, MAX_RESPONDENTS, request.keep_first});
   std::vector<std::string> titles;
   std::vector<std::string> labels;
+  int numbered_labels = 0;
   for (std::size_t v = 0; v < columns.size(); ++v) {
     titles.push_back(column_title(table.header, columns[v]));
-    labels.push_back(label_from_name(table.header.names[static_cast<std::size_t>(columns[v])],
-                                     static_cast<int>(v) + 1, LABEL_WIDTH));
+    const std::string& name = table.header.names[static_cast<std::size_t>(columns[v])];
+    numbered_labels += label_of_name(name, LABEL_WIDTH) ? 0 : 1;
+    labels.push_back(label_from_name(name, static_cast<int>(v) + 1, LABEL_WIDTH));
   }
   PrepSummary summary;
+  summary.numbered_labels = numbered_labels;
   if (request.missing == MissingValues::FILL_WITH_MEAN) summary.filled = fill_with_means(table.values, titles);
   preprocess(table.values, request.preprocessing, titles);
 
   summary.standardized = request.preprocessing.standardize;
-  summary.centered = request.preprocessing.center;
+  // Standardizing centres the values too; the file and the reports name only the step taken.
+  summary.centered = request.preprocessing.center && !request.preprocessing.standardize;
   summary.weighted = !request.preprocessing.weights.empty();
   const DataFileFlags flags{static_cast<std::int16_t>(summary.standardized), static_cast<std::int16_t>(summary.centered),
                             static_cast<std::int16_t>(summary.weighted)};
@@ -83,24 +84,28 @@ PrepSummary prepare_data(const PrepRequest& request) {
 
 std::vector<std::string> summary_lines(const PrepSummary& summary) {
   std::vector<std::string> lines;
-  lines.push_back("Wrote " + summary.data_file + ": " + plural(summary.respondents, "respondent", "respondents") +
-                  ", " + plural(summary.variables, "variable", "variables") + ".");
+  lines.push_back("Wrote " + summary.data_file + ": " + count_of(summary.respondents, "respondent") + ", " +
+                  count_of(summary.variables, "variable") + ".");
   std::string steps;
   if (summary.standardized) steps += ", standardized";
   if (summary.centered) steps += ", centered";
   if (summary.weighted) steps += ", weighted";
   lines.push_back("Preprocessing: " + (steps.empty() ? std::string("none") : steps.substr(2)) + ".");
-  lines.push_back("Wrote " + summary.labels_file + ": " + plural(summary.variables, "label", "labels") +
+  lines.push_back("Wrote " + summary.labels_file + ": " + count_of(summary.variables, "label") +
                   ", from the column names.");
+  if (summary.numbered_labels > 0) {
+    lines.push_back(count_of(summary.numbered_labels, "label") + " had no letters or digits and " +
+                    (summary.numbered_labels == 1 ? "is" : "are") + " named \"Variable n\".");
+  }
   if (summary.dropped > 0) {
-    lines.push_back("Left out " + plural(summary.dropped, "respondent", "respondents") + " with a missing value.");
+    lines.push_back("Left out " + count_of(summary.dropped, "respondent") + " with a missing value.");
   }
   if (summary.filled > 0) {
-    lines.push_back("Filled " + plural(summary.filled, "missing value", "missing values") +
+    lines.push_back("Filled " + count_of(summary.filled, "missing value") +
                     " with the variable's mean.");
   }
   if (summary.left_out > 0) {
-    lines.push_back("Kept the first " + std::to_string(summary.respondents) + " respondents; left out the " +
+    lines.push_back("Kept the first " + count_of(summary.respondents, "respondent") + "; left out the " +
                     std::to_string(summary.left_out) + " after them.");
   }
   return lines;

@@ -29,6 +29,7 @@ struct PrepSummary {
   int dropped = 0;    // respondents left out for a missing value
   int filled = 0;     // missing values filled with their variable's mean
   long left_out = 0;  // respondents after the first ones kept
+  int numbered_labels = 0;  // header names with no letter or digit, labelled "Variable n"
   bool standardized = false;
   bool centered = false;
   bool weighted = false;

@@ -17,6 +17,7 @@
 #include "engine/engine_limits.h"
 #include "engine/file_names.h"
 #include "engine/labels_file.h"
+#include "prep/message_text.h"
 #include "prep/prep_screen.h"
 #include "prep/prepared_files.h"
 
@@ -96,8 +97,8 @@ LabelList load_labels(int run_number) {
     list.origin = "From " + labels_name + ".";
     if (variables > 0 && variables != count) {
       // The engine runs only with one label per variable of the data file.
-      list.origin = string_printf("%s held %d labels; %s has %d variables.", labels_name.c_str(), count,
-                                  data_name.c_str(), variables);
+      list.origin = labels_name + " held " + count_of(count, "label") + "; " + data_name + " has " +
+                    count_of(variables, "variable") + ".";
       list.labels.resize(static_cast<std::size_t>(variables));
       for (int v = count; v < variables; ++v) list.labels[static_cast<std::size_t>(v)] = numbered_label(v + 1);
     }
@@ -105,10 +106,10 @@ LabelList load_labels(int run_number) {
   }
   int size = variables;
   if (size > 0) {
-    list.origin = string_printf("New labels for the %d variables of %s.", size, data_name.c_str());
+    list.origin = "New labels for the " + count_of(size, "variable") + " of " + data_name + ".";
   } else {
     size = ask_number(6, "Number of variables (1 - 300)", 1, MAX_VARIABLES);
-    list.origin = string_printf("New labels for %d variables.", size);
+    list.origin = "New labels for " + count_of(size, "variable") + ".";
   }
   for (int v = 0; v < size; ++v) list.labels.push_back(numbered_label(v + 1));
   return list;

@@ -1,34 +1,34 @@
 #include "prep/prepared_files.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "control/folder_lock.h"
 #include "control/pair_journal.h"
 #include "engine/file_names.h"
+#include "prep/ascii_transliteration.h"
 #include "prep/prep_error.h"
 
 namespace korvan {
 
-std::string label_from_name(const std::string& name, int variable_number, int width) {
-  std::string label;
-  bool in_character = false;  // inside a UTF-8 sequence, whose further bytes add nothing
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      const bool continuation = (byte & 0xC0) == 0x80;
-      if (!(continuation && in_character)) label.push_back('?');
-      in_character = !continuation || in_character;
-      continue;
-    }
-    in_character = false;
-    label.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
+std::optional<std::string> label_of_name(const std::string& name, int width) {
+  std::string label = transliterate_to_ascii(name);
+  for (char& c : label) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
-  const auto first = label.find_first_not_of(' ');
-  if (first == std::string::npos) return "Variable " + std::to_string(variable_number);
-  label.erase(0, first);
+  label.erase(0, label.find_first_not_of(' '));
   label.resize(std::min(label.size(), static_cast<std::size_t>(width)));
   label.erase(label.find_last_not_of(' ') + 1);
+  // ASCII only, whatever the locale.
+  const auto letter_or_digit = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  if (std::none_of(label.begin(), label.end(), letter_or_digit)) return std::nullopt;
   return label;
+}
+
+std::string label_from_name(const std::string& name, int variable_number, int width) {
+  return label_of_name(name, width).value_or("Variable " + std::to_string(variable_number));
 }
 
 std::string labels_text(const std::vector<std::string>& labels) {

@@ -2,14 +2,18 @@
 // Both are written whole or not at all, and an existing pair is replaced only when asked.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace korvan {
 
-// A label from a column's header name, as the engine keeps labels: line breaks and other control
-// characters become blanks, each character outside ASCII becomes '?', blanks around it go, and it
-// is cut to `width` bytes. A name with nothing left gives "Variable n".
+// A label from a column's header name, as the engine keeps labels: characters outside ASCII are
+// transliterated (or become '?'), line breaks and other control characters become blanks, blanks
+// around it go, and it is cut to `width` characters. Nothing when no letter or digit is left.
+std::optional<std::string> label_of_name(const std::string& name, int width);
+
+// The same, with "Variable n" for a name that leaves no letter or digit (n is `variable_number`).
 std::string label_from_name(const std::string& name, int variable_number, int width);
 
 // One line per label, each ended by CR LF, nothing after the last.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/text_format.h"
+#include "prep/message_text.h"
 #include "prep/prep_error.h"
 
 namespace korvan {
@@ -26,8 +27,8 @@ double deviation_of(const std::vector<double>& column, double mean) {
 
 void check_weights(const std::vector<double>& weights, int variables) {
   if (weights.size() > 1 && static_cast<int>(weights.size()) != variables) {
-    throw PrepError(string_printf("%zu weights are given for %d variables; give one for all, or one per variable.",
-                                  weights.size(), variables));
+    throw PrepError(string_printf("%zu weights are given for %s; give one for all, or one per variable.",
+                                  weights.size(), count_of(variables, "variable").c_str()));
   }
   for (std::size_t v = 0; v < weights.size(); ++v) {
     if (!std::isfinite(weights[v]) || weights[v] <= 0.0) {

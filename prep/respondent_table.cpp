@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/survey_values.h"
 
@@ -16,12 +17,12 @@ constexpr std::size_t QUOTED_TEXT_LENGTH = 40;
 
 // Cell text in a message: cut, so that a stray paragraph does not flood the screen.
 std::string quoted_cell(const std::string& text) {
-  if (text.size() <= QUOTED_TEXT_LENGTH) return "\"" + text + "\"";
-  return "\"" + text.substr(0, QUOTED_TEXT_LENGTH) + "...\"";
+  if (text.size() <= QUOTED_TEXT_LENGTH) return in_quotes(text);
+  return in_quotes(text.substr(0, QUOTED_TEXT_LENGTH) + "...");
 }
 
 std::string place(const std::string& path, long line, const CsvHeader& header, int column) {
-  return "\"" + path + "\", line " + std::to_string(line) + ", " + column_title(header, column);
+  return in_quotes(path) + ", line " + std::to_string(line) + ", " + column_title(header, column);
 }
 
 std::string with_thousands(long number) {
@@ -35,7 +36,7 @@ std::string with_thousands(long number) {
 std::string column_title(const CsvHeader& header, int column) {
   const std::string& name = header.names[static_cast<std::size_t>(column)];
   if (name.empty()) return "column " + std::to_string(column + 1);
-  return "column \"" + name + "\"";
+  return "column " + in_quotes(name);
 }
 
 RespondentTable read_respondents(const TableRequest& request) {
@@ -58,7 +59,7 @@ RespondentTable read_respondents(const TableRequest& request) {
     }
     const auto [first, fresh] = line_of_number.emplace(*number, row.line);
     if (!fresh) {
-      throw PrepError("\"" + request.path + "\": respondent number " + std::to_string(*number) + " is on line " +
+      throw PrepError(in_quotes(request.path) + ": respondent number " + std::to_string(*number) + " is on line " +
                       std::to_string(first->second) + " and again on line " + std::to_string(row.line) + ".");
     }
     bool complete = true;
@@ -86,13 +87,13 @@ RespondentTable read_respondents(const TableRequest& request) {
 
   if (table.respondent_numbers.empty()) {
     if (table.dropped > 0) {
-      throw PrepError("Every respondent of \"" + request.path + "\" has a missing value; none is left.");
+      throw PrepError("Every respondent of " + in_quotes(request.path) + " has a missing value; none is left.");
     }
-    throw PrepError("\"" + request.path + "\" holds no respondents, only a header row.");
+    throw PrepError(in_quotes(request.path) + " holds no respondents, only a header row.");
   }
   if (table.left_out > 0 && !request.keep_first) {
     const std::string most = with_thousands(request.most_respondents);
-    throw PrepError("\"" + request.path + "\" holds more than " + most + " respondents, more than the engine takes; ask to keep the first " + most + ".");
+    throw PrepError(in_quotes(request.path) + " holds more than " + most + " respondents, more than the engine takes; ask to keep the first " + most + ".");
   }
   return table;
 }

@@ -104,6 +104,21 @@ TEST_F(LabelsEditor, LabelsResizedToTheDataFile) {
   EXPECT_EQ(read_file("labels.01"), "a\r\nb\r\nVariable 3\r\n");
 }
 
+TEST_F(LabelsEditor, CountsOfOneInTheSingular) {
+  write_data_file(1, 2);
+  write_text("labels.01", "a\r\n");
+  write_data_file(2, 1);
+  press({KEY_END, KEY_END, '1', KEY_ENTER, KEY_END});
+  EXPECT_EQ(ending_status([] { edit_labels(1); }), 0);
+  EXPECT_EQ(ending_status([] { edit_labels(2); }), 0);
+  EXPECT_EQ(ending_status([] { edit_labels(3); }), 0);
+  const auto& waits = screens();
+  ASSERT_EQ(waits.size(), 5u);
+  EXPECT_EQ(trimmed_row(waits[0], 2, 3), "Run 1.  labels.01 held 1 label; clusdat.01 has 2 variables.");
+  EXPECT_EQ(trimmed_row(waits[1], 2, 3), "Run 2.  New labels for the 1 variable of clusdat.02.");
+  EXPECT_EQ(trimmed_row(waits[4], 2, 3), "Run 3.  New labels for 1 variable.");
+}
+
 TEST_F(LabelsEditor, XOnTheRunNumberLeavesWithoutAFile) {
   press({'x'});
   EXPECT_EQ(ending_status([] { edit_labels(0); }), 0);

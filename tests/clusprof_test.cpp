@@ -208,11 +208,13 @@ TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
        "The respondent numbers, column \"id\", cannot be profiled."},
       {"text column", request_of(2, {"name"}), nullptr,
        "\"other.csv\": column \"name\" holds no numbers; only numeric variables can be profiled."},
+      {"a line break in a quoted header", request_of(2, {"2"}), "id,\"na\nme\",spend\n11,a,1\n",
+       "\"other.csv\": column \"na\\nme\" holds no numbers; only numeric variables can be profiled."},
       {"respondent twice", request_of(2), "id,spend,visits\n11,1,1\n12,2,2\n11,3,3\n",
        "\"other.csv\": respondent number 11 is on line 2 and again on line 4."},
       {"nobody left", request_of(2), "id,spend,visits\n11,1,\n15,2,2\n",
-       "No respondent of the run is left in a cluster to profile: 6 have no row in the CSV, 1 a missing value, 1 are "
-       "outliers."},
+       "No respondent of the run is left in a cluster to profile: 6 respondents without a row in the CSV, 1 respondent "
+       "with a missing value, 1 outlier."},
   };
   for (const Case& c : cases) {
     if (c.csv) write_text("other.csv", c.csv);
@@ -237,6 +239,16 @@ TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
     EXPECT_STREQ(error.what(),
                  "\"respid.01\": respondent number 12 is on line 2 and again on line 9, so the join would be ambiguous.");
   }
+}
+
+TEST_F(ClusprofTest, JoinSummaryCountsOneInTheSingular) {
+  write_text("respid.01", "    11  1  1\r\n");
+  const ClusterProfile profile = profile_on_other_variables(solutions_of(2), request_of(2, {"spend"}));
+  const std::vector<std::string> lines = join_summary_lines(profile);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "respid.01: 1 respondent, the solution of 2 clusters.");
+  EXPECT_EQ(lines[1], "other.csv: 1 variable; respondent numbers in column \"id\".");
+  EXPECT_EQ(lines[2], "Profiled: 1 respondent in the 2 clusters.");
 }
 
 TEST_F(ClusprofTest, PrinterFileInTheEngineLayouts) {

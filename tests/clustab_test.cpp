@@ -82,6 +82,7 @@ TEST_F(ClustabTest, RefusesFilesThatAreNoRespondentIdentification) {
       {"   101\r\n", "\"respid.01\", line 1: a respondent number without any cluster."},
       {"   101  1  2\r\n   102  1  x\r\n", "\"respid.01\", line 2: only whole numbers belong in a respondent identification file."},
       {"   101  1  2\r\n   102  1  2  3\r\n", "\"respid.01\", line 2: 3 clusters where line 1 has 2."},
+      {"   101  1  2\r\n   102  1\r\n", "\"respid.01\", line 2: 1 cluster where line 1 has 2."},
       {"   101  1 11\r\n", "\"respid.01\", line 1: 11 is no cluster number (0 to 10)."},
       {"   101 -1  2\r\n", "\"respid.01\", line 1: -1 is no cluster number (0 to 10)."},
       {"   101  1  2  3  4  5  6  7  8  9  1\r\n", "\"respid.01\", line 1: 10 clusters, more solutions than a run makes (at most 9)."},
@@ -209,6 +210,23 @@ TEST_F(ClustabTest, SolutionsAsCsv) {
   export_solutions_csv(solutions, "solutions.csv");
   EXPECT_EQ(read_file("solutions.csv"), "respondent,k3,k4\r\n101,1,2\r\n-17,0,0\r\n");
   EXPECT_THROW(export_solutions_csv(solutions, "no-such-folder/solutions.csv"), AnalysisError);
+}
+
+TEST_F(ClustabTest, CountsOfOneInTheSingular) {
+  RunSolutions one = solutions_from("   101  1\r\n", 0);
+  EXPECT_EQ(first_clusters_refusal(one, 11), "\"respid.01\" holds 1 solution: the first has from 2 to 10 clusters.");
+  try {
+    fix_first_clusters(one, std::nullopt);
+    ADD_FAILURE() << "no control file";
+  } catch (const AnalysisError& error) {
+    EXPECT_STREQ(error.what(), "control.00 has no run 1 that matches \"respid.01\" (1 solution); say how many "
+                               "clusters its first solution has with --first-clusters.");
+  }
+  write_control(2, 3);
+  const RunSolutions single = solutions_from("   101  1  2\r\n", 2);
+  append_tabulations(single, {cross_tabulate(single, 0, 1)}, {TableView::COUNTS}, 0);
+  const std::string tabs = read_file("tabs.01");
+  EXPECT_EQ(tabs.rfind("01 Shoppers\r\nTabulation of respid.01, 1 respondent    ", 0), 0u) << tabs;
 }
 
 TEST_F(ClustabTest, PrinterFileKeepsEachTableOnOnePage) {

@@ -79,7 +79,8 @@ TEST(PrepareData, ValuesReadBackAfterEachPreprocessing) {
       {"as they stand", false, false, {}, {0, 0, 0, 2}, {{1, 2}, {2, 4}, {3, 6}}},
       {"centered", false, true, {}, {0, 1, 0, 2}, {{-1, -2}, {0, 0}, {1, 2}}},
       {"standardized", true, false, {}, {1, 0, 0, 2}, {{-1, -1}, {0, 0}, {1, 1}}},
-      {"standardized and centered", true, true, {}, {1, 1, 0, 2}, {{-1, -1}, {0, 0}, {1, 1}}},
+      // Standardizing centres already: asked for both, the file says standardized only.
+      {"standardized and centered", true, true, {}, {1, 0, 0, 2}, {{-1, -1}, {0, 0}, {1, 1}}},
       {"one weight for all", false, false, {0.5}, {0, 0, 1, 2}, {{0.5, 1}, {1, 2}, {1.5, 3}}},
       {"a weight per variable", false, false, {2, 3}, {0, 0, 1, 2}, {{2, 6}, {4, 12}, {6, 18}}},
       {"weighting comes after standardizing", true, false, {2, 0.5}, {1, 0, 1, 2}, {{-2, -0.5}, {0, 0}, {2, 0.5}}},
@@ -96,6 +97,8 @@ TEST(PrepareData, ValuesReadBackAfterEachPreprocessing) {
     EXPECT_EQ(back.header.centered, c.header.centered) << c.name;
     EXPECT_EQ(back.header.weighted, c.header.weighted) << c.name;
     EXPECT_EQ(back.header.file_variables, c.header.file_variables) << c.name;
+    EXPECT_EQ(summary.standardized, c.header.standardized == 1) << c.name;
+    EXPECT_EQ(summary.centered, c.header.centered == 1) << c.name;
     const std::vector<Record> expected = {{11, c.values[0]}, {-5, c.values[1]}, {7, c.values[2]}};
     EXPECT_EQ(back.records, expected) << c.name;
   }
@@ -134,7 +137,7 @@ TEST(PrepareData, LabelsComeFromTheHeaderOnePerVariable) {
   const PrepSummary summary = prepare_data(request_for({"2-6"}));
   EXPECT_EQ(summary.labels_file, "labels.03");
   EXPECT_EQ(read_file("labels.03"),
-            "Two  lines\r\nCaf? visits\r\nA name far longer than thirty\r\nVariable 4\r\nx y\r\n");
+            "Two  lines\r\nCafe visits\r\nA name far longer than thirty\r\nVariable 4\r\nx y\r\n");
   // The engine counts exactly one label per variable and keeps them whole.
   EXPECT_EQ(count_labels(3), 5);
   LabelTable table;
@@ -150,15 +153,75 @@ TEST(PrepareData, LabelsAreMadeSafeForTheLabelsFile) {
   const Case cases[] = {
       {"Price", "Price"},
       {"  padded  ", "padded"},
-      {"a\rb\nc\x7F" "d", "a b c d"},
-      {"\xE2\x82\xAC price", "? price"},
-      {"\x80stray", "?stray"},
-      {"na\xC3\xAFve caf\xC3\xA9", "na?ve caf?"},
-      {std::string(31, 'x'), std::string(30, 'x')},
+      {"a\rb\nc\x7F" "d\ttab", "a b c d tab"},
+      // Accented Latin, German, Scandinavian, Polish, Czech, Croatian, Icelandic, Spanish.
+      {"na\xC3\xAFve caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "naive cafe creme brulee"},
+      {"Gr\xC3\xB6\xC3\x9F" "e \xC3\x9C" "ber", "Grosse Uber"},
+      {"\xC3\x86r\xC3\xB8 \xC3\xA6\xC3\xB8\xC3\xA5 \xC3\x85", "AEro aeoa A"},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x99\xC3\xAD\xC4\x8D" "ka \xC4\x91" "ak", "Lodz ricka dak"},
+      {"\xC3\x9Emorn \xC3\xBE \xC3\xB0 \xC5\x93uvre \xC3\xB1\xC3\xA7", "THmorn th d oeuvre nc"},
+      // Typography: curly quotes, dashes, a non-breaking space, the euro, an ellipsis.
+      {"\xE2\x80\x9C" "Best\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s\xC2\xA0\xE2\x82\xAC" "5\xE2\x80\xA6",
+       "\"Best\" - it's EUR5..."},
+      {"e\xCC\x81t\xC3\xA9", "ete"},  // a combining accent after its letter
+      {"Q\xEF\xBC\x91", "Q1"},        // a full-width digit
+      // No letter or digit: Chinese, Japanese, Arabic, punctuation alone, nothing.
+      {"\xE5\xB9\xB4\xE9\xBD\xA2", "Variable 7"},
+      {"\xE6\x80\xA7\xE5\x88\xAB", "Variable 7"},
+      {"\xD8\xA7\xD9\x84\xD8\xB9\xD9\x85\xD8\xB1", "Variable 7"},
+      {"\xE2\x80\x94 % \xE2\x80\x94", "Variable 7"},
       {"   ", "Variable 7"},
       {"", "Variable 7"},
+      // One '?' per character that has no ASCII form, not one per byte.
+      {"Q1 \xE5\xB9\xB4\xE9\xBD\xA2", "Q1 ??"},
+      {"\xF0\x9F\x98\x80 smile", "? smile"},
+      // Invalid UTF-8: each byte a '?' (a stray continuation, a cut sequence, an overlong form,
+      // a surrogate, a byte that never starts one).
+      {"\x80stray", "?stray"},
+      {"cut \xE5\xB9", "cut ??"},
+      {"over\xC0\xAFlong", "over??long"},
+      {"sur\xED\xA0\x80rogate", "sur???rogate"},
+      {"\xFFx", "?x"},
+      // The cut counts the characters written: 32 accented letters become 30 plain ones.
+      {std::string(31, 'x'), std::string(30, 'x')},
+      {[] {
+         std::string name;
+         for (int i = 0; i < 16; ++i) name += "\xC3\x9F";  // each becomes ss
+         return name;
+       }(),
+       std::string(30, 's')},
+      {"\xC3\xA9t\xC3\xA9 " + std::string(40, 'y'), "ete " + std::string(26, 'y')},
   };
   for (const Case& c : cases) EXPECT_EQ(label_from_name(c.name, 7, 30), c.label) << c.name;
+}
+
+TEST(PrepareData, SummaryCountsOneInTheSingular) {
+  PrepSummary summary;
+  summary.data_file = "clusdat.03";
+  summary.labels_file = "labels.03";
+  for (const int n : {1, 2}) {
+    summary.respondents = summary.variables = summary.dropped = summary.filled = summary.numbered_labels = n;
+    const std::vector<std::string> one = {
+        "Wrote clusdat.03: 1 respondent, 1 variable.",
+        "Preprocessing: none.",
+        "Wrote labels.03: 1 label, from the column names.",
+        "1 label had no letters or digits and is named \"Variable n\".",
+        "Left out 1 respondent with a missing value.",
+        "Filled 1 missing value with the variable's mean.",
+    };
+    const std::vector<std::string> two = {
+        "Wrote clusdat.03: 2 respondents, 2 variables.",
+        "Preprocessing: none.",
+        "Wrote labels.03: 2 labels, from the column names.",
+        "2 labels had no letters or digits and are named \"Variable n\".",
+        "Left out 2 respondents with a missing value.",
+        "Filled 2 missing values with the variable's mean.",
+    };
+    EXPECT_EQ(summary_lines(summary), n == 1 ? one : two);
+  }
+  // None replaced: nothing said.
+  summary.numbered_labels = 0;
+  for (const std::string& line : summary_lines(summary)) EXPECT_EQ(line.find("Variable n"), std::string::npos);
 }
 
 TEST(PrepareData, MissingValuesDroppedOrFilled) {
@@ -289,12 +352,28 @@ TEST(PrepareData, BadInputEndsWithAMessageAndNoFile) {
        [](PrepRequest& r) { r.missing = MissingValues::FILL_WITH_MEAN; }},
       {"run number out of range", "id,x\n1,1\n", {"x"}, "The run number must be from 1 to 20.",
        [](PrepRequest& r) { r.run_number = 21; }},
+      // Control characters in a header name or a cell are written as escapes: the message stays on
+      // its line.
+      {"a line break in a quoted header", "id,\"Two\r\nlines\"\n1,NA\n", {"2"},
+       "\"survey.csv\", line 3, column \"Two\\r\\nlines\": \"NA\" is not a number."},
+      {"a tab and a carriage return in a cell", "id,x\n1,\"a\tb\rc\"\n", {"x"},
+       "\"survey.csv\", line 2, column \"x\": \"a\\tb\\rc\" is not a number."},
+      {"other control bytes", "id,\"a\x01" "b\x7F\"\n1,1\n", {"2", "2"},
+       "column 2 (\"a\\x01b\\x7F\") is chosen twice as a clustering variable."},
+      {"a typed name with a line break", "id,x\n1,1\n", {"x\ny"}, "No column is named \"x\\ny\"."},
+      // Counts of one.
+      {"one column only", "id\n1\n", {"3"}, "There is no column 3: the file has 1 column."},
+      {"weights for one variable", "id,x\n1,1\n", {"x"},
+       "2 weights are given for 1 variable; give one for all, or one per variable.",
+       [](PrepRequest& r) { r.preprocessing.weights = {1, 2}; }},
   };
   for (const Case& c : cases) {
     write_text("survey.csv", c.csv);
     PrepRequest request = request_for(c.variables);
     c.change(request);
-    EXPECT_EQ(refusal(request), c.message) << c.name;
+    const std::string message = refusal(request);
+    EXPECT_EQ(message, c.message) << c.name;
+    EXPECT_EQ(message.find_first_of("\r\n\t"), std::string::npos) << c.name;
     EXPECT_FALSE(file_exists("clusdat.03") || file_exists("clusdat.21")) << c.name;
     EXPECT_FALSE(file_exists("labels.03") || file_exists("labels.21")) << c.name;
   }

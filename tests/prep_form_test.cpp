@@ -16,11 +16,12 @@ class PrepForm : public testing::KeyScriptTest {};
 const std::string SURVEY = "id,name,q1,q2,q3\n1,Ann,1,2,3\n2,Bob,2,4,3\n3,Cy,3,6,9\n";
 
 TEST_F(PrepForm, FromTheFormThroughThePickerToTheSummary) {
-  write_text("survey.csv", SURVEY);
+  // The fourth column's name, in Japanese, leaves no letter or digit for its label.
+  write_text("survey.csv", "id,name,q1,\xE5\xB9\xB4\xE9\xBD\xA2,q3\n1,Ann,1,2,3\n2,Bob,2,4,3\n3,Cy,3,6,9\n");
   press({KEY_ENTER, '3', KEY_ENTER});  // the offered file; run 3
   type("id");
-  press({KEY_ENTER, '1', KEY_ENTER, KEY_ENTER, KEY_END});  // standardize; centering stays 0; on to the picker
-  press({KEY_DOWN, KEY_DOWN, ' ', ' ', KEY_END});          // q1 and q2
+  press({KEY_ENTER, '1', KEY_ENTER, '1', KEY_ENTER, KEY_END});  // standardize and center; on to the picker
+  press({KEY_DOWN, KEY_DOWN, ' ', ' ', KEY_END});               // q1 and the fourth
   press({'x'});                                            // leaves the summary
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
 
@@ -40,15 +41,18 @@ TEST_F(PrepForm, FromTheFormThroughThePickerToTheSummary) {
 
   const ScreenState& summary = screen_showing("Press any key to return to the Main Menu.");
   EXPECT_EQ(trimmed_row(summary, 4, 5), "Wrote clusdat.03: 3 respondents, 2 variables.");
+  // Standardizing centres too: the file and the summary say standardized only.
   EXPECT_EQ(trimmed_row(summary, 5, 5), "Preprocessing: standardized.");
   EXPECT_EQ(trimmed_row(summary, 6, 5), "Wrote labels.03: 2 labels, from the column names.");
+  EXPECT_EQ(trimmed_row(summary, 7, 5), "1 label had no letters or digits and is named \"Variable n\".");
   EXPECT_EQ(keys().log().video_resets, 1);
 
-  EXPECT_EQ(read_file("labels.03"), "q1\r\nq2\r\n");
+  EXPECT_EQ(read_file("labels.03"), "q1\r\nVariable 2\r\n");
   DataFile file;
   DataFileHeader header;
   ASSERT_TRUE(file.open(3) && file.read_data_header(header));
   EXPECT_EQ(header.standardized, 1);
+  EXPECT_EQ(header.centered, 0);
   EXPECT_EQ(header.file_variables, 2);
   float values[2];
   std::int32_t id = 0;

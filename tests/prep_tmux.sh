@@ -56,7 +56,19 @@ values=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(); print(s
 run "$bin/clusprep" -r 6 -i id -v x,y --missing MEAN small.csv
 expect_status 0 "filling with means"
 grep -q "^Filled 1 missing value with the variable's mean.$" <<<"$out" || fail "filling with means: $out"
-rm small.csv clusdat.0[56] labels.0[56]
+# Both standardizing and centering: standardized only. Names in Chinese and Arabic leave no
+# letter for a label; an accented one is written in ASCII.
+printf 'id,\xe5\xb9\xb4\xe9\xbd\xa2,\xd8\xa7\xd9\x84\xd8\xb9\xd9\x85\xd8\xb1,Caf\xc3\xa9\r\n1,1,2,3\r\n2,2,4,5\r\n3,3,6,4\r\n' >names.csv
+run "$bin/clusprep" -r 7 -i id -v 2-4 --standardize --center names.csv
+expect_status 0 "standardizing and centering"
+[ "$out" = 'Wrote clusdat.07: 3 respondents, 3 variables.
+Preprocessing: standardized.
+Wrote labels.07: 3 labels, from the column names.
+2 labels had no letters or digits and are named "Variable n".' ] || fail "the summary of run 7: $out"
+flags=$(python3 -c 'import struct,sys; print(struct.unpack("<4h", open(sys.argv[1],"rb").read()[:8]))' clusdat.07)
+[ "$flags" = "(1, 0, 0, 3)" ] || fail "clusdat.07 flags $flags"
+[ "$(cat labels.07)" = $'Variable 1\r\nVariable 2\r\nCafe\r' ] || fail "labels.07: $(cat -v labels.07)"
+rm small.csv names.csv clusdat.0[567] labels.0[567]
 
 run "$bin/cluslab" --help
 expect_status 0 "cluslab --help"
