@@ -4,14 +4,12 @@
 
 #include <cstdint>
 
+#include "control/run_control.h"  // usable_color
+
 namespace korvan {
 
 // The attribute the table is shown in (light cyan on black), whatever the run's colour.
 constexpr std::int16_t COLOR_TABLE_ATTRIBUTE = 11;
-
-// Whether a screen attribute can be a run's colour: 1 to 127 and not a multiple of 17, whose
-// foreground and background are the same colour.
-constexpr bool usable_color(int color) { return color >= 1 && color <= 127 && color % 17 != 0; }
 
 // Shows the table and reads a number. Returns the colour typed when it is usable, 0 for 0 or
 // a multiple of 17, or the number field's code when nothing was typed, or End, F1 or X was

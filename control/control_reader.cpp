@@ -9,30 +9,10 @@ namespace korvan {
 
 namespace {
 
-struct ValueRange {
-  std::size_t index;  // position in the values line
-  const char* name;
-  long low;
-  long high;
-};
-
-// The engine's fixed tables and its divisions hold only for these values; every other value
-// is run as the file gives it.
-constexpr long NO_LIMIT = 1L << 40;
-constexpr ValueRange ENGINE_RANGES[] = {
-    {1, "respondents", 0, 32000},
-    {2, "variables", 0, 300},
-    {3, "minimum clusters", 2, 10},
-    {4, "maximum clusters", -NO_LIMIT, 10},
-    {5, "replications", 1, 10},
-    {7, "maximum iterations", 1, NO_LIMIT},
-};
-
-std::string describe_range(const ValueRange& range) {
-  if (range.low == -NO_LIMIT) return "above " + std::to_string(range.high);
-  if (range.high == NO_LIMIT) return "below " + std::to_string(range.low);
-  return "outside " + std::to_string(range.low) + " to " + std::to_string(range.high);
-}
+constexpr std::size_t RUN_NUMBER_VALUE = 0;
+constexpr std::size_t REPLICATIONS_VALUE = 5;
+constexpr std::size_t START_STRATEGY_VALUE = 6;
+constexpr std::size_t COLOR_VALUE = 11;
 
 }  // namespace
 
@@ -75,20 +55,38 @@ int ControlFileReader::parse_values(const std::string& line, RunControl& run) {
     raw[parsed++] = *number;
     *value = static_cast<std::int16_t>(*number);
   }
-  // Keep the unwrapped numbers for the range check: 70000 respondents must not pass as 4464.
+  // The numbers as written, for the range check: 65537 must not pass as the 1 that 16 bits keep.
   raw_values_.assign(raw, raw + parsed);
   return parsed;
 }
 
-bool ControlFileReader::values_in_range(const RunControl& run) {
-  for (const ValueRange& range : ENGINE_RANGES) {
-    if (range.index >= raw_values_.size()) continue;  // a twelve-value line keeps its 13th
-    const long value = raw_values_[range.index];
-    if (value < range.low || value > range.high) {
-      error_detail_ = "Run " + std::to_string(run.run_number) + ": " + range.name + " " +
-                      std::to_string(value) + " is " + describe_range(range) + ".";
+bool ControlFileReader::written_run_number_is_zero() const {
+  return raw_values_.empty() || raw_values_[RUN_NUMBER_VALUE] == 0;
+}
+
+bool ControlFileReader::values_in_range() {
+  const std::string run = "Run " + std::to_string(raw_values_[RUN_NUMBER_VALUE]) + ": ";
+  for (std::size_t i = 0; i < raw_values_.size(); ++i) {  // a twelve-value line keeps its 13th
+    const RunValueRange& range = RUN_VALUE_RANGES[i];
+    const long value = raw_values_[i];
+    const std::string written = std::to_string(value);
+    if (value < range.lowest || value > range.highest) {
+      const std::string outside =
+          " is outside " + std::to_string(range.lowest) + " to " + std::to_string(range.highest) + ".";
+      error_detail_ = i == RUN_NUMBER_VALUE ? "Run number " + written + outside
+                                            : run + range.name + " " + written + outside;
       return false;
     }
+    if (i == COLOR_VALUE && !usable_color(value)) {
+      error_detail_ = run + "colour " + written + " is a multiple of 17 (text and background alike).";
+      return false;
+    }
+  }
+  if (raw_values_.size() > START_STRATEGY_VALUE && raw_values_[START_STRATEGY_VALUE] == START_FROM_FILE &&
+      raw_values_[REPLICATIONS_VALUE] != 1) {
+    error_detail_ = run + "replications " + std::to_string(raw_values_[REPLICATIONS_VALUE]) +
+                    " with start strategy " + std::to_string(START_FROM_FILE) + ", which takes exactly 1.";
+    return false;
   }
   return true;
 }
@@ -99,8 +97,8 @@ bool ControlFileReader::check_first_run() {
   std::string values;
   if (!read_line(title) || !read_line(values)) return false;
   RunControl first;
-  if (parse_values(values, first) < RUN_VALUE_COUNT || first.run_number == 0) return false;
-  if (!values_in_range(first)) return false;
+  if (parse_values(values, first) < RUN_VALUE_COUNT || written_run_number_is_zero()) return false;
+  if (!values_in_range()) return false;
   std::rewind(file_);
   return true;
 }
@@ -113,10 +111,12 @@ RunReadResult ControlFileReader::read_next_run(RunControl& run) {
   if (!read_line(values) || values.empty()) return RunReadResult::BATCH_END;
   run.run_number = 0;
   const int parsed = parse_values(values, run);
-  if (run.run_number == 0) return RunReadResult::BATCH_END;
+  if (written_run_number_is_zero()) return RunReadResult::BATCH_END;
   if (parsed < RUN_VALUE_COUNT - 1) return RunReadResult::READ_ERROR;
-  screen_color = run.color;
-  if (!values_in_range(run)) return RunReadResult::READ_ERROR;
+  // The run's colour is the screen's at once, even for a run refused below, unless it is no
+  // colour a screen could be painted in.
+  if (usable_color(raw_values_[COLOR_VALUE])) screen_color = run.color;
+  if (!values_in_range()) return RunReadResult::READ_ERROR;
   run.title = title;
   return RunReadResult::RUN_READ;
 }

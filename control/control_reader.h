@@ -30,8 +30,8 @@ class ControlFileReader {
   // Fills run with the next run. A values line of twelve numbers keeps the thirteenth value
   // already in run (that of the run before). On RUN_READ, screen_color takes the run's colour.
   RunReadResult read_next_run(RunControl& run);
-  // After READ_ERROR: what was wrong, when it was a value outside the range the engine can
-  // run; empty otherwise.
+  // After READ_ERROR: what was wrong, when it was a value that the control values editor
+  // would never write; empty otherwise.
   const std::string& error_detail() const { return error_detail_; }
   void close();
 
@@ -39,7 +39,11 @@ class ControlFileReader {
   bool read_line(std::string& line);
   // Parses a values line into run; returns how many numbers were parsed.
   int parse_values(const std::string& line, RunControl& run);
-  bool values_in_range(const RunControl& run);
+  // Whether the run number of the last values line, as written, is 0 (or missing).
+  bool written_run_number_is_zero() const;
+  // Checks the last values line's numbers as written against the editor's ranges; on a
+  // refusal, error_detail_ names the run and the value.
+  bool values_in_range();
 
   std::FILE* file_ = nullptr;
   std::string error_detail_;

@@ -49,6 +49,40 @@ inline constexpr std::array<const char*, RUN_VALUE_COUNT> RUN_VALUE_NAMES = {
     "replications",    "start strategy", "max iterations", "pause flag",      "min cluster size",
     "lines per page",  "colour",        "outlier distance"};
 
+// The range of each value, in file order: the control values editor accepts no other, and the
+// engine's reader refuses any other on the number as written, before it is stored in 16 bits.
+struct RunValueRange {
+  const char* name;  // as messages name the value
+  long lowest;
+  long highest;
+};
+
+inline constexpr long LARGEST_RUN_VALUE = INT16_MAX;
+
+inline constexpr std::array<RunValueRange, RUN_VALUE_COUNT> RUN_VALUE_RANGES = {{
+    {"run number", 1, MAX_RUNS},
+    {"respondents", 1, 32000},
+    {"variables", 1, 300},
+    {"minimum clusters", 2, 10},
+    {"maximum clusters", 2, 10},  // a maximum below the minimum makes a run without solutions
+    {"replications", 1, 10},
+    {"start strategy", 1, 5},
+    {"maximum iterations", 1, 9999},
+    {"pause each screen", 0, 1},
+    {"minimum cluster size", 0, LARGEST_RUN_VALUE},
+    {"lines per page", 1, LARGEST_RUN_VALUE},
+    {"colour", 1, 127},
+    {"outlier distance", 0, 10},
+}};
+
+// The start strategy that reads its starting solution from a file; it takes exactly one
+// replication, as every replication would start alike.
+constexpr std::int16_t START_FROM_FILE = 5;
+
+// Whether a screen attribute can be a run's colour: 1 to 127 and not a multiple of 17, whose
+// foreground and background are the same colour.
+constexpr bool usable_color(long color) { return color >= 1 && color <= 127 && color % 17 != 0; }
+
 // The values a new run starts from, in the given screen colour; the title stays empty and the
 // respondents and variables 0, for the user to fill in.
 inline RunControl new_run_defaults(std::int16_t run_number, std::int16_t color) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <limits>
 
 #include "console/field_editors.h"
 #include "console/screen_pieces.h"
@@ -23,23 +22,26 @@ struct FieldRule {
   std::int16_t highest;
 };
 
-constexpr std::int16_t NO_LIMIT = std::numeric_limits<std::int16_t>::max();
+constexpr FieldRule field(const char* label, int digits, std::size_t value) {
+  return {label, digits, static_cast<std::int16_t>(RUN_VALUE_RANGES[value].lowest),
+          static_cast<std::int16_t>(RUN_VALUE_RANGES[value].highest)};
+}
 
 // In RunControl order, which is also the order on the screen and in the file.
 constexpr std::array<FieldRule, RUN_VALUE_COUNT> FIELDS = {{
-    {"Run number             (1 - 20):", 2, 1, MAX_RUNS},
-    {"Number of respondents(1 - 32000):", 5, 1, 32000},
-    {"Number of variables   (1 - 300):", 3, 1, 300},
-    {"Min number of clusters (2 - 10):", 2, 2, 10},
-    {"Max number of clusters (2 - 10):", 2, 2, 10},
-    {"Number of replications (1 - 10):", 2, 1, 10},
-    {"Starting point strategy (1 - 5):", 1, 1, 5},
-    {"Max iterations       (1 - 9999):", 4, 1, 9999},
-    {"Pause each screen? (1=yes,0=no):", 1, 0, 1},
-    {"Minimum desired cluster size   :", 3, 0, NO_LIMIT},
-    {"Lines per printer page         :", 3, 1, NO_LIMIT},
-    {"Color                 (1 - 127):", 3, 1, 127},
-    {"Outlier distance       (0 - 10):", 2, 0, 10},
+    field("Run number             (1 - 20):", 2, 0),
+    field("Number of respondents(1 - 32000):", 5, 1),
+    field("Number of variables   (1 - 300):", 3, 2),
+    field("Min number of clusters (2 - 10):", 2, 3),
+    field("Max number of clusters (2 - 10):", 2, 4),
+    field("Number of replications (1 - 10):", 2, 5),
+    field("Starting point strategy (1 - 5):", 1, 6),
+    field("Max iterations       (1 - 9999):", 4, 7),
+    field("Pause each screen? (1=yes,0=no):", 1, 8),
+    field("Minimum desired cluster size   :", 3, 9),
+    field("Lines per printer page         :", 3, 10),
+    field("Color                 (1 - 127):", 3, 11),
+    field("Outlier distance       (0 - 10):", 2, 12),
 }};
 
 constexpr std::int16_t RUN_NUMBER_FIELD = 1;
@@ -48,7 +50,6 @@ constexpr std::int16_t REPLICATIONS_FIELD = 6;
 constexpr std::int16_t START_STRATEGY_FIELD = 7;
 constexpr std::int16_t COLOR_FIELD = 12;
 constexpr std::int16_t TITLE_FIELD = 0;
-constexpr std::int16_t START_FROM_FILE = 5;
 
 constexpr int TITLE_ROW = 4;
 constexpr int TITLE_COLUMN = 12;

@@ -260,6 +260,10 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
     if (read == RunReadResult::BATCH_END) return end_batch(engine, reader);
     if (read == RunReadResult::READ_ERROR) control_file_error(CONTROL_FILE_READ_MESSAGE, reader.error_detail());
     const RunControl& run = engine.run;
+    if (run.max_clusters < run.min_clusters) {
+      engine_notice("Run " + std::to_string(run.run_number) + ": maximum clusters " + std::to_string(run.max_clusters) +
+                    " is below minimum clusters " + std::to_string(run.min_clusters) + "; no clusters are formed.");
+    }
 
     const int top = run.max_clusters;
     const int bottom = run.min_clusters;

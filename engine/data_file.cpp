@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -25,6 +26,13 @@ std::int16_t int16_at(const std::uint8_t* bytes) {
 std::uint32_t uint32_at(const std::uint8_t* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
          (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// A value as briefly as it can be written and read back the same.
+std::string shortest(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
 }
 
 [[noreturn]] void variable_count_error(int variables, int file_variables) {
@@ -133,12 +141,12 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
   int present = 0;
   while (present < respondents && file.read_respondent(variables, values, respondent_id) == 1) {
     for (int v = 0; v < variables; ++v) {
-      if (!std::isfinite(values[v])) {
-        data_file_error(2, LOCATION_RUN_CHECKS,
-                        "Record " + std::to_string(present + 1) + " (respondent " +
-                            std::to_string(respondent_id) + "), variable " + std::to_string(v + 1) +
-                            ": not a finite number.");
-      }
+      if (std::fabs(values[v]) <= DATA_VALUE_LIMIT) continue;
+      const std::string where = "Record " + std::to_string(present + 1) + " (respondent " +
+                                std::to_string(respondent_id) + "), variable " + std::to_string(v + 1) + ": ";
+      if (!std::isfinite(values[v])) data_file_error(2, LOCATION_RUN_CHECKS, where + "not a finite number.");
+      data_file_error(2, LOCATION_RUN_CHECKS,
+                      where + shortest(values[v]) + " is beyond +-" + shortest(DATA_VALUE_LIMIT) + ".");
     }
     ++present;
   }

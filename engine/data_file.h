@@ -81,7 +81,8 @@ enum DataFileLocation : int {
 
 // The run checks: opens the file (once more if the first attempt fails), checks the variable
 // count, counts the complete records present up to `respondents`, and refuses values that are
-// not finite numbers and a file with fewer respondents than `needed` (at least one).
+// not finite numbers or beyond DATA_VALUE_LIMIT either way, and a file with fewer respondents
+// than `needed` (at least one).
 // Returns N; every refusal ends the program on its error screen.
 std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
                              DataFileHeader& header);

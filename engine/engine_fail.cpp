@@ -20,6 +20,8 @@ void echo_to_standard_error(const std::string& text) {
 void set_engine_argument_count(int count) { argument_count = count; }
 int engine_argument_count() { return argument_count; }
 
+void engine_notice(const std::string& text) { echo_to_standard_error(text); }
+
 void leave_engine_screen() {
   if (argument_count == 1) {
     restore_video_mode();

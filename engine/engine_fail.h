@@ -19,6 +19,10 @@ struct MessageLine {
 void set_engine_argument_count(int argument_count);
 int engine_argument_count();
 
+// Without a terminal, one line on standard error about something a run does that its screens
+// would have shown; with a terminal, nothing.
+void engine_notice(const std::string& text);
+
 // Leaves the screen as the argument-count rule says, at the end of the program.
 void leave_engine_screen();
 

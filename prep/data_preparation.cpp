@@ -1,6 +1,8 @@
 #include "prep/data_preparation.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "control/run_control.h"
 #include "engine/engine_limits.h"
@@ -16,18 +18,35 @@ namespace korvan {
 
 namespace {
 
-// The records as the engine reads them; a value beyond the range of a 32-bit float is refused.
+// A number as briefly as it can be written and read back the same.
+template <typename Number>
+std::string shortest(Number value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The records as the engine reads them. A value is refused when the engine's sums could not
+// hold it (beyond DATA_VALUE_LIMIT either way), and when it is not 0 but too close to 0 for a
+// 32-bit float, which would keep it as 0 or with digits lost.
 std::vector<RespondentRecord> records_of(const RespondentTable& table, const std::vector<std::string>& titles,
-                                         const std::string& path) {
+                                         const std::string& path, bool preprocessed) {
   std::vector<RespondentRecord> records(table.respondent_numbers.size());
   for (std::size_t r = 0; r < records.size(); ++r) {
     records[r].respondent_number = table.respondent_numbers[r];
     records[r].values.reserve(table.values.size());
     for (std::size_t v = 0; v < table.values.size(); ++v) {
-      const auto value = static_cast<float>(table.values[v][r]);
-      if (!std::isfinite(value)) {
-        throw PrepError(in_quotes(path) + ", line " + std::to_string(table.lines[r]) + ", " + titles[v] +
-                        ": the value is too large for the data file.");
+      const double exact = table.values[v][r];
+      const auto value = static_cast<float>(exact);
+      const std::string where = in_quotes(path) + ", line " + std::to_string(table.lines[r]) + ", " + titles[v] +
+                                ": the value " + shortest(exact) + (preprocessed ? " after preprocessing" : "");
+      if (!(std::fabs(value) <= DATA_VALUE_LIMIT)) {
+        throw PrepError(where + " is too large for the engine's sums (at most " + shortest(DATA_VALUE_LIMIT) +
+                        " either way).");
+      }
+      if (exact != 0.0 && std::fabs(value) < std::numeric_limits<float>::min()) {
+        throw PrepError(where + " is too close to 0 for a 32-bit float (0, or at least " +
+                        shortest(std::numeric_limits<float>::min()) + " either way).");
       }
       records[r].values.push_back(value);
     }
@@ -69,8 +88,9 @@ PrepSummary prepare_data(const PrepRequest& request) {
   summary.weighted = !request.preprocessing.weights.empty();
   const DataFileFlags flags{static_cast<std::int16_t>(summary.standardized), static_cast<std::int16_t>(summary.centered),
                             static_cast<std::int16_t>(summary.weighted)};
-  const std::string data_bytes =
-      data_file_bytes(flags, static_cast<std::int16_t>(columns.size()), records_of(table, titles, request.csv_path));
+  const bool preprocessed = summary.standardized || summary.centered || summary.weighted;
+  const std::string data_bytes = data_file_bytes(flags, static_cast<std::int16_t>(columns.size()),
+                                                 records_of(table, titles, request.csv_path, preprocessed));
   write_prepared_files(request.run_number, data_bytes, labels_text(labels));
 
   summary.data_file = data_file_name(request.run_number);

@@ -314,6 +314,10 @@ TEST_F(BatchDriverTest, ControlFileScreens) {
        "THERE IS AN ERROR READING THE CONTROL FILE.", ""},
       {"replications out of range", "A\r\n1 6 2 2 2 11 1 10 0 1 60 31 3 \r\n",
        "THERE IS AN ERROR READING THE CONTROL FILE.", "Run 1: replications 11 is outside 1 to 10."},
+      {"iterations that 16 bits would store as 0", "A\r\n1 6 2 2 2 1 1 65536 0 1 60 31 3 \r\n",
+       "THERE IS AN ERROR READING THE CONTROL FILE.", "Run 1: maximum iterations 65536 is outside 1 to 9999."},
+      {"a later run numbered 65537", "A\r\n1 6 2 2 2 1 1 10 0 1 60 31 3 \r\nB\r\n65537 6 2 2 2 1 1 10 0 1 60 31 3 \r\n",
+       "THERE IS AN ERROR READING THE CONTROL FILE.", "Run number 65537 is outside 1 to 20."},
   };
   write_file("clusdat.01", data_file_bytes({}, 2, records(6, 2)));
   write_text("labels.01", "alpha\r\nbeta\r\n");
@@ -347,6 +351,23 @@ TEST_F(BatchDriverTest, HeadlessErrorScreensGoToStandardError) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "NO CONTROL FILE IS AVAILABLE.\n");
+}
+
+// A run whose maximum number of clusters is below its minimum runs without sections; a run
+// without a terminal says so on standard error, as it would otherwise pass unnoticed.
+TEST_F(BatchDriverTest, MaximumBelowMinimumIsToldOnStandardErrorWithoutATerminal) {
+  RunControl run = default_run(1, "Upside down", 500, 2);
+  run.min_clusters = 5;
+  run.max_clusters = 3;
+  write_text("control.00", control_file_text({run}));
+  write_file("clusdat.01", data_file_bytes({}, 2, records(6, 2)));
+  write_text("labels.01", "alpha\r\nbeta\r\n");
+  install_console_backend(make_headless_backend());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_batch(*engine_, steps_), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Run 1: maximum clusters 3 is below minimum clusters 5; no clusters are formed.\n");
+  EXPECT_EQ(steps_.calls, "respid6 tabulate | ");
 }
 
 TEST_F(BatchDriverTest, UnwritableReportsEndOnAScreenNamingTheFile) {

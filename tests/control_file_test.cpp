@@ -148,7 +148,8 @@ TEST(EngineControlReader, ReadsRunsInFileOrder) {
        "A\r\n1 500 12 2 10 5 4 100 0 1 60 31 3 \r\nB\r\n0 1 \r\nC\r\n3 5 5 2 2 1 1 1 0 0 60 31 0 \r\n", true, "RE"},
       {"same run number twice, runs 1 and 3", "A\n1 500 12 2 10 5 4 100 0 1 60 31 3\nB\n3 5 5 2 2 1 1 1 0 0 60 31 0\nC\n3 5 5 2 2 1 1 1 0 0 60 31 0\n", true, "RRRE"},
       {"max below min is no error", "A\r\n1 500 12 5 3 5 4 100 0 1 60 31 3 \r\n", true, "RE"},
-      {"zero respondents and variables run", "A\r\n1 0 0 2 10 5 4 100 0 1 60 31 3 \r\n", true, "RE"},
+      {"zero respondents and variables refused", "A\r\n1 0 0 2 10 5 4 100 0 1 60 31 3 \r\n", false, ""},
+      {"run number 65536 is no batch end", "A\r\n1 500 12 2 10 5 4 100 0 1 60 31 3 \r\nB\r\n65536 1 \r\n", true, "RX"},
   };
   for (const Case& c : cases) {
     write_text("control.00", c.contents);
@@ -188,7 +189,9 @@ TEST(EngineControlReader, KeepsTitleBlanksTwelveValueRunsAndColours) {
   EXPECT_EQ(reader.read_next_run(run), RunReadResult::BATCH_END);
 }
 
-TEST(EngineControlReader, RefusesValuesTheEngineCannotRun) {
+// Every value is checked as written, before it is stored in 16 bits, against the range the
+// control values editor keeps it in.
+TEST(EngineControlReader, RefusesValuesTheEditorNeverWrites) {
   TempFolder folder;
   struct Case {
     const char* values;
@@ -196,25 +199,52 @@ TEST(EngineControlReader, RefusesValuesTheEngineCannotRun) {
   };
   const Case cases[] = {
       {"3 32000 300 2 10 10 4 1 0 1 60 31 3", ""},
-      {"3 32001 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents 32001 is outside 0 to 32000."},
-      {"3 70000 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents 70000 is outside 0 to 32000."},
-      {"3 -1 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents -1 is outside 0 to 32000."},
-      {"3 500 301 2 10 5 4 100 0 1 60 31 3", "Run 3: variables 301 is outside 0 to 300."},
+      {"20 1 1 2 2 1 5 9999 1 32767 32767 127 10", ""},
+      {"3 500 12 5 3 5 4 100 0 0 1 1 0", ""},  // maximum below minimum: a run without sections
+      {"0 500 12 2 10 5 4 100 0 1 60 31 3", ""},  // as a later run, the end of the batch
+      {"21 500 12 2 10 5 4 100 0 1 60 31 3", "Run number 21 is outside 1 to 20."},
+      {"-3 500 12 2 10 5 4 100 0 1 60 31 3", "Run number -3 is outside 1 to 20."},
+      {"65537 500 12 2 10 5 4 100 0 1 60 31 3", "Run number 65537 is outside 1 to 20."},
+      {"65536 500 12 2 10 5 4 100 0 1 60 31 3", "Run number 65536 is outside 1 to 20."},
+      {"3 0 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents 0 is outside 1 to 32000."},
+      {"3 32001 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents 32001 is outside 1 to 32000."},
+      {"3 70000 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents 70000 is outside 1 to 32000."},
+      {"3 -1 12 2 10 5 4 100 0 1 60 31 3", "Run 3: respondents -1 is outside 1 to 32000."},
+      {"3 500 0 2 10 5 4 100 0 1 60 31 3", "Run 3: variables 0 is outside 1 to 300."},
+      {"3 500 301 2 10 5 4 100 0 1 60 31 3", "Run 3: variables 301 is outside 1 to 300."},
       {"3 500 12 1 10 5 4 100 0 1 60 31 3", "Run 3: minimum clusters 1 is outside 2 to 10."},
       {"3 500 12 11 10 5 4 100 0 1 60 31 3", "Run 3: minimum clusters 11 is outside 2 to 10."},
-      {"3 500 12 2 11 5 4 100 0 1 60 31 3", "Run 3: maximum clusters 11 is above 10."},
-      {"3 500 12 2 1 5 4 100 0 1 60 31 3", ""},
+      {"3 500 12 2 11 5 4 100 0 1 60 31 3", "Run 3: maximum clusters 11 is outside 2 to 10."},
+      {"3 500 12 2 1 5 4 100 0 1 60 31 3", "Run 3: maximum clusters 1 is outside 2 to 10."},
       {"3 500 12 2 10 0 4 100 0 1 60 31 3", "Run 3: replications 0 is outside 1 to 10."},
       {"3 500 12 2 10 11 4 100 0 1 60 31 3", "Run 3: replications 11 is outside 1 to 10."},
-      {"3 500 12 2 10 5 4 0 0 1 60 31 3", "Run 3: maximum iterations 0 is below 1."},
-      {"3 500 12 2 10 5 9 100 7 -4 0 300 99", ""},
+      {"3 500 12 2 10 5 0 100 0 1 60 31 3", "Run 3: start strategy 0 is outside 1 to 5."},
+      {"3 500 12 2 10 5 9 100 0 1 60 31 3", "Run 3: start strategy 9 is outside 1 to 5."},
+      {"3 500 12 2 10 5 5 100 0 1 60 31 3", "Run 3: replications 5 with start strategy 5, which takes exactly 1."},
+      {"3 500 12 2 10 5 4 0 0 1 60 31 3", "Run 3: maximum iterations 0 is outside 1 to 9999."},
+      {"3 500 12 2 10 5 4 10000 0 1 60 31 3", "Run 3: maximum iterations 10000 is outside 1 to 9999."},
+      {"3 500 12 2 10 5 4 65536 0 1 60 31 3", "Run 3: maximum iterations 65536 is outside 1 to 9999."},
+      {"3 500 12 2 10 5 4 65537 0 1 60 31 3", "Run 3: maximum iterations 65537 is outside 1 to 9999."},
+      {"3 500 12 2 10 5 4 100 7 1 60 31 3", "Run 3: pause each screen 7 is outside 0 to 1."},
+      {"3 500 12 2 10 5 4 100 -1 1 60 31 3", "Run 3: pause each screen -1 is outside 0 to 1."},
+      {"3 500 12 2 10 5 4 100 0 -4 60 31 3", "Run 3: minimum cluster size -4 is outside 0 to 32767."},
+      {"3 500 12 2 10 5 4 100 0 32768 60 31 3", "Run 3: minimum cluster size 32768 is outside 0 to 32767."},
+      {"3 500 12 2 10 5 4 100 0 1 0 31 3", "Run 3: lines per page 0 is outside 1 to 32767."},
+      {"3 500 12 2 10 5 4 100 0 1 65597 31 3", "Run 3: lines per page 65597 is outside 1 to 32767."},
+      {"3 500 12 2 10 5 4 100 0 1 60 0 3", "Run 3: colour 0 is outside 1 to 127."},
+      {"3 500 12 2 10 5 4 100 0 1 60 300 3", "Run 3: colour 300 is outside 1 to 127."},
+      {"3 500 12 2 10 5 4 100 0 1 60 34 3", "Run 3: colour 34 is a multiple of 17 (text and background alike)."},
+      {"3 500 12 2 10 5 4 100 0 1 60 31 -1", "Run 3: outlier distance -1 is outside 0 to 10."},
+      {"3 500 12 2 10 5 4 100 0 1 60 31 11", "Run 3: outlier distance 11 is outside 0 to 10."},
+      {"3 500 12 2 10 5 4 100 0 1 60 31 65536", "Run 3: outlier distance 65536 is outside 0 to 10."},
   };
   for (const Case& c : cases) {
     // As the first run and as a later run.
+    const bool batch_end = c.values[0] == '0';
     write_text("control.00", std::string("T\n") + c.values + "\n");
     ControlFileReader first;
     ASSERT_TRUE(first.open_control_file());
-    EXPECT_EQ(first.check_first_run(), *c.detail == '\0') << c.values;
+    EXPECT_EQ(first.check_first_run(), *c.detail == '\0' && !batch_end) << c.values;
     EXPECT_EQ(first.error_detail(), c.detail);
 
     write_text("control.00", std::string(RUN_1) + "T\n" + c.values + "\n");
@@ -223,7 +253,9 @@ TEST(EngineControlReader, RefusesValuesTheEngineCannotRun) {
     ASSERT_TRUE(later.check_first_run());
     RunControl run;
     ASSERT_EQ(later.read_next_run(run), RunReadResult::RUN_READ);
-    EXPECT_EQ(later.read_next_run(run), *c.detail ? RunReadResult::READ_ERROR : RunReadResult::RUN_READ) << c.values;
+    const RunReadResult expected =
+        *c.detail ? RunReadResult::READ_ERROR : (batch_end ? RunReadResult::BATCH_END : RunReadResult::RUN_READ);
+    EXPECT_EQ(later.read_next_run(run), expected) << c.values;
     EXPECT_EQ(later.error_detail(), c.detail);
   }
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "console/console_session.h"
 #include "engine/data_file.h"
+#include "engine/engine_limits.h"
 #include "engine/engine_fail.h"
 #include "engine/labels_file.h"
 #include "test_support.h"
@@ -115,6 +117,12 @@ TEST_F(DataFilesTest, RunCheckScreens) {
       {"infinity", with_value(-std::numeric_limits<float>::infinity()), 4, 100,
        {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.",
         "Record 4 (respondent 1003), variable 3: not a finite number.", "Press any key to continue.    1"}},
+      {"too large for the sums", with_value(1e34f), 4, 100,
+       {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.",
+        "Record 4 (respondent 1003), variable 3: 1e+34 is beyond +-1e+17.", "Press any key to continue.    1"}},
+      {"too small for the sums", with_value(-2e17f), 4, 100,
+       {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.",
+        "Record 4 (respondent 1003), variable 3: -2e+17 is beyond +-1e+17.", "Press any key to continue.    1"}},
   };
   for (const Case& c : cases) {
     std::remove("clusdat.02");
@@ -128,6 +136,45 @@ TEST_F(DataFilesTest, RunCheckScreens) {
       EXPECT_EQ(trimmed_row(screen, row, 10), c.rows[static_cast<std::size_t>(row - 10)]) << c.name << " row " << row;
     }
   }
+}
+
+// Values up to DATA_VALUE_LIMIT either way pass the run checks; the next float beyond does not.
+TEST_F(DataFilesTest, TheValueLimitIsInclusive) {
+  const float beyond = std::nextafter(DATA_VALUE_LIMIT, std::numeric_limits<float>::infinity());
+  struct Case {
+    float value;
+    int status;  // 0: passes
+  };
+  const Case cases[] = {{DATA_VALUE_LIMIT, 0}, {-DATA_VALUE_LIMIT, 0}, {std::numeric_limits<float>::denorm_min(), 0},
+                        {-0.0f, 0},            {beyond, 1},            {-beyond, 1}};
+  for (const Case& c : cases) {
+    auto list = records(3, 2);
+    list[1].values[1] = c.value;
+    write_file("clusdat.01", data_file_bytes({}, 2, list));
+    DataFileHeader header;
+    if (c.status == 0) {
+      EXPECT_EQ(check_data_file(1, 2, 32000, 2, header), 3) << c.value;
+      continue;
+    }
+    keys().press(' ');
+    EXPECT_EQ(ending_status([&] { check_data_file(1, 2, 32000, 2, header); }), c.status) << c.value;
+  }
+}
+
+// 32000 respondents at 1e34 would overflow the centre sums: without a terminal the refusal
+// goes to standard error and the status is 1.
+TEST_F(DataFilesTest, HeadlessRefusalOfAValueTooLarge) {
+  std::vector<RespondentRecord> list(32000, RespondentRecord{7, {1e34f}});
+  for (int r = 0; r < 32000; ++r) list[static_cast<std::size_t>(r)].respondent_number = r + 1;
+  write_file("clusdat.01", data_file_bytes({}, 1, list));
+  install_console_backend(make_headless_backend());
+  ::testing::internal::CaptureStderr();
+  DataFileHeader header;
+  EXPECT_EQ(ending_status([&] { check_data_file(1, 1, 32000, 2, header); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "THERE IS AN ERROR READING THE CLUSDAT FILE.\n"
+            "Record 1 (respondent 1), variable 1: 1e+34 is beyond +-1e+17.\n"
+            "Location code 1.\n");
 }
 
 TEST_F(DataFilesTest, TheBoxIsRedOverTheRowsOfItsKind) {

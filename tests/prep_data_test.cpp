@@ -7,6 +7,7 @@
 
 #include "console/program_end.h"
 #include "engine/data_file.h"
+#include "engine/engine_limits.h"
 #include "engine/labels_file.h"
 #include "prep/data_preparation.h"
 #include "prep/prep_error.h"
@@ -112,6 +113,18 @@ TEST(PrepareData, DecimalsBecomeTheNearest32BitFloats) {
       {11, {0.1F, 1.0F}}, {-5, {2.5e-3F, 2.0F}}, {7, {-7.0F, 3.0F}}};
   EXPECT_EQ(read_data_file(3).records, expected);
   EXPECT_EQ(read_file("clusdat.03").size(), 8u + 3u * 12u);
+}
+
+TEST(PrepareData, ValuesUpToTheEnginesLimitAreWritten) {
+  TempFolder folder;
+  write_text("survey.csv", "id,x\n1,1e17\n2,-1e17\n3,1.2e-38\n4,0\n");
+  prepare_data(request_for({"x"}));
+  const ReadBack back = read_data_file(3);
+  ASSERT_EQ(back.records.size(), 4u);
+  EXPECT_EQ(back.records[0].values[0], DATA_VALUE_LIMIT);
+  EXPECT_EQ(back.records[1].values[0], -DATA_VALUE_LIMIT);
+  EXPECT_EQ(back.records[2].values[0], 1.2e-38f);
+  EXPECT_EQ(back.records[3].values[0], 0.0f);
 }
 
 TEST(PrepareData, StandardizesWithTheSampleDeviation) {
@@ -342,7 +355,18 @@ TEST(PrepareData, BadInputEndsWithAMessageAndNoFile) {
        "Weight 2 is 0; a weight must be a positive number.",
        [](PrepRequest& r) { r.preprocessing.weights = {1, 0}; }},
       {"a value too large for a float", "id,x\n1,1e39\n", {"x"},
-       "\"survey.csv\", line 2, column \"x\": the value is too large for the data file."},
+       "\"survey.csv\", line 2, column \"x\": the value 1e+39 is too large for the engine's sums "
+       "(at most 1e+17 either way)."},
+      {"a value too large for the engine's sums", "id,x\n1,2\n2,-1e34\n", {"x"},
+       "\"survey.csv\", line 3, column \"x\": the value -1e+34 is too large for the engine's sums "
+       "(at most 1e+17 either way)."},
+      {"a weight that pushes a value over", "id,x\n1,2e16\n", {"x"},
+       "\"survey.csv\", line 2, column \"x\": the value 2e+17 after preprocessing is too large for the "
+       "engine's sums (at most 1e+17 either way).",
+       [](PrepRequest& r) { r.preprocessing.weights = {10}; }},
+      {"a value that would be written as 0", "id,x\n1,1e-50\n", {"x"},
+       "\"survey.csv\", line 2, column \"x\": the value 1e-50 is too close to 0 for a 32-bit float "
+       "(0, or at least 1.1754944e-38 either way)."},
       {"no respondents", "id,x\n", {"x"}, "\"survey.csv\" holds no respondents, only a header row."},
       {"everybody dropped", "id,x\n1,NA\n2,\n", {"x"},
        "Every respondent of \"survey.csv\" has a missing value; none is left.",
