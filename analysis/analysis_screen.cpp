@@ -121,6 +121,12 @@ std::optional<RunSolutions> read_settled_solutions(int run_number, const std::fu
   }
 }
 
+void offer_first_column(const CsvHeader& header, NameEntry& respondent) {
+  if (header.names.empty()) return;
+  const std::string& first = header.names.front();
+  set_text_field(respondent.data(), FORM_NAME_ENTRY, first.empty() || first.size() > FORM_NAME_ENTRY ? "1" : first);
+}
+
 void show_help(const std::string& title, const std::vector<std::string>& lines) {
   start_screen(title);
   int row = 3;

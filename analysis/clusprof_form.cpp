@@ -110,8 +110,7 @@ void show_columns(Form& form) {
     show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
                  string_printf("%zu columns: %s", header.names.size(), names.c_str()));
     if (form.respondent[0] == '\0' && !header.names.empty()) {
-      const std::string& first = header.names.front();
-      set_text_field(form.respondent.data(), FORM_NAME_ENTRY, first.empty() || first.size() > FORM_NAME_ENTRY ? "1" : first);
+      offer_first_column(header, form.respondent);
       print_at(RESPONDENT_ROW, FORM_ENTRY_COLUMN, printable(form.respondent.data(), FORM_NAME_ENTRY));
     }
   } catch (const PrepError& error) {
