@@ -77,7 +77,7 @@ void merge_help() {
                 "The merged file is written whole, replacing a file of that name; it may not",
                 "be the survey itself or the run's respid file.",
                 "",
-                "For scripts: clustab --run N --merge survey.csv --respondent COLUMN --out FILE.",
+                "For scripts: clustab --run N --merge SURVEY.csv -i COLUMN --out FILE.",
             });
 }
 
@@ -143,8 +143,9 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
         if (is_blank(entries.survey.data())) throw AnalysisError("Type the name of the survey's CSV file.");
         const MergeCounts counts = merge_into_survey(solutions, request);
         draw_screen(solutions, entries);
-        int row = FORM_MESSAGE_FIRST_ROW - 2;
-        for (const std::string& line : merge_summary_lines(solutions, request, counts)) {
+        const std::vector<std::string> lines = merge_summary_lines(solutions, request, counts);
+        int row = FORM_MESSAGE_LAST_ROW + 1 - 2 * static_cast<int>(lines.size());  // two rows for a long file name
+        for (const std::string& line : lines) {
           show_message(row, row + 1, line);
           row += 2;
         }

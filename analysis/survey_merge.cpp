@@ -150,8 +150,8 @@ std::vector<std::string> merge_summary_lines(const RunSolutions& solutions, cons
                                                 : "the columns " + names.front() + " to " + names.back();
   return {
       "Wrote " + request.output_path + ": " + request.survey_path + " with " + columns + " appended.",
-      "Rows of the survey: " + std::to_string(counts.rows) + "; of respondents the run did not cluster, left empty: " +
-          std::to_string(counts.not_clustered) + ".",
+      "Rows of the survey: " + std::to_string(counts.rows) + ".",
+      "Rows of respondents the run did not cluster, left empty: " + std::to_string(counts.not_clustered) + ".",
       "Respondents of the run without a row in the survey: " + std::to_string(counts.not_in_survey) + ".",
   };
 }

@@ -51,7 +51,12 @@ std::string merged_of(std::string marked) {
   return marked;
 }
 
-TEST(CsvRecordsTest, AgreesWithTheReaderOnEveryRow) {
+class CsvRecordsTest : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(CsvRecordsTest, AgreesWithTheReaderOnEveryRow) {
   // Quoted delimiters, line breaks and doubled quotes; CR LF, LF and lone CR line ends; blank
   // rows of every kind (empty, blanks, bare delimiters, empty quotes), blank lines before the
   // header, and a last record without a line end.
@@ -73,7 +78,7 @@ TEST(CsvRecordsTest, AgreesWithTheReaderOnEveryRow) {
   }
 }
 
-TEST(CsvRecordsTest, EachRecordEndsBeforeItsOwnLineEnd) {
+TEST_F(CsvRecordsTest, EachRecordEndsBeforeItsOwnLineEnd) {
   const std::string text = "\xEF\xBB\xBFid;t\r\n1;\"a\r\nb\"\n\r;;\r2;x";
   const std::vector<CsvRecord> records = split_csv_records(text, ';');
   ASSERT_EQ(records.size(), 5u);
@@ -127,7 +132,8 @@ TEST_F(SurveyMergeTest, KeepsEveryByteOfTheSurveyAndAppendsTheSolutions) {
   const MergeRequest request{"survey.csv", "id", "merged.csv"};
   EXPECT_EQ(merge_summary_lines(run, request, merge_into_survey(run, request)),
             (std::vector<std::string>{"Wrote merged.csv: survey.csv with the columns k2 to k3 appended.",
-                                      "Rows of the survey: 2; of respondents the run did not cluster, left empty: 0.",
+                                      "Rows of the survey: 2.",
+                                      "Rows of respondents the run did not cluster, left empty: 0.",
                                       "Respondents of the run without a row in the survey: 4."}));
 }
 
