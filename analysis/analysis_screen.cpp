@@ -14,6 +14,11 @@ void show_field_label(int row, const std::string& label) {
   print_at(row, FORM_LABEL_COLUMN, string_printf("%-31s:", label.c_str()));
 }
 
+void show_text_entry(int row, const std::string& label, const char* text, int width) {
+  show_field_label(row, label);
+  print_at(row, FORM_ENTRY_COLUMN, printable(text, width));
+}
+
 void show_number_entry(int row, int value) {
   set_cursor(row, FORM_ENTRY_COLUMN);
   if (value == 0) {

@@ -30,6 +30,8 @@ enum class FormStep { NEXT, PREVIOUS, FINISH, HELP, STAY };
 
 // A field's label, "Run number (1 - 20)" and its colon, at its row.
 void show_field_label(int row, const std::string& label);
+// A text field's label and its text, `width` characters at the most.
+void show_text_entry(int row, const std::string& label, const char* text, int width);
 // A number field's value; 0 shows as a blank field.
 void show_number_entry(int row, int value);
 

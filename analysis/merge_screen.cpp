@@ -44,12 +44,9 @@ void draw_screen(const RunSolutions& solutions, const Entries& entries) {
   print_at(HELD_ROW, FORM_LABEL_COLUMN,
            respid_file_name(solutions.run_number) + ": " + std::to_string(solutions.respondent_count()) +
                " respondents, " + solutions.held() + ".");
-  show_field_label(SURVEY_ROW, "Survey (CSV file)");
-  print_at(SURVEY_ROW, FORM_ENTRY_COLUMN, printable(entries.survey.data(), FORM_WIDE_ENTRY));
-  show_field_label(RESPONDENT_ROW, "Respondent number column");
-  print_at(RESPONDENT_ROW, FORM_ENTRY_COLUMN, printable(entries.respondent.data(), FORM_NAME_ENTRY));
-  show_field_label(OUTPUT_ROW, "Merged survey (CSV file)");
-  print_at(OUTPUT_ROW, FORM_ENTRY_COLUMN, printable(entries.output.data(), FORM_WIDE_ENTRY));
+  show_text_entry(SURVEY_ROW, "Survey (CSV file)", entries.survey.data(), FORM_WIDE_ENTRY);
+  show_text_entry(RESPONDENT_ROW, "Respondent number column", entries.respondent.data(), FORM_NAME_ENTRY);
+  show_text_entry(OUTPUT_ROW, "Merged survey (CSV file)", entries.output.data(), FORM_WIDE_ENTRY);
   print_at(NOTE_ROW, FORM_LABEL_COLUMN, "The merged survey keeps every row and column of the survey as it is and");
   print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN,
            "appends " + names.front() + (names.size() == 1 ? "" : " to " + names.back()) +

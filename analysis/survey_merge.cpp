@@ -37,13 +37,15 @@ void refuse_output_path(const MergeRequest& request, const std::string& respid) 
   if (::stat(output.c_str(), &file) != 0) return;  // a new file
   if (S_ISDIR(file.st_mode)) throw AnalysisError(quoted(output) + " is a folder; name a file for the merged survey.");
   if (!S_ISREG(file.st_mode)) {
-    throw AnalysisError(quoted(output) + " is no ordinary file (a pipe or a device); name a file for the merged survey.");
+    throw AnalysisError(quoted(output) +
+                        " is no ordinary file (a pipe or a device); name a file for the merged survey.");
   }
   if (same_file(file, request.survey_path)) {
     throw AnalysisError(quoted(output) + " is the survey itself; the merged survey goes to a file of its own.");
   }
   if (same_file(file, respid)) {
-    throw AnalysisError(quoted(output) + " is the run's " + quoted(respid) + "; name another file for the merged survey.");
+    throw AnalysisError(quoted(output) + " is the run's " + quoted(respid) +
+                        "; name another file for the merged survey.");
   }
 }
 
@@ -104,8 +106,9 @@ MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest&
     }
   }
   if (!header_seen || rows.size() != table.respondent_numbers.size()) {
-    throw AnalysisError(quoted(request.survey_path) + ": the reader found " + std::to_string(table.respondent_numbers.size()) +
-                        " respondents' rows, but their line ends give " + std::to_string(rows.size()) +
+    throw AnalysisError(quoted(request.survey_path) + ": the reader found " +
+                        std::to_string(table.respondent_numbers.size()) + " respondents' rows, but their line ends give " +
+                        std::to_string(rows.size()) +
                         "; nothing is written, so that no row is given another respondent's clusters.");
   }
 
@@ -127,8 +130,11 @@ MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest&
   for (std::size_t row = 0; row < rows.size(); ++row) {
     copy_to(records[rows[row]].cells_end);
     const auto found = respondent_at.find(table.respondent_numbers[row]);
-    if (found == respondent_at.end()) ++counts.not_clustered;
-    if (found != respondent_at.end()) in_survey[found->second] = true;
+    if (found == respondent_at.end()) {
+      ++counts.not_clustered;
+    } else {
+      in_survey[found->second] = true;
+    }
     for (const auto& members : solutions.clusters) {
       merged += delimiter;
       if (found != respondent_at.end()) merged += std::to_string(members[found->second]);
