@@ -15,6 +15,11 @@ void show_field_label(int row, const std::string& label) {
   print_at(row, FORM_LABEL_COLUMN, string_printf("%-31s:", label.c_str()));
 }
 
+void show_text_entry(int row, const std::string& label, const char* text, int width) {
+  show_field_label(row, label);
+  print_at(row, FORM_ENTRY_COLUMN, printable(text, width));
+}
+
 void show_number_entry(int row, int value) {
   set_cursor(row, FORM_ENTRY_COLUMN);
   if (value == 0) {
@@ -120,6 +125,12 @@ std::optional<RunSolutions> read_settled_solutions(int run_number, const std::fu
     show_refusal(error.what());
     return std::nullopt;
   }
+}
+
+void offer_first_column(const CsvHeader& header, NameEntry& respondent) {
+  if (header.names.empty()) return;
+  const std::string& first = header.names.front();
+  set_text_field(respondent.data(), FORM_NAME_ENTRY, first.empty() || first.size() > FORM_NAME_ENTRY ? "1" : first);
 }
 
 void show_help(const std::string& title, const std::vector<std::string>& lines) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/run_solutions.h"
+#include "prep/csv_reader.h"
 
 namespace korvan {
 
@@ -29,6 +30,8 @@ enum class FormStep { NEXT, PREVIOUS, FINISH, HELP, STAY };
 
 // A field's label, "Run number (1 - 20)" and its colon, at its row.
 void show_field_label(int row, const std::string& label);
+// A text field's label and its text, `width` characters at the most.
+void show_text_entry(int row, const std::string& label, const char* text, int width);
 // A number field's value; 0 shows as a blank field.
 void show_number_entry(int row, int value);
 
@@ -60,6 +63,10 @@ void show_refusal(const std::string& reason);
 // the reason shown, when they cannot be read or the user leaves the question.
 std::optional<RunSolutions> read_settled_solutions(int run_number, const std::function<void()>& draw_form,
                                                    const std::function<void(const RunSolutions&)>& check = {});
+
+// Offers the survey's first column for the respondent numbers: its name, or its position where
+// the name is empty or does not fit the entry.
+void offer_first_column(const CsvHeader& header, NameEntry& respondent);
 
 // A short help screen of lines, then back to the form at a key.
 void show_help(const std::string& title, const std::vector<std::string>& lines);

@@ -52,12 +52,9 @@ void draw_form(const Form& form) {
   show_held(form);
   show_field_label(CLUSTERS_ROW, "Solution: number of clusters");
   show_number_entry(CLUSTERS_ROW, form.clusters);
-  show_field_label(FILE_ROW, "Other variables (CSV file)");
-  print_at(FILE_ROW, FORM_ENTRY_COLUMN, printable(form.file_name.data(), FORM_WIDE_ENTRY));
-  show_field_label(RESPONDENT_ROW, "Respondent number column");
-  print_at(RESPONDENT_ROW, FORM_ENTRY_COLUMN, printable(form.respondent.data(), FORM_NAME_ENTRY));
-  show_field_label(VARIABLES_ROW, "Variables to profile");
-  print_at(VARIABLES_ROW, FORM_ENTRY_COLUMN, printable(form.variables.data(), FORM_WIDE_ENTRY));
+  show_text_entry(FILE_ROW, "Other variables (CSV file)", form.file_name.data(), FORM_WIDE_ENTRY);
+  show_text_entry(RESPONDENT_ROW, "Respondent number column", form.respondent.data(), FORM_NAME_ENTRY);
+  show_text_entry(VARIABLES_ROW, "Variables to profile", form.variables.data(), FORM_WIDE_ENTRY);
   print_at(NOTE_ROW, FORM_LABEL_COLUMN, "Columns by header name or position, separated by commas; a range such as");
   print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN, "q1-q12 or 3-14 takes every column from the first to the last.");
   show_instructions("Type each entry and ENTER; UP in a number field goes back to the one before.",
@@ -111,8 +108,7 @@ void show_columns(Form& form) {
     show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
                  count_of(static_cast<long>(header.names.size()), "column") + ": " + names);
     if (form.respondent[0] == '\0' && !header.names.empty()) {
-      const std::string& first = header.names.front();
-      set_text_field(form.respondent.data(), FORM_NAME_ENTRY, first.empty() || first.size() > FORM_NAME_ENTRY ? "1" : first);
+      offer_first_column(header, form.respondent);
       print_at(RESPONDENT_ROW, FORM_ENTRY_COLUMN, printable(form.respondent.data(), FORM_NAME_ENTRY));
     }
   } catch (const PrepError& error) {

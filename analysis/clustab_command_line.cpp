@@ -13,6 +13,7 @@
 #include "analysis/solution_overview.h"
 #include "analysis/text_output.h"
 #include "analysis/solutions_csv.h"
+#include "analysis/survey_merge.h"
 #include "analysis/tabulation_report.h"
 #include "engine/engine_limits.h"
 #include "prep/command_line.h"
@@ -50,7 +51,9 @@ int run_clustab_command_line(int argc, char** argv) {
   app.footer(
       "The file does not say how many clusters each solution has: they are those of run NN in\n"
       "control.00 when it matches the file; otherwise give --first-clusters. Without --rows and\n"
-      "--columns, each solution is tabulated against the next.");
+      "--columns, each solution is tabulated against the next. --merge keeps every byte of the survey\n"
+      "and appends the columns k2 ... k10 to its rows: 0 for an outlier, empty for a respondent the\n"
+      "run did not cluster.");
   std::string run_text;
   std::optional<int> rows;
   std::optional<int> columns;
@@ -98,6 +101,24 @@ int run_clustab_command_line(int argc, char** argv) {
       ->excludes(columns_option)
       ->excludes(view_option)
       ->excludes(overview_option);
+  MergeRequest merge;
+  auto* merge_option =
+      app.add_option("--merge", merge.survey_path,
+                     "Merge the solutions into the survey export SURVEY_CSV instead: writes it to --out with one\n"
+                     "column per solution appended")
+          ->type_name("SURVEY_CSV")
+          ->excludes(rows_option)
+          ->excludes(columns_option)
+          ->excludes(view_option)
+          ->excludes("--csv")
+          ->excludes(overview_option);
+  auto* out_option = app.add_option("--out", merge.output_path, "The merged survey's file, replaced whole")->type_name("FILE");
+  auto* respondent_option =
+      app.add_option("-i,--respondent", merge.respondent_column, "The survey's column of respondent numbers, by name or position")
+          ->type_name("COLUMN");
+  merge_option->needs(out_option)->needs(respondent_option);
+  out_option->needs(merge_option);
+  respondent_option->needs(merge_option);
   if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
   if (views.empty()) views.push_back(TableView::COUNTS);
 
@@ -124,6 +145,11 @@ int run_clustab_command_line(int argc, char** argv) {
     fix_first_clusters(solutions, first_clusters);
     if (!csv_path.empty()) {
       export_solutions_csv(solutions, csv_path);
+      return 0;
+    }
+    if (merge_option->count() > 0) {
+      const MergeCounts counts = merge_into_survey(solutions, merge);
+      for (const std::string& line : merge_summary_lines(solutions, merge, counts)) std::printf("%s\n", line.c_str());
       return 0;
     }
     const std::vector<Tabulation> tabulations = tabulations_of(solutions, rows, columns);

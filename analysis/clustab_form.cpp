@@ -7,6 +7,7 @@
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/cross_tabulation.h"
+#include "analysis/merge_screen.h"
 #include "analysis/tabulation_report.h"
 #include "console/screen.h"
 #include "console/screen_pieces.h"
@@ -70,6 +71,9 @@ void form_help() {
                 "from); keys 1, 2 and 3 switch between them.  All three are appended to",
                 "tabs.NN for the printer each time a table is shown.",
                 "",
+                "On a table, M merges every solution of the run into the survey export: a",
+                "copy of it with one column per solution appended (k2, k3, ...).",
+                "",
                 "For scripts: clustab --help.",
             });
 }
@@ -104,9 +108,10 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
     print_at(TABLE_MESSAGE_ROW, FORM_LABEL_COLUMN,
              "The counts and both percentages are appended to " + tabs_file_name(solutions.run_number) + ".");
     show_instructions("Press 1 for counts, 2 for row percentages, 3 for column percentages.",
-                      "Press END to choose other solutions.");
+                      "Press M to merge the solutions into the survey, END to choose others.");
     const std::uint16_t key = get_key();
     if (key == KEY_END || key == KEY_ESC) return;
+    if (key == 'M' || key == 'm') merge_into_survey_screen(solutions);
     if (key >= '1' && key <= '3') view = ALL_VIEWS[static_cast<std::size_t>(key - '1')];
   }
 }

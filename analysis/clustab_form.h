@@ -10,7 +10,7 @@ namespace korvan {
 [[noreturn]] void tabulate_solutions_form();
 
 // The table screen of one tabulation, after its three views are appended to "tabs.%02d": keys
-// 1, 2 and 3 choose the view, END or ESC goes back.
+// 1, 2 and 3 choose the view, M opens the merge into the survey, END or ESC goes back.
 void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation);
 
 }  // namespace korvan

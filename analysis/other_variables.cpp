@@ -49,19 +49,6 @@ Columns columns_of(const ProfileRequest& request) {
   return columns;
 }
 
-void refuse_repeated_respondents(const RunSolutions& solutions) {
-  std::unordered_map<std::int32_t, long> line_of;
-  for (int i = 0; i < solutions.respondent_count(); ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    const auto [first, fresh] = line_of.emplace(solutions.respondents[at], solutions.lines[at]);
-    if (fresh) continue;
-    throw AnalysisError("\"" + respid_file_name(solutions.run_number) + "\": respondent number " +
-                        std::to_string(solutions.respondents[at]) + " is on line " + std::to_string(first->second) +
-                        " and again on line " + std::to_string(solutions.lines[at]) +
-                        ", so the join would be ambiguous.");
-  }
-}
-
 bool is_missing(double value) { return std::isnan(value); }
 
 }  // namespace

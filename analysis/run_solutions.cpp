@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <unordered_map>
 
 #include "analysis/analysis_error.h"
 #include "control/control_file.h"
@@ -53,6 +54,19 @@ std::string RunSolutions::held() const {
   if (solution_count() == 1) return "the solution of " + std::to_string(first_clusters) + " clusters";
   return "the solutions of " + std::to_string(first_clusters) + " to " + std::to_string(clusters_of(solution_count() - 1)) +
          " clusters";
+}
+
+void refuse_repeated_respondents(const RunSolutions& solutions) {
+  std::unordered_map<std::int32_t, long> line_of;
+  for (int i = 0; i < solutions.respondent_count(); ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const auto [first, fresh] = line_of.emplace(solutions.respondents[at], solutions.lines[at]);
+    if (fresh) continue;
+    throw AnalysisError("\"" + respid_file_name(solutions.run_number) + "\": respondent number " +
+                        std::to_string(solutions.respondents[at]) + " is on line " + std::to_string(first->second) +
+                        " and again on line " + std::to_string(solutions.lines[at]) +
+                        ", so the join would be ambiguous.");
+  }
 }
 
 std::string respid_file_name(int run_number) { return "respid." + two_digits(run_number); }

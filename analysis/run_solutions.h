@@ -39,6 +39,10 @@ std::vector<int> runs_with_solutions();
 // respondents or more solutions than a run can make.
 RunSolutions read_run_solutions(int run_number);
 
+// Refuses a file that holds a respondent number twice (AnalysisError): a join by respondent
+// number would be ambiguous.
+void refuse_repeated_respondents(const RunSolutions& solutions);
+
 // The run of that number in "control.00", as the control values editor reads it: of two records
 // with one number the later counts, as the later run's file replaced the earlier one's.
 std::optional<RunControl> control_run(int run_number);

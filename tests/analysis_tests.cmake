@@ -2,6 +2,8 @@
 # in-process with the console's test back end, and the menu's options 4, 5 and 6 under tmux.
 korvan_test(clustab_test clustab_test.cpp)
 target_link_libraries(clustab_test PRIVATE korvan_analysis_screens)
+korvan_test(survey_merge_test survey_merge_test.cpp)
+target_link_libraries(survey_merge_test PRIVATE korvan_analysis)
 korvan_test(clusprof_test clusprof_test.cpp)
 target_link_libraries(clusprof_test PRIVATE korvan_analysis_screens)
 target_compile_definitions(clusprof_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")

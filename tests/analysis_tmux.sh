@@ -58,6 +58,27 @@ expect_status 0 "CSV to a file"
 awk -F, 'NR > 1 { print $1 }' solutions.csv | diff -q - <(awk '{ print $1 }' respid.01) >/dev/null ||
   fail "the CSV's respondents are not respid.01's"
 
+# The README's example: the survey with run 1's solutions appended; without them it is the
+# survey byte for byte, and they are respid.01's clusters.
+run "$bin/clustab" --run 1 --merge survey.csv --respondent resp_id --out survey-segments.csv
+expect_status 0 "clustab --merge"
+grep -qxF "Wrote survey-segments.csv: survey.csv with the columns k2 to k6 appended." <<<"$out" || fail "merge: $out"
+grep -qxF "Rows of respondents the run did not cluster, left empty: 0." <<<"$out" || fail "merge: $out"
+[ "$(head -n 1 survey-segments.csv)" = "$(head -n 1 survey.csv | tr -d '\r'),k2,k3,k4,k5,k6"$'\r' ] ||
+  fail "merged header: $(head -n 1 survey-segments.csv)"
+sed -E '1s/,k2,k3,k4,k5,k6\r$/\r/; 2,$s/(,[0-9]+){5}\r$/\r/' survey-segments.csv | cmp -s - survey.csv ||
+  fail "dropping the appended columns does not give back the survey"
+tr -d '\r' <survey-segments.csv | awk -F, 'NR > 1 { print $1, $(NF-4), $(NF-3), $(NF-2), $(NF-1), $NF }' |
+  diff -q - <(tr -d '\r' <respid.01 | awk '{ print $1, $2, $3, $4, $5, $6 }') >/dev/null ||
+  fail "the appended clusters are not respid.01's"
+run "$bin/clustab" --run 1 --merge survey.csv --respondent resp_id --out ./survey.csv
+expect_status 1 "a merge over the survey"
+[ "$err" = 'clustab: "./survey.csv" is the survey itself; the merged survey goes to a file of its own.' ] ||
+  fail "merge over the survey: $err"
+cmp -s survey.csv "$survey" || fail "the refused merge touched the survey"
+run "$bin/clustab" --run 1 --merge survey.csv --out other.csv
+expect_status 2 "a merge without the respondent column"
+
 run "$bin/clustab" --run 1 --rows 7 --columns 2
 expect_status 1 "a solution the run did not make"
 grep -qF 'holds the solutions of 2 to 6 clusters, not the solution of 7 clusters.' <<<"$err" || fail "7 clusters: $err"

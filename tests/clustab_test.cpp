@@ -312,6 +312,37 @@ TEST_F(ClustabFormTest, AsksForTheFirstNumberOfClustersWhenTheRunDoesNotSay) {
   EXPECT_EQ(trimmed_row(wait(5), 2), "         TABULATION OF 3 GROUP vs 4 GROUP SOLUTIONS   (Cluster 0 = outliers)");
 }
 
+TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
+  write_control(2, 4);
+  write_text("survey.csv", "id,v\r\n101,1\r\n999,2\r\n107,3\r\n");
+  // The table, M; the survey, its first column and the merged file's name are offered. END
+  // asks, ESC goes back to the entries, END and ENTER merge; a key goes back to the table.
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_END, KEY_ESC, KEY_END, KEY_ENTER, KEY_ENTER, KEY_END,
+                            std::uint16_t{'x'}}) {
+    keys().press(key);
+  }
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(1), 24), " Press M to merge the solutions into the survey, END to choose others.");
+  const ScreenState& entries = wait(2);
+  EXPECT_EQ(trimmed_row(entries, 1, 22), "MERGE THE SOLUTIONS INTO THE SURVEY");
+  EXPECT_EQ(trimmed_row(entries, 3, 3), "respid.01: 10 respondents, the solutions of 2 to 4 clusters.");
+  EXPECT_EQ(trimmed_row(entries, 5, 3), "Survey (CSV file)              : survey.csv");
+  EXPECT_EQ(trimmed_row(entries, 6, 3), "Respondent number column       : id");
+  EXPECT_EQ(trimmed_row(entries, 7, 3), "Merged survey (CSV file)       : survey-segments.csv");
+  EXPECT_EQ(trimmed_row(entries, 10, 3), "appends k2 to k4: each respondent's cluster, 0 for an outlier, left");
+  EXPECT_EQ(trimmed_row(wait(3), 18, 3), "Merge into survey.csv and write survey-segments.csv?");
+  EXPECT_EQ(trimmed_row(wait(3), 24), " or END to go back to the table without merging.");
+  EXPECT_EQ(trimmed_row(wait(4), 5, 36), "survey.csv");  // back at the entries after ESC
+  const ScreenState& merged = wait(6);
+  EXPECT_EQ(trimmed_row(merged, 14, 3), "Wrote survey-segments.csv: survey.csv with the columns k2 to k4 appended.");
+  EXPECT_EQ(trimmed_row(merged, 16, 3), "Rows of the survey: 3.");
+  EXPECT_EQ(trimmed_row(merged, 18, 3), "Rows of respondents the run did not cluster, left empty: 1.");
+  EXPECT_EQ(trimmed_row(merged, 20, 3), "Respondents of the run without a row in the survey: 8.");
+  EXPECT_EQ(trimmed_row(merged, 24), " Press any key to go back to the table.");
+  EXPECT_EQ(trimmed_row(wait(7), 2), "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)");
+  EXPECT_EQ(read_file("survey-segments.csv"), "id,v,k2,k3,k4\r\n101,1,1,1,1\r\n999,2,,,\r\n107,3,0,0,0\r\n");
+}
+
 TEST_F(ClustabFormTest, RunsThatCannotBeTabulated) {
   write_text("respid.02", "   101  1\r\n");
   for (std::uint16_t key : {std::uint16_t{'3'}, KEY_ENTER, std::uint16_t{'2'}, KEY_ENTER, KEY_END, std::uint16_t{'x'}}) {

@@ -114,10 +114,11 @@ TEST_F(KilledPairWriter, TheEngineReadsAWholePairAfterAKillAtEachStep) {
     EXPECT_TRUE(standardized ? new_labels : old_labels) << "killed after step " << step << ":\n" << clusout;
     EXPECT_EQ(pair_on_disk(), step >= 3 ? "new" : "old") << "killed after step " << step;
     EXPECT_EQ(folder_names(), (std::vector<std::string>{".korvan.lock", "clusdat.01", "clusout.01", "control.00",
-                                                        "labels.01", "summary.01"}))
+                                                        "labels.01", "solutions.01.json", "summary.01"}))
         << "killed after step " << step;
     std::filesystem::remove("clusout.01");
     std::filesystem::remove("summary.01");
+    std::filesystem::remove("solutions.01.json");
   }
 }
 

@@ -1,0 +1,163 @@
+#include "analysis/merge_screen.h"
+
+#include "analysis/analysis_error.h"
+#include "analysis/analysis_screen.h"
+#include "analysis/survey_merge.h"
+#include "console/field_editors.h"
+#include "console/screen.h"
+#include "console/screen_pieces.h"
+#include "prep/csv_reader.h"
+#include "prep/prep_error.h"
+#include "prep/prep_screen.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int HELD_ROW = 3;
+constexpr int SURVEY_ROW = 5;
+constexpr int RESPONDENT_ROW = 6;
+constexpr int OUTPUT_ROW = 7;
+constexpr int NOTE_ROW = 9;
+
+enum Field { SURVEY, RESPONDENT, OUTPUT, FIELD_COUNT };
+
+struct Entries {
+  WideEntry survey{};
+  NameEntry respondent{};
+  WideEntry output{};
+};
+
+// "survey.csv" is merged into "survey-segments.csv".
+std::string merged_file_name(const std::string& survey) {
+  const std::size_t dot = survey.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot > 0 && survey.find('/', dot) == std::string::npos;
+  if (!has_extension) return survey + "-segments.csv";
+  return survey.substr(0, dot) + "-segments" + survey.substr(dot);
+}
+
+bool is_blank(const char* entry) { return std::string(entry).find_first_not_of(' ') == std::string::npos; }
+
+void draw_screen(const RunSolutions& solutions, const Entries& entries) {
+  start_screen("MERGE THE SOLUTIONS INTO THE SURVEY");
+  const std::vector<std::string> names = merged_column_names(solutions);
+  print_at(HELD_ROW, FORM_LABEL_COLUMN,
+           respid_file_name(solutions.run_number) + ": " + std::to_string(solutions.respondent_count()) +
+               " respondents, " + solutions.held() + ".");
+  show_text_entry(SURVEY_ROW, "Survey (CSV file)", entries.survey.data(), FORM_WIDE_ENTRY);
+  show_text_entry(RESPONDENT_ROW, "Respondent number column", entries.respondent.data(), FORM_NAME_ENTRY);
+  show_text_entry(OUTPUT_ROW, "Merged survey (CSV file)", entries.output.data(), FORM_WIDE_ENTRY);
+  print_at(NOTE_ROW, FORM_LABEL_COLUMN, "The merged survey keeps every row and column of the survey as it is and");
+  print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN,
+           "appends " + names.front() + (names.size() == 1 ? "" : " to " + names.back()) +
+               ": each respondent's cluster, 0 for an outlier, left");
+  print_at(NOTE_ROW + 2, FORM_LABEL_COLUMN, "empty for respondents the run did not cluster.");
+  show_instructions("Type each entry and ENTER; ESC brings back what the entry held.",
+                    "Press END when the entries are right, or F1 for help.");
+}
+
+void merge_help() {
+  show_help("MERGING THE SOLUTIONS INTO THE SURVEY: HELP",
+            {
+                "A segmentation study ends with every respondent's segment in the survey.",
+                "This screen writes a copy of the survey export (a CSV file with a header",
+                "row and one row per respondent, as the data were prepared from) with one",
+                "column per solution of the run appended, named by its number of clusters:",
+                "k2 for the solution of 2 clusters, and so on.",
+                "",
+                "The rows are joined by respondent number, named by the column's header",
+                "name or its position (1 is the first column).  Outliers get cluster 0;",
+                "respondents the run did not cluster get empty cells; blank rows stay blank.",
+                "Every other byte of the survey stays as it was: its delimiter, quotes, line",
+                "ends and order.",
+                "",
+                "The merged file is written whole, replacing a file of that name; it may not",
+                "be the survey itself or the run's respid file.",
+                "",
+                "For scripts: clustab --run N --merge SURVEY.csv -i COLUMN --out FILE.",
+            });
+}
+
+// Offers the survey's first column for the respondent numbers, and a name for the merged file,
+// where those entries are empty.
+void offer_entries(Entries& entries) {
+  const std::string survey = entries.survey.data();
+  if (is_blank(survey.c_str())) return;
+  if (is_blank(entries.output.data())) set_text_field(entries.output.data(), FORM_WIDE_ENTRY, merged_file_name(survey));
+  if (entries.respondent[0] != '\0') return;
+  try {
+    offer_first_column(read_csv_header(survey), entries.respondent);
+  } catch (const PrepError&) {
+    // The merge says what is wrong with the file.
+  }
+}
+
+FormStep edit(Entries& entries, int field) {
+  if (field == SURVEY) return edit_text_entry(SURVEY_ROW, FORM_WIDE_ENTRY, entries.survey.data());
+  if (field == RESPONDENT) return edit_text_entry(RESPONDENT_ROW, FORM_NAME_ENTRY, entries.respondent.data());
+  return edit_text_entry(OUTPUT_ROW, FORM_WIDE_ENTRY, entries.output.data());
+}
+
+enum class Answer { MERGE, CHANGE, BACK };
+
+Answer ask_to_merge(const Entries& entries) {
+  show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
+               "Merge into " + printable(entries.survey.data(), FORM_WIDE_ENTRY) + " and write " +
+                   printable(entries.output.data(), FORM_WIDE_ENTRY) + "?");
+  show_instructions("Press ENTER to merge and write the file, ESC to change the entries,",
+                    "or END to go back to the table without merging.");
+  flush_keys();
+  for (;;) {
+    const std::uint16_t key = get_key();
+    if (key == KEY_ENTER) return Answer::MERGE;
+    if (key == KEY_ESC) return Answer::CHANGE;
+    if (key == KEY_END) return Answer::BACK;
+  }
+}
+
+}  // namespace
+
+void merge_into_survey_screen(const RunSolutions& solutions) {
+  Entries entries;
+  set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, only_csv_file());
+  offer_entries(entries);
+  draw_screen(solutions, entries);
+  int field = SURVEY;
+  for (;;) {
+    const FormStep step = edit(entries, field);
+    if (field == SURVEY) offer_entries(entries);
+    if (step == FormStep::HELP) merge_help();
+    if (step == FormStep::NEXT) field = (field + 1) % FIELD_COUNT;
+    if (step != FormStep::FINISH) {
+      draw_screen(solutions, entries);
+      continue;
+    }
+    const Answer answer = ask_to_merge(entries);
+    if (answer == Answer::BACK) return;
+    if (answer == Answer::MERGE) {
+      const MergeRequest request{entries.survey.data(), entries.respondent.data(), entries.output.data()};
+      try {
+        if (is_blank(entries.survey.data())) throw AnalysisError("Type the name of the survey's CSV file.");
+        const MergeCounts counts = merge_into_survey(solutions, request);
+        draw_screen(solutions, entries);
+        const std::vector<std::string> lines = merge_summary_lines(solutions, request, counts);
+        int row = FORM_MESSAGE_LAST_ROW + 1 - 2 * static_cast<int>(lines.size());  // two rows for a long file name
+        for (const std::string& line : lines) {
+          show_message(row, row + 1, line);
+          row += 2;
+        }
+        show_instructions("", "Press any key to go back to the table.");
+        flush_keys();
+        get_key();
+        return;
+      } catch (const AnalysisError& error) {
+        draw_screen(solutions, entries);
+        show_refusal(error.what());
+        continue;
+      }
+    }
+    draw_screen(solutions, entries);
+  }
+}
+
+}  // namespace korvan

@@ -1,0 +1,165 @@
+#include "analysis/survey_merge.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "analysis/analysis_error.h"
+#include "control/control_file.h"
+#include "prep/column_selection.h"
+#include "prep/csv_records.h"
+#include "prep/prep_error.h"
+#include "prep/respondent_table.h"
+
+namespace korvan {
+
+namespace {
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+bool same_file(const struct stat& file, const std::string& other_path) {
+  struct stat other {};
+  return ::stat(other_path.c_str(), &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
+}
+
+// The merged survey goes to a file of its own: never over the survey or the run's file it is
+// made from (under any name), and never into a folder, a pipe or a device.
+void refuse_output_path(const MergeRequest& request, const std::string& respid) {
+  const std::string& output = request.output_path;
+  if (output.empty()) throw AnalysisError("Name the file for the merged survey.");
+  struct stat file {};
+  if (::stat(output.c_str(), &file) != 0) return;  // a new file
+  if (S_ISDIR(file.st_mode)) throw AnalysisError(quoted(output) + " is a folder; name a file for the merged survey.");
+  if (!S_ISREG(file.st_mode)) {
+    throw AnalysisError(quoted(output) +
+                        " is no ordinary file (a pipe or a device); name a file for the merged survey.");
+  }
+  if (same_file(file, request.survey_path)) {
+    throw AnalysisError(quoted(output) + " is the survey itself; the merged survey goes to a file of its own.");
+  }
+  if (same_file(file, respid)) {
+    throw AnalysisError(quoted(output) + " is the run's " + quoted(respid) +
+                        "; name another file for the merged survey.");
+  }
+}
+
+std::string survey_bytes(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) throw AnalysisError("Cannot open " + quoted(path) + ": " + std::strerror(errno) + ".");
+  std::string text;
+  std::array<char, 1 << 16> block{};
+  for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;) text.append(block.data(), got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) throw AnalysisError("Cannot read " + quoted(path) + ": " + std::strerror(errno) + ".");
+  return text;
+}
+
+// The survey's respondent numbers, row by row, as the survey reader reads them.
+RespondentTable survey_respondents(const MergeRequest& request) {
+  try {
+    const CsvHeader header = read_csv_header(request.survey_path);
+    const TableRequest table_request{request.survey_path,
+                                     find_column(header.names, request.respondent_column),
+                                     {},
+                                     MissingValues::REFUSE,
+                                     std::numeric_limits<int>::max(),
+                                     false};
+    return read_respondents(table_request);
+  } catch (const PrepError& error) {
+    throw AnalysisError(error.what());
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> merged_column_names(const RunSolutions& solutions) {
+  std::vector<std::string> names;
+  for (int s = 0; s < solutions.solution_count(); ++s) names.push_back("k" + std::to_string(solutions.clusters_of(s)));
+  return names;
+}
+
+MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest& request) {
+  refuse_output_path(request, respid_file_name(solutions.run_number));
+  refuse_repeated_respondents(solutions);
+  const RespondentTable table = survey_respondents(request);
+  const std::string text = survey_bytes(request.survey_path);
+  const char delimiter = table.header.delimiter;
+  const std::vector<CsvRecord> records = split_csv_records(text, delimiter);
+
+  // The survey's rows are the records after the header that are not blank, in the reader's order.
+  std::vector<std::size_t> rows;
+  bool header_seen = false;
+  std::size_t header = 0;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    if (!header_seen) {
+      header_seen = records[r].has_cells;
+      header = r;
+    } else if (!records[r].blank) {
+      rows.push_back(r);
+    }
+  }
+  if (!header_seen || rows.size() != table.respondent_numbers.size()) {
+    throw AnalysisError(quoted(request.survey_path) + ": the reader found " +
+                        std::to_string(table.respondent_numbers.size()) + " respondents' rows, but their line ends give " +
+                        std::to_string(rows.size()) +
+                        "; nothing is written, so that no row is given another respondent's clusters.");
+  }
+
+  std::unordered_map<std::int32_t, std::size_t> respondent_at;
+  for (std::size_t i = 0; i < solutions.respondents.size(); ++i) respondent_at.emplace(solutions.respondents[i], i);
+  MergeCounts counts;
+  counts.rows = static_cast<long>(rows.size());
+  std::string merged;
+  merged.reserve(text.size() + rows.size() * static_cast<std::size_t>(3 * solutions.solution_count()));
+  std::size_t copied = 0;
+  const auto copy_to = [&](std::size_t end) {
+    merged.append(text, copied, end - copied);
+    copied = end;
+  };
+  // The names need no quotes under any of the delimiters.
+  copy_to(records[header].cells_end);
+  for (const std::string& name : merged_column_names(solutions)) (merged += delimiter) += name;
+  std::vector<bool> in_survey(solutions.respondents.size(), false);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    copy_to(records[rows[row]].cells_end);
+    const auto found = respondent_at.find(table.respondent_numbers[row]);
+    if (found == respondent_at.end()) {
+      ++counts.not_clustered;
+    } else {
+      in_survey[found->second] = true;
+    }
+    for (const auto& members : solutions.clusters) {
+      merged += delimiter;
+      if (found != respondent_at.end()) merged += std::to_string(members[found->second]);
+    }
+  }
+  copy_to(text.size());
+  counts.not_in_survey = static_cast<int>(std::count(in_survey.begin(), in_survey.end(), false));
+
+  if (!replace_file_contents(request.output_path, merged, WhenNoTemporaryFile::REFUSE)) {
+    throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
+  }
+  return counts;
+}
+
+std::vector<std::string> merge_summary_lines(const RunSolutions& solutions, const MergeRequest& request,
+                                             const MergeCounts& counts) {
+  const std::vector<std::string> names = merged_column_names(solutions);
+  const std::string columns = names.size() == 1 ? "the column " + names.front()
+                                                : "the columns " + names.front() + " to " + names.back();
+  return {
+      "Wrote " + request.output_path + ": " + request.survey_path + " with " + columns + " appended.",
+      "Rows of the survey: " + std::to_string(counts.rows) + ".",
+      "Rows of respondents the run did not cluster, left empty: " + std::to_string(counts.not_clustered) + ".",
+      "Respondents of the run without a row in the survey: " + std::to_string(counts.not_in_survey) + ".",
+  };
+}
+
+}  // namespace korvan

@@ -1,0 +1,24 @@
+// The records of a survey export as places in its bytes, for rewriting the file around its
+// cells: where each record's cells end and its own line end (CR LF, LF or CR) begins. Records
+// end where the survey reader ends them: at a line end outside double quotes, so that a quoted
+// cell may hold the delimiter, line breaks and doubled quotes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace korvan {
+
+struct CsvRecord {
+  std::size_t cells_end = 0;  // where its line end starts; the end of the text when it has none
+  bool has_cells = false;     // more than blanks: the reader takes it as a record
+  bool blank = false;         // no text in any cell: a row the reader skips
+};
+
+// The records of the whole file, a UTF-8 byte-order mark at its start included in no cell. The
+// header is the first record that has cells. Bad quoting is the reader's to refuse: the records
+// of a file it refuses mean nothing.
+std::vector<CsvRecord> split_csv_records(std::string_view text, char delimiter);
+
+}  // namespace korvan
