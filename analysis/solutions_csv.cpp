@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_error.h"
 #include "control/control_file.h"
+#include "engine/file_names.h"
 
 namespace korvan {
 
@@ -29,6 +30,10 @@ void export_solutions_csv(const RunSolutions& solutions, const std::string& path
     if (!written) throw AnalysisError(std::string("Cannot write to standard output: ") + std::strerror(errno) + ".");
     return;
   }
+  // Never over the files the solutions were read from.
+  const std::string refusal = output_path_refusal(
+      path, {respid_file_name(solutions.run_number), CONTROL_FILE_NAME, data_file_name(solutions.run_number)});
+  if (!refusal.empty()) throw AnalysisError("Cannot write \"" + path + "\": " + refusal + ".");
   if (!replace_file_contents(path, text)) throw AnalysisError("Cannot write \"" + path + "\": " + std::strerror(errno) + ".");
 }
 

@@ -15,7 +15,6 @@ ReportFile::~ReportFile() {
 }
 
 void ReportFile::open_for_append(const std::string& name) { open(name, "ab"); }
-void ReportFile::open_replacing(const std::string& name) { open(name, "wb"); }
 
 void ReportFile::open(const std::string& name, const char* mode) {
   if (file_) close();
@@ -61,8 +60,11 @@ void ReportFile::fail(int error_number) {
     std::fclose(file_);
     file_ = nullptr;
   }
-  const std::string reason = error_number ? std::strerror(error_number) : "write failed";
-  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING AN OUTPUT FILE."}, {13, name_ + ": " + reason + "."}});
+  output_file_error(name_, error_number ? std::strerror(error_number) : "write failed");
+}
+
+void output_file_error(const std::string& name, const std::string& reason) {
+  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING AN OUTPUT FILE."}, {13, name + ": " + reason + "."}});
 }
 
 std::string report_date_time(std::time_t when) {
