@@ -58,6 +58,20 @@ expect_status 0 "CSV to a file"
 awk -F, 'NR > 1 { print $1 }' solutions.csv | diff -q - <(awk '{ print $1 }' respid.01) >/dev/null ||
   fail "the CSV's respondents are not respid.01's"
 
+# Standard output that cannot be written (a full disk, a closed pipe) ends with status 1 and a
+# message, never with a silent success or a silent death by SIGPIPE.
+for output in full closed_pipe; do
+  for command in "clustab --run 1 --csv -" "clustab --run 2" \
+    "clusprof survey.csv --run 1 --clusters 3 --respondent resp_id --variables age"; do
+    # shellcheck disable=SC2086
+    run_to_$output "$bin/"$command
+    expect_status 1 "$command to a $output"
+    reason="No space left on device"
+    [ "$output" = full ] || reason="Broken pipe"
+    [ "$err" = "${command%% *}: Cannot write to standard output: $reason." ] || fail "$command to a $output: $err"
+  done
+done
+
 run "$bin/clustab" --run 1 --rows 7 --columns 2
 expect_status 1 "a solution the run did not make"
 grep -qF 'holds the solutions of 2 to 6 clusters, not the solution of 7 clusters.' <<<"$err" || fail "7 clusters: $err"

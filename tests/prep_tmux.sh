@@ -56,7 +56,14 @@ values=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(); print(s
 run "$bin/clusprep" -r 6 -i id -v x,y --missing MEAN small.csv
 expect_status 0 "filling with means"
 grep -q "^Filled 1 missing value with the variable's mean.$" <<<"$out" || fail "filling with means: $out"
-rm small.csv clusdat.0[56] labels.0[56]
+for output in full closed_pipe; do
+  run_to_$output "$bin/clusprep" -r 7 -i id -v x,y --missing drop --replace small.csv
+  expect_status 1 "the summary to a $output"
+  reason="No space left on device"
+  [ "$output" = full ] || reason="Broken pipe"
+  [ "$err" = "clusprep: Cannot write to standard output: $reason." ] || fail "the summary to a $output: $err"
+done
+rm small.csv clusdat.0[567] labels.0[567]
 
 run "$bin/cluslab" --help
 expect_status 0 "cluslab --help"
