@@ -1,6 +1,6 @@
 // The engine's reports, "clusout.%02d" and "summary.%02d", opened for appending; lines end in
-// carriage return and line feed. A file that cannot be opened or written ends the program on an error
-// screen naming it, rather than losing lines.
+// carriage return and line feed. A file that cannot be opened or written ends the program on an
+// error screen naming it, rather than losing lines.
 #pragma once
 
 #include <cstdio>
