@@ -11,6 +11,8 @@
 #include "analysis/other_variables.h"
 #include "analysis/profile_report.h"
 #include "engine/engine_limits.h"
+#include "console/text_format.h"
+#include "prep/checked_output.h"
 #include "prep/command_line.h"
 
 namespace korvan {
@@ -47,9 +49,9 @@ int run_clusprof_command_line(int argc, char** argv) {
     fix_first_clusters(solutions, first_clusters);
     const ClusterProfile profile = profile_on_other_variables(solutions, request);
     append_profile(profile, std::time(nullptr));
-    for (const std::string& line : join_summary_lines(profile)) std::printf("%s\n", line.c_str());
-    std::printf("Overall F %.2f.  Appended to %s.\n", profile.stats.overall_f,
-                profile_file_name(profile.run_number).c_str());
+    for (const std::string& line : join_summary_lines(profile)) print_output(line + "\n");
+    print_output(string_printf("Overall F %.2f.  Appended to %s.\n", profile.stats.overall_f,
+                               profile_file_name(profile.run_number).c_str()));
   } catch (const AnalysisError& error) {
     return refused("clusprof", error);
   }

@@ -3,13 +3,16 @@
 #include "analysis/clusprof_command_line.h"
 #include "analysis/clusprof_form.h"
 #include "console/console_session.h"
+#include "prep/checked_output.h"
 
 int main(int argc, char** argv) {
   using namespace korvan;
   if (argc > 1) {
     // A printer file that cannot be written ends the program: its error screen has said why on
-    // standard error.
-    return run_program("clusprof", 1, [&] { return run_clusprof_command_line(argc, argv); });
+    // standard error. What standard output cannot take ends with status 1 too.
+    return with_checked_output("clusprof", [&] {
+      return run_program("clusprof", 1, [&] { return run_clusprof_command_line(argc, argv); });
+    });
   }
   return run_form("clusprof", profile_clusters_form);
 }

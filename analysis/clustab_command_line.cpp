@@ -16,6 +16,7 @@
 #include "analysis/survey_merge.h"
 #include "analysis/tabulation_report.h"
 #include "engine/engine_limits.h"
+#include "prep/checked_output.h"
 #include "prep/command_line.h"
 
 namespace korvan {
@@ -154,10 +155,10 @@ int run_clustab_command_line(int argc, char** argv) {
     }
     const std::vector<Tabulation> tabulations = tabulations_of(solutions, rows, columns);
     for (const Tabulation& tabulation : tabulations) {
-      for (const TableView view : views) std::printf("%s", tabulation_text(tabulation, view, false).c_str());
+      for (const TableView view : views) print_output(tabulation_text(tabulation, view, false));
     }
     append_tabulations(solutions, tabulations, views, std::time(nullptr));
-    std::printf("\nAppended to %s.\n", tabs_file_name(solutions.run_number).c_str());
+    print_output("\nAppended to " + tabs_file_name(solutions.run_number) + ".\n");
   } catch (const AnalysisError& error) {
     return refused("clustab", error);
   }

@@ -11,6 +11,7 @@
 
 #include "analysis/analysis_error.h"
 #include "control/control_file.h"
+#include "engine/data_file.h"
 #include "engine/engine_limits.h"
 #include "engine/file_names.h"
 #include "prep/message_text.h"
@@ -41,6 +42,21 @@ std::optional<std::vector<long long>> whole_numbers(const std::string& line) {
     numbers.push_back(number);
     pos = end;
   }
+}
+
+// The engine writes a line for each of the run's N respondents: the smaller of the run's
+// respondents in control.00 and the complete records in its data file. With both files there,
+// another count means a file cut short (a run killed while writing it) or another run's file.
+void check_respondent_count(const RunSolutions& solutions) {
+  const auto run = control_run(solutions.run_number);
+  if (!run || run->respondents < 1) return;
+  const auto present = count_data_records(solutions.run_number, run->variables, run->respondents);
+  if (!present || *present < 1 || *present == solutions.respondent_count()) return;
+  throw AnalysisError(quoted(respid_file_name(solutions.run_number)) + " holds " +
+                      std::to_string(solutions.respondent_count()) + " respondents where run " +
+                      std::to_string(solutions.run_number) + " has " + std::to_string(*present) + " (" +
+                      CONTROL_FILE_NAME + " and " + data_file_name(solutions.run_number) +
+                      "): the file is cut short or is not this run's; run the batch again.");
 }
 
 }  // namespace
@@ -111,9 +127,9 @@ RunSolutions read_run_solutions(int run_number) {
       }
       solutions.clusters.resize(static_cast<std::size_t>(count));
     } else if (count != solutions.solution_count()) {
-      throw AnalysisError(where + ": " + count_of(count, "cluster") + " where line " +
+      throw AnalysisError(where + ": " + count_of(count, "solution") + " where line " +
                           std::to_string(solutions.lines.front()) + " has " +
-                          std::to_string(solutions.solution_count()) + ".");
+                          std::to_string(solutions.solution_count()) + "; the file is damaged or cut short.");
     }
     if (solutions.respondent_count() == MAX_RESPONDENTS) {
       throw AnalysisError(quoted(name) + " holds more than " + std::to_string(MAX_RESPONDENTS) +
@@ -136,6 +152,7 @@ RunSolutions read_run_solutions(int run_number) {
   }
   if (in.bad()) throw AnalysisError("Cannot read " + quoted(name) + ": " + std::strerror(errno) + ".");
   if (solutions.respondents.empty()) throw AnalysisError(quoted(name) + " holds no respondents.");
+  check_respondent_count(solutions);
   return solutions;
 }
 

@@ -36,7 +36,8 @@ std::vector<int> runs_with_solutions();
 // Reads the file; first_clusters stays 0. Throws AnalysisError for a missing or unreadable file,
 // one without respondents, a line that is not all whole numbers, a line whose number of solutions
 // differs from the first line's, a cluster number outside 0 to 10, more than MAX_RESPONDENTS
-// respondents or more solutions than a run can make.
+// respondents or more solutions than a run can make, and, where control.00 has the run and its
+// data file is there, a number of respondents other than the run's N.
 RunSolutions read_run_solutions(int run_number);
 
 // Refuses a file that holds a respondent number twice (AnalysisError): a join by respondent

@@ -1,6 +1,8 @@
 #include "analysis/solutions_csv.h"
 
 #include "analysis/text_output.h"
+#include "control/control_file.h"
+#include "engine/file_names.h"
 
 namespace korvan {
 
@@ -18,7 +20,9 @@ std::string solutions_csv(const RunSolutions& solutions) {
 }
 
 void export_solutions_csv(const RunSolutions& solutions, const std::string& path) {
-  write_text_output(path, solutions_csv(solutions));
+  // Never over the files the solutions were read from.
+  write_text_output(path, solutions_csv(solutions),
+                    {respid_file_name(solutions.run_number), CONTROL_FILE_NAME, data_file_name(solutions.run_number)});
 }
 
 }  // namespace korvan

@@ -11,8 +11,9 @@ namespace korvan {
 
 std::string solutions_csv(const RunSolutions& solutions);
 
-// Writes the CSV to the named file, replacing it whole, or to standard output for "-". Throws
-// AnalysisError when it cannot be written.
+// Writes the CSV to the named file, replacing it whole (through a symbolic link, at its target),
+// or to standard output for "-". Throws AnalysisError when it cannot be written, and refuses a
+// path that is a folder, a FIFO, a device, or one of the run's files that the solutions come from.
 void export_solutions_csv(const RunSolutions& solutions, const std::string& path);
 
 }  // namespace korvan

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvan {
 
-// Throws AnalysisError naming the file and the reason when it cannot be written.
-void write_text_output(const std::string& path, const std::string& text);
+// Refuses, before writing, a path that is a folder, a FIFO or a device, or the same file as one
+// of `inputs`. Throws AnalysisError naming the file and the reason when it cannot be written.
+void write_text_output(const std::string& path, const std::string& text, const std::vector<std::string>& inputs = {});
 
 }  // namespace korvan

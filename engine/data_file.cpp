@@ -127,6 +127,17 @@ void data_file_error(int kind, int location_code, const std::string& reason) {
   engine_fail_boxed(11, 17, lines, location_code);
 }
 
+std::optional<int> count_data_records(int run_number, int variables, int respondents) {
+  DataFile file;
+  DataFileHeader header;
+  if (!file.open(run_number) || !file.read_data_header(header) || header.file_variables != variables) return std::nullopt;
+  float values[MAX_VARIABLES];
+  std::int32_t respondent_id = 0;
+  int present = 0;
+  while (present < respondents && file.read_respondent(variables, values, respondent_id) == 1) ++present;
+  return present;
+}
+
 std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
                              DataFileHeader& header) {
   DataFile file;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace korvan {
@@ -78,6 +79,11 @@ enum DataFileLocation : int {
   LOCATION_A_PRIORI_OPEN = 13,
   LOCATION_A_PRIORI_RECORD = 14,
 };
+
+// N as the run checks find it, without the checks' error screens: the complete records of
+// `variables` values in "clusdat.%02d", counted up to `respondents`. Nothing when the file cannot
+// be opened or read, or its header gives another number of variables.
+std::optional<int> count_data_records(int run_number, int variables, int respondents);
 
 // The run checks: opens the file (once more if the first attempt fails), checks the variable
 // count, counts the complete records present up to `respondents`, and refuses values that are

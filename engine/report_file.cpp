@@ -15,7 +15,6 @@ ReportFile::~ReportFile() {
 }
 
 void ReportFile::open_for_append(const std::string& name) { open(name, "ab"); }
-void ReportFile::open_replacing(const std::string& name) { open(name, "wb"); }
 
 void ReportFile::open(const std::string& name, const char* mode) {
   if (file_) close();

@@ -1,7 +1,6 @@
-// The engine's text files: the run's two reports, "clusout.%02d" and "summary.%02d", opened
-// for appending, and the respondent identification file, replaced whole; lines end in carriage
-// return and line feed. A file that cannot be opened or written ends the program on an error
-// screen naming it, rather than losing lines.
+// The engine's reports, "clusout.%02d" and "summary.%02d", opened for appending; lines end in
+// carriage return and line feed. A file that cannot be opened or written ends the program on an
+// error screen naming it, rather than losing lines.
 #pragma once
 
 #include <cstdio>
@@ -19,8 +18,6 @@ class ReportFile {
 
   // Opens the named file for appending, creating it when absent.
   void open_for_append(const std::string& name);
-  // Creates the named file, replacing an earlier one.
-  void open_replacing(const std::string& name);
   // Formatted output; each line feed is written as carriage return and line feed.
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Flushes and closes; a failure shows the report error screen.
@@ -36,6 +33,10 @@ class ReportFile {
   std::FILE* file_ = nullptr;
   std::string name_;
 };
+
+// The output-file error screen, "THERE IS AN ERROR WRITING AN OUTPUT FILE." over "NAME: reason.",
+// which ends the program.
+[[noreturn]] void output_file_error(const std::string& name, const std::string& reason);
 
 // The report's date and time: "Mon Dec 07 09:05:03 2026" and a line end; the day of the
 // month keeps its leading zero.

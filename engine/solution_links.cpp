@@ -1,12 +1,15 @@
 #include "engine/solution_links.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "console/screen.h"
 #include "console/text_format.h"
+#include "control/control_file.h"
 #include "control/integer_scan.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
@@ -94,8 +97,9 @@ void save_respondent_ids(EngineState& engine) {
     close_solutions();
     data_file_error(1, LOCATION_RESPID_OPEN);
   }
-  ReportFile respid;
-  respid.open_replacing(respid_file_name(run.run_number));
+  // Built whole, then put in place of the old file at once: a run that ends halfway leaves the
+  // old file whole, never a part of the new one.
+  std::string respid;
   data.read_data_header(engine.header);
   float values[MAX_VARIABLES];
   for (int j = 0; j < engine.respondents_present; ++j) {
@@ -112,13 +116,18 @@ void save_respondent_ids(EngineState& engine) {
       }
       line += string_printf("%3d", static_cast<int>(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE))));
     }
-    respid.printf("%s\n", line.c_str());
+    respid += line + "\r\n";
     set_cursor(12, 37);
     screen_printf("%6d", j + 1);
   }
   close_solutions();
-  respid.close();
   data.close();
+  const std::string name = respid_file_name(run.run_number);
+  if (!replace_file_contents(name, respid, WhenNoTemporaryFile::REFUSE)) {
+    const std::string error = std::strerror(errno);
+    const std::string refusal = output_path_refusal(resolved_output_path(name));
+    output_file_error(name, refusal.empty() ? error : refusal);
+  }
   clear_line_from(10, 24);
   clear_line_from(12, 37);
 }

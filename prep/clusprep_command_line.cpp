@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/engine_limits.h"
+#include "prep/checked_output.h"
 #include "prep/command_line.h"
 #include "prep/data_preparation.h"
 #include "prep/prep_error.h"
@@ -53,7 +54,7 @@ int run_command_line(int argc, char** argv) {
   for (char& c : missing_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   request.missing = missing_choices.at(missing_text);
   try {
-    for (const std::string& line : summary_lines(prepare_data(request))) std::printf("%s\n", line.c_str());
+    for (const std::string& line : summary_lines(prepare_data(request))) print_output(line + "\n");
   } catch (const PrepError& error) {
     return refused("clusprep", error);
   }

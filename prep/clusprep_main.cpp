@@ -1,11 +1,12 @@
 // clusprep: prepares a run's data file and labels file from a survey export in CSV. With
 // arguments it works from the command line; without, it shows its form (the main menu's option 3).
 #include "console/console_session.h"
+#include "prep/checked_output.h"
 #include "prep/clusprep_command_line.h"
 #include "prep/prep_form.h"
 
 int main(int argc, char** argv) {
   using namespace korvan;
-  if (argc > 1) return run_command_line(argc, argv);
+  if (argc > 1) return with_checked_output("clusprep", [&] { return run_command_line(argc, argv); });
   return run_form("clusprep", prepare_data_form);
 }

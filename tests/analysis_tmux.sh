@@ -78,6 +78,19 @@ expect_status 1 "a merge over the survey"
 cmp -s survey.csv "$survey" || fail "the refused merge touched the survey"
 run "$bin/clustab" --run 1 --merge survey.csv --out other.csv
 expect_status 2 "a merge without the respondent column"
+# Standard output that cannot be written (a full disk, a closed pipe) ends with status 1 and a
+# message, never with a silent success or a silent death by SIGPIPE.
+for output in full closed_pipe; do
+  for command in "clustab --run 1 --csv -" "clustab --run 2" \
+    "clusprof survey.csv --run 1 --clusters 3 --respondent resp_id --variables age"; do
+    # shellcheck disable=SC2086
+    run_to_$output "$bin/"$command
+    expect_status 1 "$command to a $output"
+    reason="No space left on device"
+    [ "$output" = full ] || reason="Broken pipe"
+    [ "$err" = "${command%% *}: Cannot write to standard output: $reason." ] || fail "$command to a $output: $err"
+  done
+done
 
 run "$bin/clustab" --run 1 --rows 7 --columns 2
 expect_status 1 "a solution the run did not make"

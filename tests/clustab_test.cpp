@@ -2,6 +2,7 @@
 // solutions in three views against hand-counted fixtures, the CSV export, the printer file and
 // the form.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,8 +82,8 @@ TEST_F(ClustabTest, RefusesFilesThatAreNoRespondentIdentification) {
       {"", "\"respid.01\" holds no respondents."},
       {"   101\r\n", "\"respid.01\", line 1: a respondent number without any cluster."},
       {"   101  1  2\r\n   102  1  x\r\n", "\"respid.01\", line 2: only whole numbers belong in a respondent identification file."},
-      {"   101  1  2\r\n   102  1  2  3\r\n", "\"respid.01\", line 2: 3 clusters where line 1 has 2."},
-      {"   101  1  2\r\n   102  1\r\n", "\"respid.01\", line 2: 1 cluster where line 1 has 2."},
+      {"   101  1  2\r\n   102  1  2  3\r\n", "\"respid.01\", line 2: 3 solutions where line 1 has 2; the file is damaged or cut short."},
+      {"   101  1  2\r\n   102  1\r\n", "\"respid.01\", line 2: 1 solution where line 1 has 2; the file is damaged or cut short."},
       {"   101  1 11\r\n", "\"respid.01\", line 1: 11 is no cluster number (0 to 10)."},
       {"   101 -1  2\r\n", "\"respid.01\", line 1: -1 is no cluster number (0 to 10)."},
       {"   101  1  2  3  4  5  6  7  8  9  1\r\n", "\"respid.01\", line 1: 10 clusters, more solutions than a run makes (at most 9)."},
@@ -102,6 +103,55 @@ TEST_F(ClustabTest, RefusesFilesThatAreNoRespondentIdentification) {
   for (int i = 0; i <= MAX_RESPONDENTS; ++i) many += std::to_string(i) + " 1 2\n";
   write_text("respid.01", many);
   EXPECT_THROW(read_run_solutions(1), AnalysisError);
+}
+
+// With control.00 and clusdat.01 both there, the file must hold a line for each of the run's N
+// respondents (the smaller of the run's respondents and the data file's records): a run killed
+// while writing it leaves fewer.
+TEST_F(ClustabTest, RefusesAFileCutShort) {
+  std::string nine = RESPID;
+  nine.erase(nine.find("   110"));
+  std::vector<RespondentRecord> records;
+  for (int r = 0; r < 12; ++r) records.push_back({101 + r, {1, 2, 3}});
+  struct Case {
+    const char* name;
+    int respondents;  // in control.00; 0: no control.00
+    int records;      // in clusdat.01; -1: no clusdat.01
+    std::string respid;
+    const char* message;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"N lines", 10, 12, RESPID, nullptr},
+      {"N from the data file", 32000, 10, RESPID, nullptr},
+      {"cut short", 10, 12, nine,
+       "\"respid.01\" holds 9 respondents where run 1 has 10 (control.00 and clusdat.01): the file is cut short or "
+       "is not this run's; run the batch again."},
+      {"a line too many", 9, 12, RESPID,
+       "\"respid.01\" holds 10 respondents where run 1 has 9 (control.00 and clusdat.01): the file is cut short or "
+       "is not this run's; run the batch again."},
+      {"no data file", 10, -1, nine, nullptr},
+      {"no control file", 0, 12, nine, nullptr},
+      {"a line cut short", 10, 12, nine + "   110  0",
+       "\"respid.01\", line 10: 1 solution where line 1 has 3; the file is damaged or cut short."},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("control.00");
+    std::filesystem::remove("clusdat.01");
+    if (c.respondents > 0) {
+      RunControl run = default_run(1, "Shoppers", c.respondents, 3);
+      write_text("control.00", control_file_text({run}));
+    }
+    if (c.records >= 0) {
+      write_file("clusdat.01", data_file_bytes({}, 3, {records.begin(), records.begin() + c.records}));
+    }
+    write_text("respid.01", c.respid);
+    try {
+      const RunSolutions solutions = read_run_solutions(1);
+      EXPECT_EQ(c.message, nullptr) << c.name;
+    } catch (const AnalysisError& error) {
+      EXPECT_STREQ(error.what(), c.message ? c.message : "(read)") << c.name;
+    }
+  }
 }
 
 TEST_F(ClustabTest, NumbersOfClustersFromTheRunOrTheUser) {
@@ -227,6 +277,52 @@ TEST_F(ClustabTest, CountsOfOneInTheSingular) {
   append_tabulations(single, {cross_tabulate(single, 0, 1)}, {TableView::COUNTS}, 0);
   const std::string tabs = read_file("tabs.01");
   EXPECT_EQ(tabs.rfind("01 Shoppers\r\nTabulation of respid.01, 1 respondent    ", 0), 0u) << tabs;
+}
+
+// The CSV goes where its path leads: through a symbolic link to the link's target. It never
+// replaces the run's own files, a FIFO or a folder.
+TEST_F(ClustabTest, CsvRefusesPathsThatAreNoFileToReplace) {
+  write_control(2, 4);
+  std::vector<RespondentRecord> records;
+  for (int r = 0; r < 10; ++r) records.push_back({101 + r, {1, 2, 3}});
+  write_file("clusdat.01", data_file_bytes({}, 3, records));
+  const RunSolutions solutions = solutions_from(RESPID, 2);
+  std::filesystem::create_directory("exports");
+  std::filesystem::create_symlink("exports/solutions.csv", "latest.csv");
+  export_solutions_csv(solutions, "latest.csv");
+  EXPECT_TRUE(std::filesystem::is_symlink("latest.csv"));
+  EXPECT_EQ(read_file("exports/solutions.csv").rfind("respondent,k2,k3,k4\r\n101,1,1,1\r\n", 0), 0u);
+
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  std::filesystem::create_directory("folder");
+  std::filesystem::create_symlink("respid.01", "respid-link");
+  std::filesystem::create_hard_link("control.00", "control-copy");
+  const struct {
+    const char* path;
+    const char* message;
+  } cases[] = {
+      {"respid.01", "Cannot write \"respid.01\": Is the same file as respid.01."},
+      {"respid-link", "Cannot write \"respid-link\": Is the same file as respid.01."},
+      {"./respid.01", "Cannot write \"./respid.01\": Is the same file as respid.01."},
+      {"control-copy", "Cannot write \"control-copy\": Is the same file as control.00."},
+      {"clusdat.01", "Cannot write \"clusdat.01\": Is the same file as clusdat.01."},
+      {"fifo", "Cannot write \"fifo\": Is a FIFO."},
+      {"folder", "Cannot write \"folder\": Is a directory."},
+      {"/dev/null", "Cannot write \"/dev/null\": Is a device."},
+  };
+  const std::string control = read_file("control.00");
+  for (const auto& c : cases) {
+    try {
+      export_solutions_csv(solutions, c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const AnalysisError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+  EXPECT_EQ(read_file("respid.01"), RESPID);
+  EXPECT_EQ(read_file("control.00"), control);
+  EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
+  EXPECT_TRUE(std::filesystem::is_symlink("respid-link"));
 }
 
 TEST_F(ClustabTest, PrinterFileKeepsEachTableOnOnePage) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "control/control_file.h"
 #include "control/control_reader.h"
@@ -118,6 +122,45 @@ TEST(EditorControlFile, ReadOnlyFolderRewritesInPlace) {
     ::chmod(".", 0755);
     EXPECT_EQ(read_file("control.00"), "Changed\r\n1 1 1 2 2 1 1 1 0 0 60 31 0 \r\n");
   });
+}
+
+// Whole files are replaced through symbolic links, at the link's last target, so that a link
+// stays a link; a folder or a FIFO is no file to replace and stays as it is.
+TEST(ReplaceFileContents, WritesThroughLinksAndLeavesSpecialFilesAlone) {
+  TempFolder folder;
+  std::filesystem::create_directory("kept");
+  write_text("kept/control.00", "old");
+  std::filesystem::create_symlink("kept/control.00", "control.00");
+  std::filesystem::create_symlink("control.00", "second");  // a link to a link
+  std::filesystem::create_symlink("data", "kept/relative");  // relative to the link's folder
+  std::filesystem::create_symlink("kept/absent", "dangling");
+  const struct {
+    const char* link;
+    const char* target;
+  } links[] = {{"control.00", "kept/control.00"}, {"second", "kept/control.00"}, {"kept/relative", "kept/data"},
+               {"dangling", "kept/absent"}};
+  for (const auto& link : links) {
+    ASSERT_TRUE(replace_file_contents(link.link, std::string("via ") + link.link)) << link.link;
+    EXPECT_TRUE(std::filesystem::is_symlink(link.link)) << link.link;
+    EXPECT_EQ(read_file(link.target), std::string("via ") + link.link);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("kept")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"absent", "control.00", "data", "relative"}));
+
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  std::filesystem::create_symlink("fifo", "to-fifo");
+  std::filesystem::create_directory("folder");
+  for (const char* name : {"fifo", "to-fifo", "folder"}) {
+    for (const WhenNoTemporaryFile fallback : {WhenNoTemporaryFile::REWRITE_IN_PLACE, WhenNoTemporaryFile::REFUSE}) {
+      EXPECT_FALSE(replace_file_contents(name, "text", fallback)) << name;
+    }
+  }
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
+  EXPECT_TRUE(std::filesystem::is_symlink("to-fifo"));
+  EXPECT_TRUE(std::filesystem::is_directory("folder"));
 }
 
 // The engine's reader: each case is a control file and the results of the first-run check and

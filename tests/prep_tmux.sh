@@ -68,7 +68,15 @@ Wrote labels.07: 3 labels, from the column names.
 flags=$(python3 -c 'import struct,sys; print(struct.unpack("<4h", open(sys.argv[1],"rb").read()[:8]))' clusdat.07)
 [ "$flags" = "(1, 0, 0, 3)" ] || fail "clusdat.07 flags $flags"
 [ "$(cat labels.07)" = $'Variable 1\r\nVariable 2\r\nCafe\r' ] || fail "labels.07: $(cat -v labels.07)"
-rm small.csv names.csv clusdat.0[567] labels.0[567]
+rm names.csv clusdat.07 labels.07
+for output in full closed_pipe; do
+  run_to_$output "$bin/clusprep" -r 7 -i id -v x,y --missing drop --replace small.csv
+  expect_status 1 "the summary to a $output"
+  reason="No space left on device"
+  [ "$output" = full ] || reason="Broken pipe"
+  [ "$err" = "clusprep: Cannot write to standard output: $reason." ] || fail "the summary to a $output: $err"
+done
+rm small.csv clusdat.0[567] labels.0[567]
 
 run "$bin/cluslab" --help
 expect_status 0 "cluslab --help"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -314,6 +317,63 @@ TEST_F(SolutionChoiceTest, RespondentFileThatCannotBeCreated) {
   EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
   EXPECT_EQ(trimmed_row(last_wait(), 12, 10), "THERE IS AN ERROR WRITING AN OUTPUT FILE.");
   EXPECT_EQ(trimmed_row(last_wait(), 13, 10), "respid.01: Is a directory.");
+}
+
+// Files grow no larger than `bytes` while it lasts; a write beyond fails (EFBIG) instead of
+// raising SIGXFSZ. Stands for a disk that fills, or a run killed, in the middle of a file.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(SolutionChoiceTest, RespondentFileIsReplacedWholeOrNotAtAll) {
+  engine_->run.variables = 1;
+  std::vector<RespondentRecord> records;
+  std::vector<int> clusters;
+  for (int r = 0; r < 500; ++r) {
+    records.push_back({100 + r, {static_cast<float>(r)}});
+    clusters.push_back(1 + r % 2);
+  }
+  write_file("clusdat.01", data_file_bytes({}, 1, records));
+  write_text("id02", members(clusters));
+  engine_->respondents_present = 500;
+  const std::string old = "   100  2\r\n   101  1\r\n";
+  write_text("respid.01", old);
+  {
+    FileSizeLimit limit(1024);  // the new file (6,000 bytes) cannot be written whole
+    keys().press(' ');
+    EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
+  }
+  EXPECT_EQ(trimmed_row(last_wait(), 12, 10), "THERE IS AN ERROR WRITING AN OUTPUT FILE.");
+  EXPECT_EQ(trimmed_row(last_wait(), 13, 10), "respid.01: File too large.");
+  EXPECT_EQ(read_file("respid.01"), old);
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().find("respid.01."), std::string::npos) << entry.path();
+  }
+
+  // Through a symbolic link the file is replaced at the link's target; the link stays.
+  std::filesystem::create_directory("kept");
+  std::filesystem::rename("respid.01", "kept/respid.01");
+  std::filesystem::create_symlink("kept/respid.01", "respid.01");
+  save_respondent_ids(*engine_);
+  EXPECT_TRUE(std::filesystem::is_symlink("respid.01"));
+  const std::string written = read_file("kept/respid.01");
+  EXPECT_EQ(written.size(), 500u * 12);
+  EXPECT_EQ(written.substr(0, 24), "   100   1\r\n   101   2\r\n");
 }
 
 TEST_F(SolutionChoiceTest, NoTablesWithoutTwoGoodSolutions) {

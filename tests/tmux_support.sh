@@ -31,6 +31,23 @@ run() {
   out=$(cat "$work/out")
   err=$(cat "$work/err")
 }
+# Runs a program as run does, its standard output a full disk, or a pipe whose reader has gone
+# before the program starts; sets $status (128 + the signal when one killed it) and $err.
+run_to_full() {
+  "$@" </dev/null >/dev/full 2>"$work/err"
+  status=$?
+  err=$(cat "$work/err")
+}
+run_to_closed_pipe() {
+  python3 -c '
+import os, subprocess, sys
+reader, writer = os.pipe()
+os.close(reader)
+code = subprocess.call(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=writer)
+sys.exit(code if code >= 0 else 128 - code)' "$@" 2>"$work/err"
+  status=$?
+  err=$(cat "$work/err")
+}
 expect_status() {
   [ "$status" -eq "$1" ] || fail "$2: status $status, expected $1; stderr: $err"
 }
