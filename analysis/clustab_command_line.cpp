@@ -127,14 +127,14 @@ int run_clustab_command_line(int argc, char** argv) {
     try {
       const SolutionOverview table = solution_overview(read_run_record(*run_number_of(run_text)));
       if (!overview_csv_path.empty()) {
-        write_text_output(overview_csv_path, overview_csv(table));
+        write_text_output(overview_csv_path, overview_csv(table), {run_record_file_name(table.run_number)});
         return 0;
       }
-      for (const std::string& line : overview_table_lines(table)) std::printf("%s\n", line.c_str());
-      std::printf("\n");
-      for (const std::string& line : overview_chart_lines(table)) std::printf("%s\n", line.c_str());
+      for (const std::string& line : overview_table_lines(table)) print_output(line + "\n");
+      print_output("\n");
+      for (const std::string& line : overview_chart_lines(table)) print_output(line + "\n");
       append_overview(table, std::time(nullptr));
-      std::printf("\nAppended to %s.\n", which_k_file_name(table.run_number).c_str());
+      print_output("\nAppended to " + which_k_file_name(table.run_number) + ".\n");
     } catch (const std::runtime_error& error) {
       return refused("clustab", error);
     }
@@ -150,7 +150,7 @@ int run_clustab_command_line(int argc, char** argv) {
     }
     if (merge_option->count() > 0) {
       const MergeCounts counts = merge_into_survey(solutions, merge);
-      for (const std::string& line : merge_summary_lines(solutions, merge, counts)) std::printf("%s\n", line.c_str());
+      for (const std::string& line : merge_summary_lines(solutions, merge, counts)) print_output(line + "\n");
       return 0;
     }
     const std::vector<Tabulation> tabulations = tabulations_of(solutions, rows, columns);
