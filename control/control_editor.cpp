@@ -6,6 +6,7 @@
 #include "console/program_end.h"
 #include "console/screen_pieces.h"
 #include "control/control_file.h"
+#include "control/editor_saves.h"
 #include "control/editor_screen.h"
 #include "control/help_screens.h"
 #include "control/run_editor.h"
@@ -56,10 +57,10 @@ void edit_and_store(std::int16_t run_number, RunTable& table) {
   bool changed = edit_run(run_number, work, table);
   if (!work.title.empty()) changed = true;
   if (!changed) return;
-  save_color_file(screen_color);
+  save_color_file_or_report(screen_color);
   work.title = title_to_store(work.title);
   table[static_cast<std::size_t>(work.run_number - 1)] = work;
-  save_control_file(table);
+  save_control_file_or_report(table);
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ void delete_one_run(RunTable& table) {
   for (RunControl& run : table) {
     if (run.run_number == number) {
       run = RunControl{};
-      save_control_file(table);
+      save_control_file_or_report(table);
       return;
     }
   }
@@ -164,11 +165,12 @@ void confirm_delete_all(RunTable& table) {
     if (key == KEY_ENTER) break;
   }
   clear_screen();
-  std::remove(CONTROL_FILE_NAME);
+  remove_control_file_or_report();
   table.fill(RunControl{});
 }
 
 void control_values_editor(bool started_with_arguments) {
+  forget_unsaved_changes();
   init_screen();
   clear_screen();
   hide_cursor();
@@ -195,7 +197,7 @@ void control_values_editor(bool started_with_arguments) {
         } else {
           restore_video_mode();
         }
-        end_program(0);
+        end_program(editor_changes_unsaved() ? CLUSCTL_NOT_SAVED : 0);
     }
   }
 }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -112,7 +114,11 @@ bool replace_file_contents(const std::string& path, const std::string& contents,
     const mode_t mode = ::stat(path.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777) : 0644;
     (void)::fchmod(fd, mode);  // keep the old file's permissions; mkstemp makes it 0600
     bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
     if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
       const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
       if (dir >= 0) {
@@ -121,7 +127,9 @@ bool replace_file_contents(const std::string& path, const std::string& contents,
       }
       return true;
     }
+    if (ok) error = errno;
     ::unlink(temporary.c_str());
+    errno = error;
     return false;
   }
   // No temporary file can be made beside it (a folder without write permission): rewrite the
@@ -130,19 +138,33 @@ bool replace_file_contents(const std::string& path, const std::string& contents,
   const int in_place = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in_place < 0) return false;
   bool ok = write_all(in_place, contents) && ::fsync(in_place) == 0;
-  ok = (::close(in_place) == 0) && ok;
+  int error = ok ? 0 : errno;
+  if (::close(in_place) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  errno = error;
   return ok;
 }
 
-void save_control_file(const RunTable& table) {
+namespace {
+
+SaveOutcome replace_and_tell(const char* path, const std::string& contents) {
+  if (replace_file_contents(path, contents)) return {};
+  return {false, std::strerror(errno)};
+}
+
+}  // namespace
+
+SaveOutcome save_control_file(const RunTable& table) {
   std::string contents;
   for (const RunControl& run : table) {
     if (run.title.empty() || run.run_number == 0) continue;
     contents += format_run_lines(run);
   }
-  replace_file_contents(CONTROL_FILE_NAME, contents);
+  return replace_and_tell(CONTROL_FILE_NAME, contents);
 }
 
-void save_color_file(std::int16_t color) { replace_file_contents(COLOR_FILE_NAME, std::to_string(color)); }
+SaveOutcome save_color_file(std::int16_t color) { return replace_and_tell(COLOR_FILE_NAME, std::to_string(color)); }
 
 }  // namespace korvan

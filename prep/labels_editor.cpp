@@ -1,11 +1,13 @@
 #include "prep/labels_editor.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/field_editors.h"
+#include "console/program_end.h"
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
@@ -135,9 +137,12 @@ bool edit_label(LabelList& list, const ListCursor& cursor) {
   return result == TEXT_FIELD_END;
 }
 
+// Whether the labels were saved; when not, the user has been told why.
 bool save_labels(const LabelList& list) {
-  return replace_file_contents(labels_file_name(list.run_number), labels_text(list.labels),
-                               WhenNoTemporaryFile::REFUSE);
+  const std::string name = labels_file_name(list.run_number);
+  if (replace_file_contents(name, labels_text(list.labels), WhenNoTemporaryFile::REFUSE)) return true;
+  report_on_bottom_row("Cannot save \"" + name + "\": " + std::strerror(errno) + ".");
+  return false;
 }
 
 }  // namespace
@@ -153,20 +158,23 @@ void edit_labels(int run_number) {
   draw_list_screen(list);
   ListCursor cursor;
   const int count = static_cast<int>(list.labels.size());
+  bool save_failed = false;  // and not made good since: leaving ends with a failure status
   for (;;) {
     draw_window(list, cursor);
     show_status(string_printf("Label %d of %d.", cursor.current + 1, count));
     const std::uint16_t key = get_key();
     if (cursor.move(key, count, WINDOW_ROWS)) continue;
-    if (key == KEY_ESC) leave_to_menu();
+    if (key == KEY_ESC) {
+      if (!save_failed) leave_to_menu();
+      restore_video_mode();
+      end_program(LABELS_NOT_SAVED);
+    }
     bool save = key == KEY_END;
     if (key == KEY_ENTER) save = edit_label(list, cursor);
     if (!save) continue;
     if (save_labels(list)) leave_to_menu();
-    screen_putc('\a');
-    draw_window(list, cursor);
-    show_status("Cannot write " + labels_file_name(run_number) + " in this folder.  Press any key.");
-    get_key();
+    save_failed = true;
+    draw_list_screen(list);
   }
 }
 
