@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "control/integer_scan.h"
+#include "control/owned_file.h"
 
 namespace korvan {
 
@@ -20,15 +21,13 @@ namespace {
 
 // The whole file, or nothing when it cannot be read (missing, a folder, unreadable).
 std::optional<std::string> read_whole_file(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  const OwnedFile file = open_owned_file(path, "rb");
   if (!file) return std::nullopt;
   std::string text;
   char chunk[4096];
   std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+  if (std::ferror(file.get()) != 0) return std::nullopt;
   return text;
 }
 
