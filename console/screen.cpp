@@ -59,8 +59,10 @@ void put_one(char ch) {
       if (s.cursor_column > 0) --s.cursor_column;
       return;
     case '\t': {
-      const int stop = (s.cursor_column / 8 + 1) * 8;
-      while (s.cursor_column < stop && s.cursor_column < SCREEN_COLUMNS) put_one(' ');
+      // Blanks up to the next stop, counted before any of them is written: the last stop
+      // of a row lies at its end, where the cursor wraps to column 0 as after any character.
+      const int column = std::clamp(s.cursor_column, 0, SCREEN_COLUMNS - 1);
+      for (int blanks = 8 - column % 8; blanks > 0; --blanks) put_one(' ');
       return;
     }
     default:

@@ -6,7 +6,7 @@
 #include "console/program_end.h"
 #include "console/screen_pieces.h"
 #include "control/control_file.h"
-#include "control/folder_lock.h"
+#include "control/editor_saves.h"
 #include "control/editor_screen.h"
 #include "control/help_screens.h"
 #include "control/run_editor.h"
@@ -49,14 +49,6 @@ void review_titles(const RunTable& table) {
 }
 
 // The table keeps the change; the next save once the batch has ended writes it.
-void report_batch_running(const char* not_done = "saved") {
-  clear_line_from(SCREEN_ROWS - 1, 0);
-  print_at(SCREEN_ROWS - 1, 2,
-           std::string("A batch is running in this folder; control.00 is not ") + not_done + ".  Press any key.");
-  beep();
-  get_key();
-}
-
 void edit_and_store(std::int16_t run_number, RunTable& table) {
   hide_cursor();
   clear_screen();
@@ -66,11 +58,10 @@ void edit_and_store(std::int16_t run_number, RunTable& table) {
   bool changed = edit_run(run_number, work, table);
   if (!work.title.empty()) changed = true;
   if (!changed) return;
-  const SaveResult color_saved = save_color_file(screen_color);
+  save_color_file_or_report(screen_color);
   work.title = title_to_store(work.title);
   table[static_cast<std::size_t>(work.run_number - 1)] = work;
-  const SaveResult control_saved = save_control_file(table);
-  if (color_saved == SaveResult::FOLDER_BUSY || control_saved == SaveResult::FOLDER_BUSY) report_batch_running();
+  save_control_file_or_report(table);
 }
 
 }  // namespace
@@ -133,7 +124,7 @@ void delete_one_run(RunTable& table) {
   for (RunControl& run : table) {
     if (run.run_number == number) {
       run = RunControl{};
-      if (save_control_file(table) == SaveResult::FOLDER_BUSY) report_batch_running();
+      save_control_file_or_report(table);
       return;
     }
   }
@@ -175,16 +166,12 @@ void confirm_delete_all(RunTable& table) {
     if (key == KEY_ENTER) break;
   }
   clear_screen();
-  const FolderLock folder_lock = FolderLock::try_lock();
-  if (folder_lock.busy()) {
-    report_batch_running("deleted");
-    return;
-  }
-  std::remove(CONTROL_FILE_NAME);
-  table.fill(RunControl{});
+  // Runs that stay on disk stay in the table too.
+  if (remove_control_file_or_report()) table.fill(RunControl{});
 }
 
 void control_values_editor(bool started_with_arguments) {
+  forget_unsaved_changes();
   init_screen();
   clear_screen();
   hide_cursor();
@@ -211,7 +198,7 @@ void control_values_editor(bool started_with_arguments) {
         } else {
           restore_video_mode();
         }
-        end_program(0);
+        end_program(editor_changes_unsaved() ? CLUSCTL_NOT_SAVED : 0);
     }
   }
 }

@@ -8,8 +8,10 @@
 
 namespace korvan {
 
-// Exit statuses of clusctl besides 0: no terminal to edit on, and an unexpected failure.
+// Exit statuses of clusctl besides 0: no terminal to edit on, a change that could not be
+// saved, and an unexpected failure.
 constexpr int CLUSCTL_NO_TERMINAL = 1;
+constexpr int CLUSCTL_NOT_SAVED = 1;
 constexpr int CLUSCTL_FAILURE = 2;
 
 // Title stored for a run saved without one.
@@ -19,7 +21,8 @@ inline constexpr const char* UNTITLED_RUN = "NO TITLE";
 constexpr std::int16_t MENU_CHOICE_END = -1;
 
 // The whole program: start-up, the menu loop, and the way out on End, which resets the video
-// mode unless the program was started with arguments. Ends the program with status 0.
+// mode unless the program was started with arguments. Ends the program with status 0, or
+// CLUSCTL_NOT_SAVED while a change is still not on disk.
 [[noreturn]] void control_values_editor(bool started_with_arguments);
 
 // Shows the menu and returns the option chosen (1 to 3) or MENU_CHOICE_END.

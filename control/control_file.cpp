@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "control/folder_lock.h"
 #include "control/integer_scan.h"
+#include "control/owned_file.h"
 
 namespace korvan {
 
@@ -21,15 +23,13 @@ namespace {
 
 // The whole file, or nothing when it cannot be read (missing, a folder, unreadable).
 std::optional<std::string> read_whole_file(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  const OwnedFile file = open_owned_file(path, "rb");
   if (!file) return std::nullopt;
   std::string text;
   char chunk[4096];
   std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+  if (std::ferror(file.get()) != 0) return std::nullopt;
   return text;
 }
 
@@ -153,7 +153,7 @@ bool replace_file_contents(const std::string& path, const std::string& contents,
     const mode_t mode = ::stat(target.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777) : 0644;
     (void)::fchmod(fd, mode);  // keep the old file's permissions; mkstemp makes it 0600
     bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
-    int error = errno;
+    int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
       ok = false;
       error = errno;
@@ -177,24 +177,28 @@ bool replace_file_contents(const std::string& path, const std::string& contents,
   const int in_place = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
   if (in_place < 0) return false;
   bool ok = write_all(in_place, contents) && ::fsync(in_place) == 0;
-  const int error = errno;
-  ok = (::close(in_place) == 0) && ok;
-  if (!ok) errno = error;
+  int error = ok ? 0 : errno;
+  if (::close(in_place) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  errno = error;
   return ok;
 }
 
 namespace {
 
 // The engine reads "control.00" for its whole batch; a running batch keeps its folder locked.
-SaveResult replace_unless_busy(const char* path, const std::string& contents) {
+SaveOutcome replace_unless_busy(const char* path, const std::string& contents) {
   const FolderLock folder_lock = FolderLock::try_lock();
-  if (folder_lock.busy()) return SaveResult::FOLDER_BUSY;
-  return replace_file_contents(path, contents) ? SaveResult::SAVED : SaveResult::NOT_WRITTEN;
+  if (folder_lock.busy()) return {false, "a batch is running in this folder"};
+  if (replace_file_contents(path, contents)) return {};
+  return {false, std::strerror(errno)};
 }
 
 }  // namespace
 
-SaveResult save_control_file(const RunTable& table) {
+SaveOutcome save_control_file(const RunTable& table) {
   std::string contents;
   for (const RunControl& run : table) {
     if (run.title.empty() || run.run_number == 0) continue;
@@ -203,6 +207,6 @@ SaveResult save_control_file(const RunTable& table) {
   return replace_unless_busy(CONTROL_FILE_NAME, contents);
 }
 
-SaveResult save_color_file(std::int16_t color) { return replace_unless_busy(COLOR_FILE_NAME, std::to_string(color)); }
+SaveOutcome save_color_file(std::int16_t color) { return replace_unless_busy(COLOR_FILE_NAME, std::to_string(color)); }
 
 }  // namespace korvan

@@ -18,16 +18,17 @@ std::int16_t read_screen_color();
 
 // Empties the table, then fills it from "control.00"; a missing file leaves it empty.
 void load_control_file(RunTable& table);
-enum class SaveResult {
-  SAVED,
-  NOT_WRITTEN,  // the file cannot be written there
-  FOLDER_BUSY,  // a batch holds the folder (control/folder_lock.h): nothing is written
+// Whether a file was saved, and when not, the reason ("Permission denied", or a batch holding
+// the folder: control/folder_lock.h).
+struct SaveOutcome {
+  bool saved = true;
+  std::string reason;
 };
 
 // Replaces "control.00" with the table's runs in ascending run number, under the folder lock.
-SaveResult save_control_file(const RunTable& table);
+[[nodiscard]] SaveOutcome save_control_file(const RunTable& table);
 // Replaces "colrfile" with the colour in decimal, under the folder lock.
-SaveResult save_color_file(std::int16_t color);
+[[nodiscard]] SaveOutcome save_color_file(std::int16_t color);
 
 // The two lines of one run as "control.00" holds them, line ends included.
 std::string format_run_lines(const RunControl& run);

@@ -2,6 +2,7 @@
 add_library(korvan_control_editor
   ${CMAKE_CURRENT_LIST_DIR}/control_editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_editor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editor_saves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_chooser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_screens.cpp
 )

@@ -7,6 +7,7 @@
 #include "console/screen_pieces.h"
 #include "control/color_chooser.h"
 #include "control/control_file.h"
+#include "control/editor_saves.h"
 #include "control/editor_screen.h"
 #include "control/help_screens.h"
 
@@ -126,7 +127,7 @@ void pick_color(RunControl& work) {
   const std::int16_t chosen = choose_color();
   if (usable_color(chosen)) work.color = chosen;
   screen_color = work.color;
-  save_color_file(screen_color);
+  save_color_file_or_report(screen_color);
   clear_screen();
 }
 

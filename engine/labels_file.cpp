@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "control/owned_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 
@@ -17,7 +18,7 @@ namespace {
 // Returns false when the file cannot be opened.
 bool for_each_label_line(int run_number, const std::function<void(const std::string&)>& take) {
   // Update mode, as for the data file: a file that cannot be opened so counts as missing.
-  std::FILE* file = std::fopen(labels_file_name(run_number).c_str(), "r+b");
+  const OwnedFile file = open_owned_file(labels_file_name(run_number), "r+b");
   if (!file) return false;
   constexpr std::size_t LONGEST_KEPT = static_cast<std::size_t>(MAX_LABELS) * LABEL_LINE_LENGTH + 1;
   int taken = 0;
@@ -33,7 +34,7 @@ bool for_each_label_line(int run_number, const std::function<void(const std::str
     line.clear();
   };
   int c;
-  while (taken < MAX_LABELS && (c = std::fgetc(file)) != EOF) {
+  while (taken < MAX_LABELS && (c = std::fgetc(file.get())) != EOF) {
     if (c == '\n') {
       take_physical_line();
     } else if (line.size() < LONGEST_KEPT) {
@@ -41,7 +42,6 @@ bool for_each_label_line(int run_number, const std::function<void(const std::str
     }
   }
   if (!line.empty() && taken < MAX_LABELS) take_physical_line();
-  std::fclose(file);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "control/owned_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 
@@ -9,11 +10,10 @@ namespace korvan {
 
 MembershipRead read_membership_file(const std::string& name, int n, int k, MembershipArea& area) {
   // Update mode, as for the data files: a file that cannot be opened so counts as missing.
-  std::FILE* file = std::fopen(name.c_str(), "r+b");
+  const OwnedFile file = open_owned_file(name, "r+b");
   if (!file) return MembershipRead::MISSING;
   const auto wanted = static_cast<std::size_t>(n);
-  const std::size_t got = std::fread(area.data(), 1, wanted, file);
-  std::fclose(file);
+  const std::size_t got = std::fread(area.data(), 1, wanted, file.get());
   if (got != wanted) return MembershipRead::DAMAGED;
   for (std::size_t i = 0; i < wanted; ++i) {
     if (area[i] < MEMBER_BASE || area[i] > MEMBER_BASE + k) return MembershipRead::DAMAGED;
@@ -22,11 +22,11 @@ MembershipRead read_membership_file(const std::string& name, int n, int k, Membe
 }
 
 bool write_membership_file(const std::string& name, int n, const MembershipArea& area) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
+  OwnedFile file = open_owned_file(name, "wb");
   if (!file) return false;
   const auto wanted = static_cast<std::size_t>(n);
-  const bool written = std::fwrite(area.data(), 1, wanted, file) == wanted;
-  return (std::fclose(file) == 0) && written;
+  const bool written = std::fwrite(area.data(), 1, wanted, file.get()) == wanted;
+  return close_owned_file(file) && written;
 }
 
 void read_group_file(int replication_number, int n, int k, MembershipArea& area) {

@@ -11,6 +11,7 @@
 #include "console/text_format.h"
 #include "control/control_file.h"
 #include "control/integer_scan.h"
+#include "control/owned_file.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
@@ -80,47 +81,31 @@ void save_respondent_ids(EngineState& engine) {
   set_cursor(10, 24);
   screen_printf("Saving Respondent Identification.\n");
 
-  struct IdFile {
-    std::FILE* file;
-  };
-  std::vector<IdFile> solutions;
+  std::vector<OwnedFile> solutions;
   for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
-    if (std::FILE* file = std::fopen(id_file_name(clusters).c_str(), "r+b")) solutions.push_back({file});
+    if (OwnedFile file = open_owned_file(id_file_name(clusters), "r+b")) solutions.push_back(std::move(file));
   }
-  auto close_solutions = [&] {
-    for (IdFile& id : solutions) std::fclose(id.file);
-    solutions.clear();
-  };
 
   DataFile data;
-  if (!data.open(run.run_number)) {
-    close_solutions();
-    data_file_error(1, LOCATION_RESPID_OPEN);
-  }
+  if (!data.open(run.run_number)) data_file_error(1, LOCATION_RESPID_OPEN);
   // Built whole, then put in place of the old file at once: a run that ends halfway leaves the
   // old file whole, never a part of the new one.
   std::string respid;
   data.read_data_header(engine.header);
   float values[MAX_VARIABLES];
   for (int j = 0; j < engine.respondents_present; ++j) {
-    if (data.read_respondent(run.variables, values, engine.respondent_id) < 1) {
-      close_solutions();
-      data_file_error(2, LOCATION_RESPID_RECORD);
-    }
+    if (data.read_respondent(run.variables, values, engine.respondent_id) < 1) data_file_error(2, LOCATION_RESPID_RECORD);
     std::string line = string_printf("%6ld ", static_cast<long>(engine.respondent_id));
-    for (IdFile& id : solutions) {
-      const int byte = std::fgetc(id.file);
-      if (byte == EOF) {
-        close_solutions();
-        temporary_id_file_error();
-      }
+    for (const OwnedFile& id : solutions) {
+      const int byte = std::fgetc(id.get());
+      if (byte == EOF) temporary_id_file_error();
       line += string_printf("%3d", static_cast<int>(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE))));
     }
     respid += line + "\r\n";
     set_cursor(12, 37);
     screen_printf("%6d", j + 1);
   }
-  close_solutions();
+  solutions.clear();
   data.close();
   const std::string name = respid_file_name(run.run_number);
   if (!replace_file_contents(name, respid, WhenNoTemporaryFile::REFUSE)) {
@@ -135,13 +120,14 @@ void save_respondent_ids(EngineState& engine) {
 int tabulate_solutions(EngineState& engine) {
   clear_screen();
   set_cursor(0, 0);
-  std::FILE* file = std::fopen(respid_file_name(engine.run.run_number).c_str(), "r+b");
-  if (!file) return refuse_tabulation();
   std::string text;
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  std::fclose(file);
+  {
+    const OwnedFile file = open_owned_file(respid_file_name(engine.run.run_number), "r+b");
+    if (!file) return refuse_tabulation();
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+  }
 
   // The first line (at most 79 characters) tells how many solutions each line holds.
   const std::string_view all(text);

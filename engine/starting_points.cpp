@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "control/integer_scan.h"
+#include "control/owned_file.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
@@ -246,22 +247,19 @@ namespace {
 class InitialSolutionFile {
  public:
   bool open(int run_number) {
-    file_ = std::fopen(("clusinit." + two_digits(run_number)).c_str(), "r+b");
+    file_ = open_owned_file("clusinit." + two_digits(run_number), "r+b");
     return file_ != nullptr;
-  }
-  ~InitialSolutionFile() {
-    if (file_) std::fclose(file_);
   }
   // The next integer, or nothing when the next word is not a whole number that fits in `low`
   // to `high` (so a 16-bit group number is never wrapped).
   std::optional<long> next(long low, long high, bool& out_of_range) {
     out_of_range = false;
-    int c = std::fgetc(file_);
-    while (c != EOF && is_blank_or_line_end(static_cast<char>(c))) c = std::fgetc(file_);
+    int c = std::fgetc(file_.get());
+    while (c != EOF && is_blank_or_line_end(static_cast<char>(c))) c = std::fgetc(file_.get());
     std::string word;
     while (c != EOF && !is_blank_or_line_end(static_cast<char>(c)) && word.size() < 40) {
       word.push_back(static_cast<char>(c));
-      c = std::fgetc(file_);
+      c = std::fgetc(file_.get());
     }
     std::size_t pos = 0;
     const auto value = scan_integer(word, pos);
@@ -274,7 +272,7 @@ class InitialSolutionFile {
   }
 
  private:
-  std::FILE* file_ = nullptr;
+  OwnedFile file_;
 };
 
 [[noreturn]] void a_priori_error(const char* message) { engine_fail_boxed(11, 17, {{12, message}}); }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "control/owned_file.h"
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
 
@@ -21,11 +22,6 @@ namespace {
 constexpr std::size_t BLOCK_BYTES = 1 << 16;
 constexpr int SNIFFED_LINES = 10;
 constexpr std::array<char, 3> DELIMITERS = {',', ';', '\t'};
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Delimiters outside quotes on each of the first lines, for every candidate.
 std::array<std::vector<int>, DELIMITERS.size()> count_delimiters(std::string_view start) {
@@ -168,7 +164,7 @@ void raise_if_failed(const Reading& reading) {
 
 CsvHeader read(Reading& reading) {
   const std::string& path = reading.path;
-  File file(std::fopen(path.c_str(), "rb"));
+  const OwnedFile file = open_owned_file(path, "rb");
   if (!file) throw PrepError("Cannot open " + quoted_name(path) + ": " + std::strerror(errno) + ".");
   std::string block(BLOCK_BYTES, '\0');
   std::unique_ptr<Parser> parser;

@@ -1,11 +1,13 @@
 #include "prep/labels_editor.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/field_editors.h"
+#include "console/program_end.h"
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
@@ -154,16 +156,24 @@ bool edit_label(LabelList& list, const ListCursor& cursor) {
   return result == TEXT_FIELD_END;
 }
 
-// Empty when the labels are saved, otherwise why they are not.
-std::string save_labels(const LabelList& list) {
+// Whether the labels were saved; when not, the user has been told why.
+bool save_labels(const LabelList& list) {
   const std::string name = labels_file_name(list.run_number);
+  std::string refusal;
   const FolderLock folder_lock = FolderLock::try_lock();
-  if (folder_lock.busy()) return "A batch is running here; " + name + " is not written.";
   // The labels file alone is never written while a replacement of its pair is pending.
-  const PairOutcome settled = settle_file_pairs();
-  if (settled != PairOutcome::DONE) return unsettled_pair_message(settled);
-  if (replace_file_contents(name, labels_text(list.labels), WhenNoTemporaryFile::REFUSE)) return {};
-  return "Cannot write " + name + " in this folder.";
+  const PairOutcome settled = folder_lock.busy() ? PairOutcome::DONE : settle_file_pairs();
+  if (folder_lock.busy()) {
+    refusal = "Cannot save \"" + name + "\": a batch is running in this folder.";
+  } else if (settled != PairOutcome::DONE) {
+    refusal = unsettled_pair_message(settled);
+  } else if (replace_file_contents(name, labels_text(list.labels), WhenNoTemporaryFile::REFUSE)) {
+    return true;
+  } else {
+    refusal = "Cannot save \"" + name + "\": " + std::strerror(errno) + ".";
+  }
+  report_on_bottom_row(refusal);
+  return false;
 }
 
 }  // namespace
@@ -179,21 +189,23 @@ void edit_labels(int run_number) {
   draw_list_screen(list);
   ListCursor cursor;
   const int count = static_cast<int>(list.labels.size());
+  bool save_failed = false;  // and not made good since: leaving ends with a failure status
   for (;;) {
     draw_window(list, cursor);
     show_status(string_printf("Label %d of %d.", cursor.current + 1, count));
     const std::uint16_t key = get_key();
     if (cursor.move(key, count, WINDOW_ROWS)) continue;
-    if (key == KEY_ESC) leave_to_menu();
+    if (key == KEY_ESC) {
+      if (!save_failed) leave_to_menu();
+      restore_video_mode();
+      end_program(LABELS_NOT_SAVED);
+    }
     bool save = key == KEY_END;
     if (key == KEY_ENTER) save = edit_label(list, cursor);
     if (!save) continue;
-    const std::string refusal = save_labels(list);
-    if (refusal.empty()) leave_to_menu();
-    screen_putc('\a');
-    draw_window(list, cursor);
-    show_status(refusal + "  Press any key.");
-    get_key();
+    if (save_labels(list)) leave_to_menu();
+    save_failed = true;
+    draw_list_screen(list);
   }
 }
 

@@ -125,5 +125,25 @@ TEST_F(LabelsEditor, XOnTheRunNumberLeavesWithoutAFile) {
   EXPECT_FALSE(file_exists("labels.01"));
 }
 
+TEST_F(LabelsEditor, ASaveIntoAReadOnlyFolderSaysWhyAndEndsWithStatusOne) {
+  const std::string labels = "Price\r\nTaste\r\n";
+  as_unprivileged(folder_, [&] {
+    write_text("labels.02", labels);
+    ::chmod(".", 0555);
+    press({KEY_ENTER});
+    type("Cost ");
+    press({KEY_END, ' ', KEY_ESC});
+    EXPECT_EQ(ending_status([] { edit_labels(2); }), 1);
+    ::chmod(".", 0755);
+    const ScreenState& message = screen_showing("Cannot save");
+    EXPECT_EQ(trimmed_row(message, 24), "Cannot save \"labels.02\": Permission denied.  Press any key.");
+    EXPECT_EQ(message.cells[24][0].attribute, ATTRIBUTE_REVERSE);
+    // After the message the list and its instructions are back.
+    EXPECT_EQ(trimmed_row(screens().back(), 5, 8), "  2   Taste");
+    EXPECT_EQ(trimmed_row(screens().back(), 24, 1), "Press END to save the labels and leave, or ESC to leave without saving.");
+    EXPECT_EQ(read_file("labels.02"), labels);
+  });
+}
+
 }  // namespace
 }  // namespace korvan

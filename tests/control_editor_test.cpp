@@ -524,22 +524,26 @@ class WatchedEditorTest : public ::testing::Test {
 };
 
 TEST_F(WatchedEditorTest, AFailedSaveKeepsTheRunForTheNextSave) {
-  // A folder in the way of "control.00" while run 1 is saved: the save fails without a
-  // message, the table keeps the run, and the save of run 2 writes both.
+  // A folder in the way of "control.00" while run 1 is saved: the save fails and says why, the
+  // table keeps the run, and the save of run 2 writes both; the table ended saved, so status 0.
   watcher_->at_key_wait = [](int wait) {
     if (wait == 2) std::filesystem::create_directory("control.00");
-    if (wait == 6) std::filesystem::remove("control.00");
+    if (wait == 7) std::filesystem::remove("control.00");
   };
   keys_.press('1');      // wait 0: the menu
   enter("1");            // waits 1 and 2: the run number prompt
   type("A");             // wait 3: the title
   keys_.press(KEY_END);  // wait 4: saved into nothing
-  keys_.press('1');      // wait 5: the menu
-  enter("2");            // waits 6 and 7
+  keys_.press(' ');      // wait 5: the message
+  keys_.press('1');      // wait 6: the menu
+  enter("2");            // waits 7 and 8
   type("B");
   keys_.press(KEY_END);
   run_editor();
-  EXPECT_EQ(keys_.log().beeps, 0);
+  const ScreenState& message = keys_.log().screens_at_key_waits.at(5);
+  EXPECT_EQ(trimmed_row(message, 24), "Cannot save \"control.00\": Is a directory.  Press any key.");
+  EXPECT_EQ(message.cells[24][0].attribute, ATTRIBUTE_REVERSE);
+  EXPECT_EQ(keys_.log().beeps, 1);
   EXPECT_EQ(read_file("control.00"),
             "A\r\n1 0 0 2 10 5 4 100 0 1 60 31 3 \r\n"
             "B\r\n2 0 0 2 10 5 4 100 0 1 60 31 3 \r\n");
@@ -715,7 +719,8 @@ TEST_F(EditorTest, ABatchRunningInTheFolderKeepsEveryFileAsItIs) {
   open_run(4);
   type("Survey");
   keys().press(KEY_END);
-  keys().press(' ');  // the message
+  keys().press(' ');  // the message of colrfile
+  keys().press(' ');  // the message of control.00
   keys().press('2');
   enter("2");
   keys().press(' ');  // the message
@@ -726,20 +731,69 @@ TEST_F(EditorTest, ABatchRunningInTheFolderKeepsEveryFileAsItIs) {
   keys().press(KEY_ENTER);  // review: run 2 deleted, run 4 added, in the table only
   keys().press(' ');
   keys().press(KEY_END);
-  run_editor();
-  const std::size_t saved = wait_showing("control.00 is not saved");
-  EXPECT_EQ(trimmed_row(waits()[saved], 24, 2), "A batch is running in this folder; control.00 is not saved.  Press any key.");
+  keys().press(KEY_END);
+  // Nothing of the session reached the disk: the editor ends with status 1.
+  EXPECT_EQ(ending_status([&] { control_values_editor(false); }), 1);
+  EXPECT_EQ(keys().keys_left(), 0u);
+  const std::size_t saved = wait_showing("Cannot save \"control.00\"");
+  EXPECT_EQ(trimmed_row(waits()[saved], 24), "Cannot save \"control.00\": a batch is running in this folder.  Press any key.");
   EXPECT_EQ(trimmed_row(waits()[saved], 4, 5), "Title: Survey");
-  const std::size_t deleted_one = wait_showing("control.00 is not saved", saved + 1);
-  const std::size_t deleted_all = wait_showing("control.00 is not deleted", deleted_one + 1);
-  EXPECT_EQ(trimmed_row(waits()[deleted_all], 24, 2),
-            "A batch is running in this folder; control.00 is not deleted.  Press any key.");
+  const std::size_t deleted_one = wait_showing("Cannot save \"control.00\"", saved + 1);
+  const std::size_t deleted_all = wait_showing("Cannot delete \"control.00\"", deleted_one + 1);
+  EXPECT_EQ(trimmed_row(waits()[deleted_all], 24),
+            "Cannot delete \"control.00\": a batch is running in this folder.  Press any key.");
   const ScreenState& review = waits()[wait_showing("RUNS SPECIFIED:", deleted_all)];
   EXPECT_EQ(trimmed_row(review, 2, 0), "       1 First");
   EXPECT_EQ(trimmed_row(review, 3, 0), "       3 Third");
   EXPECT_EQ(trimmed_row(review, 4, 0), "       4 Survey");
   EXPECT_EQ(read_file("control.00"), THREE_RUNS);
   EXPECT_EQ(read_file("colrfile"), "30");
+}
+
+// ---- Files that cannot be written ----------------------------------------------------------
+
+TEST_F(EditorTest, ASaveIntoAReadOnlyFolderSaysWhyKeepsTheRunAndEndsWithStatusOne) {
+  as_unprivileged(folder_, [&] {
+    ::chmod(".", 0555);
+    open_run(3);
+    type("Wave 3");
+    press({KEY_END, ' ', ' '});           // saved: the messages of colrfile and control.00
+    press({'1', KEY_ENTER, ' ', KEY_END});  // the review still lists the run
+    keys().press(KEY_END);
+    EXPECT_EQ(ending_status([] { control_values_editor(false); }), 1);
+    EXPECT_EQ(keys().keys_left(), 0u);
+    ::chmod(".", 0755);
+    const ScreenState& colour = waits()[wait_showing("Cannot save \"colrfile\"")];
+    EXPECT_EQ(trimmed_row(colour, 24), "Cannot save \"colrfile\": Permission denied.  Press any key.");
+    EXPECT_EQ(colour.cells[24][79].attribute, ATTRIBUTE_REVERSE);
+    EXPECT_EQ(trimmed_row(waits()[wait_showing("Cannot save \"control.00\"")], 24),
+              "Cannot save \"control.00\": Permission denied.  Press any key.");
+    EXPECT_EQ(trimmed_row(waits()[wait_showing("RUNS SPECIFIED:")], 2), "       3 Wave 3");
+    EXPECT_EQ(beeps(), 2);
+    EXPECT_FALSE(file_exists("control.00"));
+    EXPECT_FALSE(file_exists("colrfile"));
+  });
+}
+
+TEST_F(EditorTest, DeletingFromAReadOnlyControlFileSaysWhyAndEndsWithStatusOne) {
+  as_unprivileged(folder_, [&] {
+    write_text("control.00", THREE_RUNS);
+    ::chmod("control.00", 0444);
+    ::chmod(".", 0555);
+    keys().press('2');
+    enter("2");
+    keys().press(' ');
+    press({'3', KEY_ENTER, ' '});
+    keys().press(KEY_END);
+    EXPECT_EQ(ending_status([] { control_values_editor(false); }), 1);
+    EXPECT_EQ(keys().keys_left(), 0u);
+    ::chmod(".", 0755);
+    EXPECT_EQ(trimmed_row(waits()[wait_showing("Cannot save")], 24),
+              "Cannot save \"control.00\": Permission denied.  Press any key.");
+    EXPECT_EQ(trimmed_row(waits()[wait_showing("Cannot delete")], 24),
+              "Cannot delete \"control.00\": Permission denied.  Press any key.");
+    EXPECT_EQ(read_file("control.00"), THREE_RUNS);
+  });
 }
 
 }  // namespace

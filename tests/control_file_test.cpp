@@ -77,7 +77,7 @@ TEST(EditorControlFile, SavesInRunOrderWithTrailingBlanks) {
   table[1].variables = 12;
   table[1].color = 30;
   table[7].run_number = 8;  // no title: not written
-  save_control_file(table);
+  EXPECT_TRUE(save_control_file(table).saved);
   EXPECT_EQ(read_file("control.00"),
             "Two\r\n2 0 12 0 0 0 0 0 0 0 0 30 0 \r\n"
             "Five\r\n5 -3 0 0 0 0 0 0 0 0 0 0 0 \r\n");
@@ -87,13 +87,13 @@ TEST(EditorControlFile, SavesInRunOrderWithTrailingBlanks) {
   EXPECT_EQ(reloaded[1].title, "Two");
   EXPECT_EQ(reloaded[4].respondents, -3);
 
-  save_control_file(RunTable{});
+  EXPECT_TRUE(save_control_file(RunTable{}).saved);
   EXPECT_TRUE(file_exists("control.00"));
   EXPECT_EQ(read_file("control.00"), "");
 
-  save_color_file(30);
+  EXPECT_TRUE(save_color_file(30).saved);
   EXPECT_EQ(read_file("colrfile"), "30");
-  save_color_file(112);
+  EXPECT_TRUE(save_color_file(112).saved);
   EXPECT_EQ(read_file("colrfile"), "112");
 }
 
@@ -105,8 +105,10 @@ TEST(EditorControlFile, AFailedSaveLeavesTheOldFileWhole) {
     ::chmod(".", 0555);
     RunTable table;
     table[0] = RunControl{"Changed", 1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 60, 31, 0};
-    save_control_file(table);
+    const SaveOutcome outcome = save_control_file(table);
     ::chmod(".", 0755);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(outcome.reason, "Permission denied");
     EXPECT_EQ(read_file("control.00"), RUN_1);
   });
 }
@@ -118,7 +120,7 @@ TEST(EditorControlFile, ReadOnlyFolderRewritesInPlace) {
     ::chmod(".", 0555);
     RunTable table;
     table[0] = RunControl{"Changed", 1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 60, 31, 0};
-    save_control_file(table);
+    EXPECT_TRUE(save_control_file(table).saved);
     ::chmod(".", 0755);
     EXPECT_EQ(read_file("control.00"), "Changed\r\n1 1 1 2 2 1 1 1 0 0 60 31 0 \r\n");
   });

@@ -233,9 +233,9 @@ TEST_F(KilledPairWriter, CompanionsWriteNothingWhileABatchRuns) {
   keys().press(KEY_END);  // save
   keys().press(' ');      // the message
   keys().press(KEY_ESC);
-  EXPECT_EQ(ending_status([] { edit_labels(RUN); }), 0);
-  EXPECT_EQ(trimmed_row(screen_showing("not written"), 22, 3),
-            "A batch is running here; labels.01 is not written.  Press any key.");
+  EXPECT_EQ(ending_status([] { edit_labels(RUN); }), 1);  // left with the labels not saved
+  EXPECT_EQ(trimmed_row(screen_showing("a batch is running"), 24),
+            "Cannot save \"labels.01\": a batch is running in this folder.  Press any key.");
   EXPECT_EQ(pair_on_disk(), "old");
   EXPECT_EQ(folder_names(), (std::vector<std::string>{".korvan.lock", "clusdat.01", "labels.01"}));
 }

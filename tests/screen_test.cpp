@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "console/screen.h"
 #include "test_support.h"
@@ -95,6 +102,73 @@ TEST_F(ScreenTest, PercentSignsInDataAreText) {
   const std::string title = "100% sure %s %n";
   screen_printf("%s", title.c_str());
   EXPECT_EQ(text_at(5, 0), title);
+}
+
+// Runs the body in a child process and reports whether it ended normally before a generous
+// deadline; output that loops would otherwise hang the test itself.
+bool finishes_in_child(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    body();
+    ::_exit(0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ScreenTest, TabAdvancesToTheNextStopAndWrapsAtTheRightEdge) {
+  for (const int row : {5, SCREEN_ROWS - 1}) {
+    for (int column = 56; column < SCREEN_COLUMNS; ++column) {
+      const auto tab_then_x = [&] {
+        clear_screen();
+        set_cursor(row, column);
+        screen_putc('\t');
+        screen_putc('x');
+      };
+      ASSERT_TRUE(finishes_in_child(tab_then_x)) << "a tab at row " << row << ", column " << column;
+      tab_then_x();
+      const int stop = (column / 8 + 1) * 8;
+      if (stop < SCREEN_COLUMNS) {
+        EXPECT_EQ(screen_row_text(row), std::string(static_cast<std::size_t>(stop), ' ') + "x" +
+                                            std::string(static_cast<std::size_t>(SCREEN_COLUMNS - stop - 1), ' '));
+      } else {
+        // The blanks fill the row to its end and the cursor wraps like after any character.
+        const int x_row = row == SCREEN_ROWS - 1 ? row : row + 1;
+        EXPECT_EQ(text_at(x_row, 0), "x") << "a tab at row " << row << ", column " << column;
+        EXPECT_EQ(console_state().cursor_column, 1);
+      }
+    }
+  }
+}
+
+TEST_F(ScreenTest, NoCharacterSequenceMakesOutputLoop) {
+  // Every byte, printed from every column of a middle and of the bottom row, and a title
+  // pasted from a spreadsheet.
+  ASSERT_TRUE(finishes_in_child([] {
+    for (const int row : {12, SCREEN_ROWS - 1}) {
+      for (int column = 0; column < SCREEN_COLUMNS; ++column) {
+        for (int byte = 0; byte < 256; ++byte) {
+          set_cursor(row, column);
+          screen_putc(static_cast<char>(byte));
+          screen_putc(static_cast<char>(byte));
+        }
+      }
+    }
+    set_cursor(3, 5);
+    screen_printf("%s", std::string(200, '\t').c_str());
+    screen_printf("Wave 3\tNorth\t\t\tRegion\t\t\t\t\t\t\t\t\tend\n");
+  }));
 }
 
 TEST_F(ScreenTest, InitScreenTakesTheFirstRunsColour) {

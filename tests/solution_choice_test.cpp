@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
@@ -397,6 +398,44 @@ TEST_F(SolutionChoiceTest, NoTablesWithoutTwoGoodSolutions) {
     EXPECT_EQ(trimmed_row(console_state(), 10, 10), c.message ? "Cannot read RESPID file.  Tabs not made." : "") << c.name;
   }
   EXPECT_EQ(clusout(), "");
+}
+
+// Open file descriptors of this process.
+int open_descriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(SolutionChoiceTest, NoFileStaysOpenWhenAnErrorScreenEndsTheProgram) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"respid cannot be created", [] { std::filesystem::create_directory("respid.01"); }},
+      {"an id file shorter than N", [] { write_text("id03", members({1})); }},
+      {"a data file shorter than N", [] { write_file("clusdat.01", data_file_bytes({}, 1, {{123, {1}}})); }},
+  };
+  engine_->run.variables = 1;
+  engine_->respondents_present = 2;
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("respid.01");
+    write_file("clusdat.01", data_file_bytes({}, 1, {{123, {1}}, {17, {2}}}));
+    write_text("id02", members({1, 2}));
+    write_text("id03", members({1, 3}));
+    c.arrange();
+    const int before = open_descriptors();
+    keys().press(' ');
+    EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1) << c.name;
+    EXPECT_EQ(open_descriptors(), before) << c.name;
+  }
+  // The tabulation reads respid back and must let go of it too.
+  std::filesystem::remove_all("respid.01");
+  write_text("respid.01", "   101  1\r\n");
+  const int before = open_descriptors();
+  EXPECT_EQ(tabulate_solutions(*engine_), -1);
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace

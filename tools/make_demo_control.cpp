@@ -1,6 +1,8 @@
 // Writes the demo's "control.00" in the current folder through the control file's own writer:
 // run 1 clusters the 12 ratings of the demo survey as they stand into 2 to 6 clusters, run 2 the
 // standardized ratings into 3 to 6 clusters of at least 40 respondents each.
+#include <cstdio>
+
 #include "control/control_file.h"
 #include "tools/batch_writer.h"
 
@@ -17,6 +19,7 @@ int main() {
   standardized.min_clusters = 3;
   standardized.max_clusters = 6;
   standardized.min_cluster_size = 40;
-  save_control_file(table);
-  return 0;
+  const SaveOutcome outcome = save_control_file(table);
+  if (!outcome.saved) std::fprintf(stderr, "make_demo_control: cannot save control.00: %s\n", outcome.reason.c_str());
+  return outcome.saved ? 0 : 1;
 }

@@ -1,0 +1,53 @@
+#include "control/editor_saves.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/screen_pieces.h"
+#include "control/control_file.h"
+#include "control/folder_lock.h"
+
+namespace korvan {
+
+namespace {
+
+bool control_file_pending = false;
+bool color_file_pending = false;
+
+void note(bool& pending, const char* verb, const char* file, const SaveOutcome& outcome) {
+  pending = !outcome.saved;
+  if (!outcome.saved) report_on_bottom_row(std::string(verb) + " \"" + file + "\": " + outcome.reason + ".");
+}
+
+}  // namespace
+
+void save_control_file_or_report(const RunTable& table) {
+  note(control_file_pending, "Cannot save", CONTROL_FILE_NAME, save_control_file(table));
+}
+
+void save_color_file_or_report(std::int16_t color) {
+  note(color_file_pending, "Cannot save", COLOR_FILE_NAME, save_color_file(color));
+}
+
+bool remove_control_file_or_report() {
+  SaveOutcome outcome;
+  const FolderLock folder_lock = FolderLock::try_lock();
+  if (folder_lock.busy()) {
+    outcome = {false, "a batch is running in this folder"};
+  } else if (std::remove(CONTROL_FILE_NAME) != 0 && errno != ENOENT) {
+    outcome = {false, std::strerror(errno)};
+  }
+  note(control_file_pending, "Cannot delete", CONTROL_FILE_NAME, outcome);
+  return outcome.saved;
+}
+
+bool editor_changes_unsaved() { return control_file_pending || color_file_pending; }
+
+void forget_unsaved_changes() {
+  control_file_pending = false;
+  color_file_pending = false;
+}
+
+}  // namespace korvan
