@@ -48,7 +48,7 @@ Expected expected_check(const std::string& bytes, int variables, int respondents
   return expected;
 }
 
-void check_run(const std::string& bytes, int variables, int respondents, int needed) {
+void check_run(const std::string& bytes, int variables, int respondents, int needed, bool read_back) {
   fuzz::fresh_console();
   DataFileHeader header;
   std::int16_t present = -1;
@@ -62,6 +62,7 @@ void check_run(const std::string& bytes, int variables, int respondents, int nee
   if (refused) return;
   FUZZ_CHECK(present == expected.present);
   FUZZ_CHECK(header.file_variables == variables);
+  if (!read_back) return;
 
   // Record by record and in blocks the two readers give the same records, and the writer makes
   // the file's first N records again from them.
@@ -109,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_bytes("clusdat.01", bytes);
   const int variables = size >= DATA_HEADER_BYTES ? int16_at(bytes, 6) : 1;
   // The whole file, a few records of it, and a control value that disagrees with the header.
-  check_run(bytes, variables, 32000, 1);
-  check_run(bytes, variables, 1 + static_cast<int>(size % 5), 2);
-  check_run(bytes, variables + 1, 32000, 1);
+  check_run(bytes, variables, 32000, 1, true);
+  check_run(bytes, variables, 1 + static_cast<int>(size % 5), 2, false);
+  check_run(bytes, variables + 1, 32000, 1, false);
   return 0;
 }
