@@ -93,6 +93,26 @@ TEST(EditorControlFile, SavesInRunOrderWithTrailingBlanks) {
   EXPECT_EQ(read_file("colrfile"), "112");
 }
 
+TEST(EditorControlFile, ARunTitledWithBlanksOnlyCostsNoOtherRun) {
+  // Loading skips blank lines between runs, so a title of blanks cannot be read back: such a run
+  // is not written, as one without a title, and the runs after it load as they were.
+  TempFolder folder;
+  RunTable table;
+  for (int slot : {0, 1, 2}) {
+    table[slot].run_number = static_cast<std::int16_t>(slot + 1);
+    table[slot].title = slot == 1 ? " \t  " : "Run " + std::to_string(slot + 1);
+    table[slot].variables = 12;
+  }
+  save_control_file(table);
+  RunTable reloaded;
+  load_control_file(reloaded);
+  EXPECT_EQ(reloaded[0].title, "Run 1");
+  EXPECT_EQ(reloaded[1].run_number, 0);
+  EXPECT_EQ(reloaded[2].run_number, 3);
+  EXPECT_EQ(reloaded[2].title, "Run 3");
+  EXPECT_EQ(reloaded[2].variables, 12);
+}
+
 TEST(EditorControlFile, AFailedSaveLeavesTheOldFileWhole) {
   TempFolder folder;
   testing::as_unprivileged(folder, [] {
