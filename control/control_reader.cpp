@@ -1,6 +1,7 @@
 #include "control/control_reader.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "console/screen.h"
 #include "control/integer_scan.h"
@@ -87,6 +88,15 @@ bool ControlFileReader::values_in_range(const RunControl& run) {
     if (value < range.low || value > range.high) {
       error_detail_ = "Run " + std::to_string(run.run_number) + ": " + range.name + " " +
                       std::to_string(value) + " is " + describe_range(range) + ".";
+      return false;
+    }
+  }
+  // Every value is held in 16 bits: a larger number would be run as another one.
+  for (std::size_t index = 0; index < raw_values_.size(); ++index) {
+    const long value = raw_values_[index];
+    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
+      error_detail_ = "Run " + std::to_string(raw_values_.front()) + ": " + RUN_VALUE_NAMES[index] + " " +
+                      std::to_string(value) + " is outside -32768 to 32767.";
       return false;
     }
   }

@@ -228,6 +228,11 @@ TEST(EngineControlReader, RefusesValuesTheEngineCannotRun) {
       {"3 500 12 2 10 11 4 100 0 1 60 31 3", "Run 3: replications 11 is outside 1 to 10."},
       {"3 500 12 2 10 5 4 0 0 1 60 31 3", "Run 3: maximum iterations 0 is below 1."},
       {"3 500 12 2 10 5 9 100 7 -4 0 300 99", ""},
+      // Every value is kept in 16 bits: a larger number would run as another one.
+      {"3 500 12 2 10 5 4 100000000000 0 1 60 31 3", "Run 3: max iterations 100000000000 is outside -32768 to 32767."},
+      {"65539 500 12 2 10 5 4 100 0 1 60 31 3", "Run 65539: run number 65539 is outside -32768 to 32767."},
+      {"3 500 12 2 10 5 4 100 0 1 60 65567 3", "Run 3: colour 65567 is outside -32768 to 32767."},
+      {"3 500 12 2 10 5 4 100 0 1 60 31 -32769", "Run 3: outlier distance -32769 is outside -32768 to 32767."},
   };
   for (const Case& c : cases) {
     // As the first run and as a later run.
