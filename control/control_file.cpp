@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -201,7 +202,10 @@ SaveOutcome replace_unless_busy(const char* path, const std::string& contents) {
 SaveOutcome save_control_file(const RunTable& table) {
   std::string contents;
   for (const RunControl& run : table) {
-    if (run.title.empty() || run.run_number == 0) continue;
+    // A title of white space alone would be skipped as a blank line by the loader, which would
+    // then misread every run after it: such a run is not written, as one without a title.
+    const bool untitled = std::all_of(run.title.begin(), run.title.end(), is_blank_or_line_end);
+    if (untitled || run.run_number == 0) continue;
     contents += format_run_lines(run);
   }
   return replace_unless_busy(CONTROL_FILE_NAME, contents);

@@ -256,8 +256,10 @@ class InitialSolutionFile {
     out_of_range = false;
     int c = std::fgetc(file_.get());
     while (c != EOF && is_blank_or_line_end(static_cast<char>(c))) c = std::fgetc(file_.get());
+    // The whole word: a number with many leading zeros is still one number, and a longer word is
+    // never taken for two.
     std::string word;
-    while (c != EOF && !is_blank_or_line_end(static_cast<char>(c)) && word.size() < 40) {
+    while (c != EOF && !is_blank_or_line_end(static_cast<char>(c))) {
       word.push_back(static_cast<char>(c));
       c = std::fgetc(file_.get());
     }

@@ -158,6 +158,17 @@ class Parser {
   csv_parser parser_{};
 };
 
+// Where the first line of the text ends: at a line feed, or at a carriage return that no line
+// feed follows (old Macintosh files end their lines so, and the parser takes it as a row's end).
+// npos when the text ends inside its first line, or at a carriage return that may yet be followed
+// by a line feed in the next block.
+std::size_t line_end(std::string_view text) {
+  const std::size_t end = text.find_first_of("\r\n");
+  if (end == std::string_view::npos || text[end] == '\n') return end;
+  if (end + 1 == text.size()) return std::string_view::npos;
+  return text[end + 1] == '\n' ? end + 1 : end;
+}
+
 void raise_if_failed(const Reading& reading) {
   if (reading.failure) std::rethrow_exception(reading.failure);
 }
@@ -169,6 +180,7 @@ CsvHeader read(Reading& reading) {
   std::string block(BLOCK_BYTES, '\0');
   std::unique_ptr<Parser> parser;
   bool first_block = true;
+  bool carriage_return_pending = false;
   while (!reading.done) {
     std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
     if (got == 0) {
@@ -185,9 +197,13 @@ CsvHeader read(Reading& reading) {
       reading.header.delimiter = detect_delimiter(text);
       parser = std::make_unique<Parser>(reading.header.delimiter);
     }
+    // A carriage return alone ended the block before: it ended a line unless a line feed follows.
+    if (carriage_return_pending && !text.starts_with('\n')) ++reading.line;
+    carriage_return_pending = false;
     while (!text.empty() && !reading.done) {
-      const std::size_t end = text.find('\n');
+      const std::size_t end = line_end(text);
       const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+      carriage_return_pending = end == std::string_view::npos && text.ends_with('\r');
       if (!parser->feed(text.substr(0, length), reading)) {
         raise_if_failed(reading);
         throw PrepError(quoted_name(path) + ", line " + std::to_string(reading.line) +

@@ -296,6 +296,11 @@ TEST_F(ClusteringCoreTest, APrioriStartAveragesTheGroupsOfItsColumn) {
   start_a_priori(*engine_, 2);
   EXPECT_EQ(centre(0), (std::vector<float>{3, 30}));
   EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
+  // A number written with many leading zeros is still one number.
+  write_text("clusinit.01", "101 1 1 1\n102 " + std::string(45, '0') + "2 0 2\n103 1 2 3\n104 2 3 4\n");
+  start_a_priori(*engine_, 2);
+  EXPECT_EQ(centre(0), (std::vector<float>{3, 30}));
+  EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
 }
 
 TEST_F(ClusteringCoreTest, APrioriScreensInTheirOrder) {

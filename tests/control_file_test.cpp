@@ -97,6 +97,26 @@ TEST(EditorControlFile, SavesInRunOrderWithTrailingBlanks) {
   EXPECT_EQ(read_file("colrfile"), "112");
 }
 
+TEST(EditorControlFile, ARunTitledWithBlanksOnlyCostsNoOtherRun) {
+  // Loading skips blank lines between runs, so a title of blanks cannot be read back: such a run
+  // is not written, as one without a title, and the runs after it load as they were.
+  TempFolder folder;
+  RunTable table;
+  for (int slot : {0, 1, 2}) {
+    table[slot].run_number = static_cast<std::int16_t>(slot + 1);
+    table[slot].title = slot == 1 ? " \t  " : "Run " + std::to_string(slot + 1);
+    table[slot].variables = 12;
+  }
+  EXPECT_TRUE(save_control_file(table).saved);
+  RunTable reloaded;
+  load_control_file(reloaded);
+  EXPECT_EQ(reloaded[0].title, "Run 1");
+  EXPECT_EQ(reloaded[1].run_number, 0);
+  EXPECT_EQ(reloaded[2].run_number, 3);
+  EXPECT_EQ(reloaded[2].title, "Run 3");
+  EXPECT_EQ(reloaded[2].variables, 12);
+}
+
 TEST(EditorControlFile, AFailedSaveLeavesTheOldFileWhole) {
   TempFolder folder;
   testing::as_unprivileged(folder, [] {
@@ -282,6 +302,11 @@ TEST(EngineControlReader, RefusesValuesTheEditorNeverWrites) {
       {"3 500 12 2 10 5 4 100 0 1 60 31 -1", "Run 3: outlier distance -1 is outside 0 to 10."},
       {"3 500 12 2 10 5 4 100 0 1 60 31 11", "Run 3: outlier distance 11 is outside 0 to 10."},
       {"3 500 12 2 10 5 4 100 0 1 60 31 65536", "Run 3: outlier distance 65536 is outside 0 to 10."},
+      // Numbers beyond 16 bits are refused as written, never run as another number.
+      {"3 500 12 2 10 5 4 100000000000 0 1 60 31 3", "Run 3: maximum iterations 100000000000 is outside 1 to 9999."},
+      {"65539 500 12 2 10 5 4 100 0 1 60 31 3", "Run number 65539 is outside 1 to 20."},
+      {"3 500 12 2 10 5 4 100 0 1 60 65567 3", "Run 3: colour 65567 is outside 1 to 127."},
+      {"3 500 12 2 10 5 4 100 0 1 60 31 -32769", "Run 3: outlier distance -32769 is outside 0 to 10."},
   };
   for (const Case& c : cases) {
     // As the first run and as a later run.

@@ -66,6 +66,8 @@ TEST(CsvReading, AcceptsEveryExportForm) {
       {"blank lines and rows of empty cells are skipped", "id,q1\n\n1,4\n,\n\r\n2,5\n", ',', {"id", "q1"},
        {{"1", "4"}, {"2", "5"}}, {3, 6}},
       {"a header only", "id,q1\n", ',', {"id", "q1"}, {}, {}},
+      {"carriage returns alone end lines too", "id,q1\r1,4\r\r2,\"5\r6\"\r3,7\r\n4,8", ',', {"id", "q1"},
+       {{"1", "4"}, {"2", "5\r6"}, {"3", "7"}, {"4", "8"}}, {2, 4, 6, 7}},
   };
   for (const Case& c : cases) {
     write_text("export.csv", c.text);
@@ -94,11 +96,23 @@ TEST(CsvReading, RefusesWithFileAndLine) {
       {"quote never closed", "id,q1\n1,4\n2,\"5\n3,6\n",
        "\"export.csv\", line 3: a quoted cell is never closed (the file ends inside it)."},
       {"ragged row", "id,q1,q2\n1,4,5\n2,3\n", "\"export.csv\", line 3: 2 cells where the header has 3 (a ragged row)."},
+      {"ragged row, lines ended by carriage returns", "id,q1,q2\r1,4,5\r2,3\r",
+       "\"export.csv\", line 3: 2 cells where the header has 3 (a ragged row)."},
       {"UTF-16", std::string("\xFF\xFEi\0d\0", 6), "\"export.csv\" is saved as UTF-16 text; save it as CSV in UTF-8."},
   };
   for (const Case& c : cases) {
     write_text("export.csv", c.text);
     EXPECT_EQ(refusal([] { read_back("export.csv"); }), c.message) << c.name;
+  }
+  // A line end split between two blocks of reading: a carriage return that ends the first block,
+  // with or without the line feed that begins the next.
+  for (const std::string next_line_start : {"", "\n"}) {
+    const std::string header = "id,q1\r";
+    const std::string long_row = "1," + std::string(65536 - header.size() - 3, 'x') + "\r";
+    write_text("export.csv", header + long_row + next_line_start + "2\r");
+    EXPECT_EQ(refusal([] { read_back("export.csv"); }),
+              "\"export.csv\", line 3: 1 cells where the header has 2 (a ragged row).")
+        << "line feed after the block: " << !next_line_start.empty();
   }
   EXPECT_EQ(refusal([] { read_back("absent.csv"); }), "Cannot open \"absent.csv\": No such file or directory.");
   EXPECT_EQ(refusal([] { read_back("."); }), "Cannot read \".\": Is a directory.");

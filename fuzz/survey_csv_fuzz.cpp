@@ -1,0 +1,126 @@
+// A survey export "survey.csv" as clusprep reads it: the CSV reader, the columns chosen by their
+// header names, the respondent table and the preparation that writes the run's data file and
+// labels file. A refused export leaves no file behind; an accepted one gives files that the
+// engine's readers accept and that hold the table's respondents and values.
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "engine/data_file.h"
+#include "engine/engine_limits.h"
+#include "engine/labels_file.h"
+#include "fuzz/fuzz_support.h"
+#include "prep/column_selection.h"
+#include "prep/csv_reader.h"
+#include "prep/data_preparation.h"
+#include "prep/prep_error.h"
+#include "prep/prepared_files.h"
+#include "prep/respondent_table.h"
+
+using namespace korvan;
+
+namespace {
+
+constexpr const char* SURVEY = "survey.csv";
+
+void check_reading(const CsvHeader& header) {
+  long last_line = 1;
+  std::size_t rows = 0;
+  const CsvHeader whole = read_csv(
+      SURVEY, [&](const CsvHeader& seen) { FUZZ_CHECK(seen.names == header.names); },
+      [&](const CsvRow& row) {
+        FUZZ_CHECK(row.cells.size() == header.names.size());
+        FUZZ_CHECK(row.line > last_line);
+        last_line = row.line;
+        ++rows;
+      });
+  FUZZ_CHECK(whole.names == header.names && whole.delimiter == header.delimiter);
+}
+
+void check_preparation(const CsvHeader& header, MissingValues missing) {
+  PrepRequest request;
+  request.csv_path = SURVEY;
+  request.run_number = 1;
+  request.respondent_column = "1";
+  request.variables.assign(header.names.begin() + 1, header.names.end());
+  request.missing = missing;
+  request.keep_first = true;
+  request.replace = true;
+  PrepSummary summary;
+  try {
+    summary = prepare_data(request);
+  } catch (const PrepError&) {
+    FUZZ_CHECK(fuzz::folder_names() == std::vector<std::string>{SURVEY});
+    return;
+  }
+  // The table the preparation worked from.
+  const std::vector<int> columns = select_columns(header.names, request.variables, 0, MAX_VARIABLES);
+  RespondentTable table = read_respondents({SURVEY, 0, columns, missing, MAX_RESPONDENTS, true});
+  std::vector<std::string> titles;
+  for (int column : columns) titles.push_back(column_title(table.header, column));
+  if (missing == MissingValues::FILL_WITH_MEAN) fill_with_means(table.values, titles);
+  const int variables = static_cast<int>(columns.size());
+  const int count = static_cast<int>(table.respondent_numbers.size());
+  FUZZ_CHECK(summary.variables == variables && summary.respondents == count);
+
+  fuzz::fresh_console();
+  DataFileHeader data_header;
+  std::int16_t present = 0;
+  FUZZ_CHECK(!fuzz::refused_on_error_screen([&] { present = check_data_file(1, variables, MAX_RESPONDENTS, 1, data_header); }));
+  FUZZ_CHECK(present == count);
+  DataFile data;
+  FUZZ_CHECK(data.open(1) && data.read_data_header(data_header));
+  float values[MAX_VARIABLES];
+  for (int r = 0; r < count; ++r) {
+    std::int32_t respondent = 0;
+    FUZZ_CHECK(data.read_respondent(variables, values, respondent) == 1);
+    FUZZ_CHECK(respondent == table.respondent_numbers[static_cast<std::size_t>(r)]);
+    for (int v = 0; v < variables; ++v) {
+      const auto expected = static_cast<float>(table.values[static_cast<std::size_t>(v)][static_cast<std::size_t>(r)]);
+      FUZZ_CHECK(std::bit_cast<std::uint32_t>(values[v]) == std::bit_cast<std::uint32_t>(expected));
+    }
+  }
+  FUZZ_CHECK(data.read_respondent(variables, values, *std::make_unique<std::int32_t>()) == -1);
+
+  fuzz::fresh_console();
+  FUZZ_CHECK(!fuzz::refused_on_error_screen([&] { check_labels_file(1, variables); }));
+  LabelTable labels;
+  FUZZ_CHECK(read_labels(1, labels) == variables);
+  for (int v = 0; v < variables; ++v) {
+    const std::string name = header.names[static_cast<std::size_t>(columns[static_cast<std::size_t>(v)])];
+    FUZZ_CHECK(labels[static_cast<std::size_t>(v)] == label_from_name(name, v + 1, LABEL_WIDTH));
+  }
+  std::remove("clusdat.01");
+  std::remove("labels.01");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::enter_private_folder();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::clear_folder();
+  const std::string text = fuzz::as_string(data, size);
+  fuzz::write_bytes(SURVEY, text);
+
+  CsvHeader header;
+  try {
+    header = read_csv_header(SURVEY);
+  } catch (const PrepError&) {
+    FUZZ_CHECK(fuzz::folder_names() == std::vector<std::string>{SURVEY});
+    return 0;
+  }
+  try {
+    check_reading(header);
+  } catch (const PrepError&) {
+  }
+  if (header.names.size() < 2) return 0;
+  for (MissingValues missing : {MissingValues::REFUSE, MissingValues::DROP_RESPONDENT, MissingValues::FILL_WITH_MEAN}) {
+    check_preparation(header, missing);
+  }
+  FUZZ_CHECK(fuzz::read_bytes(SURVEY) == text);
+  return 0;
+}
