@@ -7,9 +7,6 @@
 # A failed check ends the script with status 1 and a message; require_tmux ends it with 77, the
 # status ctest reads as a skip, where tmux is not installed.
 
-# The patterns that take the colour codes and the line-end blanks off a capture.
-shopt -s extglob
-
 # The folder of the test scripts, where tmux_cells.py stands.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -107,12 +104,17 @@ screen_arity() {
 
 # One capture of the pane: its text, and its text with colour codes, from the same moment.
 capture() {
-  local line
+  local i line sgr=$'\e\\[[0-9;:]*m'
   screen_codes=$(tm capture-pane -p -e -N -t k)
   # The text is the coded capture without its SGR codes and without blanks at line ends, as
-  # a plain capture gives it.
-  mapfile -t screen_rows <<<"${screen_codes//$'\e['*([0-9;:])m/}"
-  for line in "${!screen_rows[@]}"; do screen_rows[line]=${screen_rows[line]%%+( )}; done
+  # a plain capture gives it (in the shell, since a loaded machine makes every process slow).
+  mapfile -t screen_rows <<<"$screen_codes"
+  for i in "${!screen_rows[@]}"; do
+    line=${screen_rows[i]}
+    while [[ $line =~ $sgr ]]; do line=${line/"${BASH_REMATCH[0]}"/}; done
+    [[ $line =~ ^(.*[^ ])?\ *$ ]] && line=${BASH_REMATCH[1]}
+    screen_rows[i]=$line
+  done
   printf -v screen '%s\n' "${screen_rows[@]}"
   screen=${screen%$'\n'}
   screen_colour_rows=()
@@ -237,9 +239,12 @@ row() { sed -n "$(($1 + 1))p" <<<"$screen"; }
 cells() { printf "$1%.0s" $(seq "$2"); }
 
 # Types the value $1 (none when empty) into the field at the cursor, then ENTER, and waits for
-# the cursor at the next field's row $2 and column $3.
+# the cursor at the next field's row $2 and column $3, and for any further expectations of
+# wait_for_screen on that screen.
 enter_field() {
-  [ -n "$1" ] && tm send-keys -t k -l "$1"
+  local value=$1 r=$2 c=$3
+  shift 3
+  [ -n "$value" ] && tm send-keys -t k -l "$value"
   tm send-keys -t k Enter
-  wait_cursor "$2" "$3"
+  wait_for_screen cursor "$r" "$c" "$@"
 }
