@@ -13,9 +13,9 @@ tmux_work editor
 
 # ---- Without a terminal ----------------------------------------------------------------------
 mkdir -p "$work/headless"
-(cd "$work/headless" && timeout 20 "$bin/clusctl" </dev/null >"$work/out" 2>"$work/err")
+(cd "$work/headless" && "$bin/clusctl" </dev/null >"$work/out" 2>"$work/err")
 status=$?
-[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "headless clusctl: status $status, expected a failure"
+[ "$status" -ne 0 ] || fail "headless clusctl: status $status, expected a failure"
 grep -q "^clusctl: the control values editor needs a terminal" "$work/err" || fail "headless message: $(cat "$work/err")"
 [ ! -s "$work/out" ] || fail "headless clusctl wrote to standard output"
 [ -z "$(ls -A "$work/headless")" ] || fail "headless clusctl left files: $(ls -A "$work/headless")"

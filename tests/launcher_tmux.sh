@@ -35,12 +35,14 @@ printf '#!/nonexistent/interpreter\n' >"$fake/clusprof"    # executable, but can
 ln -s "$fake/korvan" "$work/elsewhere/korvan"
 
 # Runs the launcher (through a link in another folder) in the data folder with the given
-# menu statuses; sets $status, $log and $out.
+# menu statuses; sets $status, $log and $out. The runs have no time limit of their own: on a
+# loaded machine a sound run takes as long as any limit short enough to matter, and ctest's
+# limit on the whole script catches a launcher that never ends.
 run_fake() {
   printf '%s\n' "$@" >"$work/statuses"
   : >"$work/log"
   (cd "$data" && FAKE_LOG=$work/log FAKE_STATUSES=$work/statuses \
-    timeout 20 "$work/elsewhere/korvan" </dev/null >"$work/out" 2>"$work/err")
+    "$work/elsewhere/korvan" </dev/null >"$work/out" 2>"$work/err")
   status=$?
   log=$(cat "$work/log")
   out=$(cat "$work/out")
@@ -78,7 +80,7 @@ for stop in 0 7 42 100; do
 done
 
 # ---- The real menu without a terminal ------------------------------------------------------
-(cd "$data" && timeout 20 "$korvan" </dev/null >"$work/out" 2>"$work/err")
+(cd "$data" && "$korvan" </dev/null >"$work/out" 2>"$work/err")
 status=$?
 [ "$status" -eq 100 ] || fail "headless launcher status $status, expected 100"
 grep -q "^clusmenu: the main menu needs a terminal" "$work/err" || fail "headless message: $(cat "$work/err")"
