@@ -59,6 +59,7 @@ start_launcher() {
 # it holds at once, and fails after a deadline showing what was missing and the whole pane:
 #
 #   wait_for_screen [within SECONDS] EXPECTATION...
+#   e.g. wait_for_screen at 6 35 "MAIN MENU" at 24 0 " Press 1 to 6" colour 0 1 lacks "Help"
 #
 # Each EXPECTATION is a word and its arguments (rows and columns count from 0):
 #   at R C TEXT      TEXT stands at row R from column C
