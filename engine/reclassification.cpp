@@ -10,8 +10,11 @@
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/membership_file.h"
+#include "engine/nearest_centre_variants.h"
 
 namespace korvan {
+
+using nearest_centre_variants::Variant;
 
 namespace {
 
@@ -85,8 +88,8 @@ KORVAN_NEAREST_KERNEL(nearest_kernel_wide, __attribute__((target("avx2"))))
 #endif
 
 template <int CHUNKS>
-void nearest_in_chunks(const CentreTable& table, int k, int variables, const float* values, int count, int stride,
-                       std::int16_t* nearest, double* distance) {
+void nearest_in_chunks([[maybe_unused]] Variant variant, const CentreTable& table, int k, int variables, const float* values,
+                       int count, int stride, std::int16_t* nearest, double* distance) {
   static CentreChunks<CHUNKS> centres;
   for (int v = 0; v < variables; ++v) {
     for (int c = 0; c < 4 * CHUNKS; ++c) {
@@ -94,8 +97,7 @@ void nearest_in_chunks(const CentreTable& table, int k, int variables, const flo
     }
   }
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) {
+  if (variant == Variant::AVX2) {
     nearest_kernel_wide<CHUNKS, 2>(centres, k, variables, values, count, stride, nearest, distance);
     return;
   }
@@ -121,15 +123,39 @@ void write_group_file(const EngineState& engine, int replication) {
 
 }  // namespace
 
+namespace nearest_centre_variants {
+
+bool runs_here(Variant variant) {
+  if (variant == Variant::BASELINE) return true;
+#if defined(__x86_64__) && defined(__GNUC__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+Variant chosen() {
+  static const Variant variant = runs_here(Variant::AVX2) ? Variant::AVX2 : Variant::BASELINE;
+  return variant;
+}
+
+void nearest_centres_with(Variant variant, const CentreTable& centres, int k, int variables, const float* values,
+                          int count, int stride, std::int16_t* nearest, double* distance) {
+  if (k <= 4) {
+    nearest_in_chunks<1>(variant, centres, k, variables, values, count, stride, nearest, distance);
+  } else if (k <= 8) {
+    nearest_in_chunks<2>(variant, centres, k, variables, values, count, stride, nearest, distance);
+  } else {
+    nearest_in_chunks<3>(variant, centres, k, variables, values, count, stride, nearest, distance);
+  }
+}
+
+}  // namespace nearest_centre_variants
+
 void nearest_centres(const CentreTable& centres, int k, int variables, const float* values, int count,
                      int stride, std::int16_t* nearest, double* distance) {
-  if (k <= 4) {
-    nearest_in_chunks<1>(centres, k, variables, values, count, stride, nearest, distance);
-  } else if (k <= 8) {
-    nearest_in_chunks<2>(centres, k, variables, values, count, stride, nearest, distance);
-  } else {
-    nearest_in_chunks<3>(centres, k, variables, values, count, stride, nearest, distance);
-  }
+  nearest_centre_variants::nearest_centres_with(nearest_centre_variants::chosen(), centres, k, variables, values,
+                                                count, stride, nearest, distance);
 }
 
 ReclassifyResult reclassify(EngineState& engine, int replication, int k) {

@@ -123,68 +123,60 @@ demo_folder "$data"
 start_launcher "$data" screen-256color "$bin/korvan"
 
 # Types a value into the field at the cursor, then ENTER, and waits for the next field (all
-# of this form's fields stand at column 36).
+# of this form's fields stand at column 36) and whatever else is asked of its screen.
 field() {
-  enter_field "$1" "$2" 36
-  capture
+  local value=$1 r=$2
+  shift 2
+  enter_field "$value" "$r" 36 "$@"
 }
 
 wait_for "Version 2.0"
 # Option 4 runs the batch; the menu comes back when it is done.
 tm send-keys -t k 4
-for ((i = 0; i < 1200; i++)); do
-  capture
-  if [ -e "$data/summary.02" ] && [ -e "$data/respid.02" ] && grep -qF "Version 2.0" <<<"$screen"; then break; fi
-  sleep 0.1
-done
-[ -e "$data/respid.02" ] || fail "the batch did not finish in 120 seconds; the pane shows:
-$screen"
-wait_for "Version 2.0"
+wait_for_screen within 120 exists "$data/summary.02" exists "$data/respid.02" has "Version 2.0"
 
 # Option 6: run 2's solutions of 3 and 6 clusters against each other.
 tm send-keys -t k 6
-wait_for "TABULATE SOLUTIONS AGAINST EACH OTHER" "Version 2.0"
-expect_at 3 3 "Runs with solutions in this folder: 1, 2."
-wait_cursor 5 36
-field 2 9
-expect_at 7 3 "respid.02: 600 respondents, the solutions of 3 to 6 clusters."
+wait_for_screen \
+  has "TABULATE SOLUTIONS AGAINST EACH OTHER" \
+  lacks "Version 2.0" \
+  at 3 3 "Runs with solutions in this folder: 1, 2." \
+  cursor 5 36
+field 2 9 at 7 3 "respid.02: 600 respondents, the solutions of 3 to 6 clusters."
 field 3 10
 field 6 5
 tm send-keys -t k End
-wait_for "TABULATION OF 3 GROUP vs 6 GROUP SOLUTIONS" "TABULATE SOLUTIONS AGAINST"
-expect_at 4 0 "          0     1     2     3     4     5     6   Total"
-expect_at 21 3 "The counts and both percentages are appended to tabs.02."
-total=$(grep '^Total' <<<"$screen")
-[ "${total: -6}" = "   600" ] || fail "the counts' grand total: $total"
+# The counts' grand total closes the Total row.
+wait_for_screen \
+  has "TABULATION OF 3 GROUP vs 6 GROUP SOLUTIONS" \
+  lacks "TABULATE SOLUTIONS AGAINST" \
+  at 4 0 "          0     1     2     3     4     5     6   Total" \
+  at 21 3 "The counts and both percentages are appended to tabs.02." \
+  matches '^Total.*   600$'
 tm send-keys -t k 2
 wait_for "Row percentages: each row adds up to 100"
 tm send-keys -t k 3
-wait_for "Column percentages: each column adds up to 100"
-total=$(grep '^Total' <<<"$screen")
-[ "$total" = "Total 100.0 100.0 100.0 100.0 100.0 100.0 100.0 | 100.0" ] || fail "column percentages' totals: $total"
+wait_for_screen \
+  has "Column percentages: each column adds up to 100" \
+  line "Total 100.0 100.0 100.0 100.0 100.0 100.0 100.0 | 100.0"
 tm send-keys -t k End
-wait_for "TABULATE SOLUTIONS AGAINST EACH OTHER" "TABULATION OF"
-wait_cursor 5 36
+wait_for_screen has "TABULATE SOLUTIONS AGAINST EACH OTHER" lacks "TABULATION OF" cursor 5 36
 tm send-keys -t k x
 wait_for "Version 2.0" "TABULATE SOLUTIONS"
 [ "$(grep -c 'TABULATION OF 3 GROUP vs 6 GROUP' "$data/tabs.02")" -eq 3 ] || fail "tabs.02 should hold the three views"
 
 # Option 5: run 1's three-cluster solution on age, through the engine's profile screens.
 tm send-keys -t k 5
-wait_for "PROFILE CLUSTERS ON OTHER VARIABLES" "Version 2.0"
-wait_cursor 5 36
+wait_for_screen has "PROFILE CLUSTERS ON OTHER VARIABLES" lacks "Version 2.0" cursor 5 36
 field 1 7
-field 3 9
-expect_at 9 36 "survey.csv"
-field "" 10
-expect_at 10 36 "resp_id"
+field 3 9 at 9 36 "survey.csv"
+field "" 10 at 10 36 "resp_id"
 field "" 11
 tm send-keys -t k -l "age"
 tm send-keys -t k End
 wait_for "Profiled:" "Variables to profile"
 tm send-keys -t k Space
-wait_for "Cluster Means and F Ratios" "Profiled:"
-expect_at 8 0 " 1                            age"
+wait_for_screen has "Cluster Means and F Ratios" lacks "Profiled:" at 8 0 " 1                            age"
 tm send-keys -t k Space
 wait_for "Means as Deviations from Grand Means and F Ratios"
 tm send-keys -t k Space
@@ -200,6 +192,5 @@ wait_for "Version 2.0" "appended to profile.01"
 grep -qF "Profile of the 3-cluster solution on other variables" "$data/profile.01" || fail "profile.01 lacks the profile"
 
 tm send-keys -t k End
-wait_for "launcher-status="
-[ "$(row 0)" = "launcher-status=0" ] || fail "End: '$(row 0)', expected launcher-status=0"
+wait_for_screen row 0 "launcher-status=0"
 echo "clustab and clusprof end to end: ok"

@@ -21,32 +21,20 @@ status=$?
 # blank cell and capture-pane can show it.
 tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$work" \
   "TERM=screen-256color '$clusrun'; echo \"status=\$?\"; sleep 30"
-for _ in $(seq 50); do
-  capture
-  grep -q "Press any key to continue." <<<"$screen" && break
-  sleep 0.1
-done
-[ "$(row 12 | cut -c11-39)" = "NO CONTROL FILE IS AVAILABLE." ] || fail "message row: '$(row 12)'"
-[ "$(row 14 | cut -c11-36)" = "Press any key to continue." ] || fail "prompt row: '$(row 14)'"
-[ "$(tm display -p -t k '#{alternate_on}')" = "0" ] || fail "drawn on the alternate screen"
-colours=$(tm capture-pane -p -e -N -t k | python3 "$here/tmux_cells.py")
-red_row="1111$(printf '4%.0s' $(seq 71))11111"
-for r in $(seq 0 16); do
-  [ "$(sed -n "$((r + 1))p" <<<"$colours")" = "$red_row" ] || fail "row $r colours: $(sed -n "$((r + 1))p" <<<"$colours")"
-done
-for r in 17 24; do
-  [ "$(sed -n "$((r + 1))p" <<<"$colours")" = "$(printf '1%.0s' $(seq 80))" ] || fail "row $r not blue"
-done
+red_row="$(cells 1 4)$(cells 4 71)$(cells 1 5)"
+expected=(
+  at 12 10 "NO CONTROL FILE IS AVAILABLE."
+  at 14 10 "Press any key to continue."
+  pane '#{alternate_on}' 0
+  colour 17 1
+  colour 24 1
+)
+for r in $(seq 0 16); do expected+=(colours "$r" "$red_row"); done
+wait_for_screen "${expected[@]}"
 
-# Any key ends it with status 1 and a clean screen.
+# Any key ends it with status 1 and a clean screen: the video reset leaves nothing behind.
 tm send-keys -t k x
-for _ in $(seq 50); do
-  capture
-  grep -q "status=" <<<"$screen" && break
-  sleep 0.1
-done
-grep -q "status=1" <<<"$screen" || fail "terminal run did not end with status 1: $screen"
-grep -q "NO CONTROL FILE" <<<"$screen" && fail "error screen left behind after the video reset"
+wait_for_screen has "status=1" lacks "NO CONTROL FILE"
 # Two batches in one folder: while the first waits at a pause in a terminal, a second one started
 # there says that a batch is running, ends with status 1 and changes nothing; the first then
 # finishes with whole reports and a whole respondent identification file.
@@ -59,7 +47,7 @@ sed -i '2s/^\(\([0-9-]* \)\{8\}\)0 /\11 /' "$two/control.00"
 [ "$(sed -n 2p "$two/control.00" | tr -d '\r')" = "1 500 10 2 5 5 4 100 1 1 60 31 3 " ] || fail "control.00: $(cat "$two/control.00")"
 tm -f /dev/null new-session -d -s k -x 80 -y 25 -c "$two" \
   "TERM=screen-256color '$clusrun'; echo \"status=\$?\"; sleep 30"
-wait_for "Press any key to continue." "" 30
+wait_for_screen within 30 has "Press any key to continue."
 listing() { (cd "$two" && for f in $(ls -A | sort); do echo "$f $(cksum <"$f")"; done); }
 before=$(listing)
 cd "$two" || exit 1

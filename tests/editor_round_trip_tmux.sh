@@ -13,9 +13,9 @@ tmux_work editor
 
 # ---- Without a terminal ----------------------------------------------------------------------
 mkdir -p "$work/headless"
-(cd "$work/headless" && timeout 20 "$bin/clusctl" </dev/null >"$work/out" 2>"$work/err")
+(cd "$work/headless" && "$bin/clusctl" </dev/null >"$work/out" 2>"$work/err")
 status=$?
-[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "headless clusctl: status $status, expected a failure"
+[ "$status" -ne 0 ] || fail "headless clusctl: status $status, expected a failure"
 grep -q "^clusctl: the control values editor needs a terminal" "$work/err" || fail "headless message: $(cat "$work/err")"
 [ ! -s "$work/out" ] || fail "headless clusctl wrote to standard output"
 [ -z "$(ls -A "$work/headless")" ] || fail "headless clusctl left files: $(ls -A "$work/headless")"
@@ -34,45 +34,41 @@ cp "$data/labels.01" "$data/labels.02"
 # A terminal type without background colour erase, so that every cell's colour is captured.
 start_launcher "$data" screen-256color "$korvan"
 
-# The background colour of each cell of a row, one PC colour digit per cell.
-colours_of_row() { tm capture-pane -p -e -N -S "$1" -E "$1" -t k | python3 "$here/tmux_cells.py" | head -n 1; }
-expect_row_colour() {
-  local want
-  want=$(printf "$2%.0s" $(seq 80))
-  [ "$(colours_of_row "$1")" = "$want" ] || fail "row $1 colours $(colours_of_row "$1"), expected all $2"
-}
 # Types a value into the field at the cursor and waits for the next field's row (its column
 # $3, 60 unless given).
 field() { enter_field "$1" "$2" "${3:-60}"; }
+# The editor's own menu, with what else is asked of it.
 expect_editor_menu() {
-  wait_for "1  to REVIEW, SET, or CHANGE values"
-  expect_at 6 31 "SET CONTROL VALUES"
-  expect_at 10 14 "Press  1  to REVIEW, SET, or CHANGE values"
-  expect_at 19 20 "END to return to the Main Menu"
+  wait_for_screen \
+    at 6 31 "SET CONTROL VALUES" \
+    at 10 14 "Press  1  to REVIEW, SET, or CHANGE values" \
+    at 19 20 "END to return to the Main Menu" \
+    "$@"
 }
+# Opens run $1 from the editor's menu and waits for its values with the cursor in the title,
+# and with what else is asked of them.
 open_run() {
+  local run=$1
+  shift
   tm send-keys -t k 1
-  wait_for "Review, Set, or Change values for which run?"
-  wait_cursor 12 59
-  tm send-keys -t k "$1" Enter
-  wait_for "Title:" "Review, Set"
-  wait_cursor 4 12
+  wait_for_screen has "Review, Set, or Change values for which run?" cursor 12 59
+  tm send-keys -t k "$run" Enter
+  wait_for_screen has "Title:" lacks "Review, Set" cursor 4 12 "$@"
 }
 
 wait_for "Version 2.0"
 tm send-keys -t k 1
-expect_editor_menu
-expect_row_colour 0 1
+expect_editor_menu colour 0 1
 
 # Run 1: a title and some values, End in the strategy field.
-open_run 1
-expect_at 1 31 "SET CONTROL VALUES"
-expect_at 7 18 "Run number             (1 - 20):"
-expect_at 7 53 "    1"
-expect_at 8 53 "    0"
-expect_at 24 10 "the cursor.  Press F1 for help.  Press END when finished."
-expect_row_colour 22 1
-expect_row_colour 23 7
+open_run 1 \
+  at 1 31 "SET CONTROL VALUES" \
+  at 7 18 "Run number             (1 - 20):" \
+  at 7 53 "    1" \
+  at 8 53 "    0" \
+  at 24 10 "the cursor.  Press F1 for help.  Press END when finished." \
+  colour 22 1 \
+  colour 23 7
 tm send-keys -t k -l "Eating out, run one"
 field "" 7
 field "" 8
@@ -97,17 +93,21 @@ field 2 13
 field 2 14
 for next in 15 16 17 18; do field "" "$next"; done
 tm send-keys -t k F1
-wait_for "These are the combinations of foreground and background colors available." "SET CONTROL VALUES"
-wait_cursor 23 69
-expect_row_colour 0 0
-expect_row_colour 7 1
-expect_row_colour 19 7
+wait_for_screen \
+  has "These are the combinations of foreground and background colors available." \
+  lacks "SET CONTROL VALUES" \
+  cursor 23 69 \
+  colour 0 0 \
+  colour 7 1 \
+  colour 19 7
 tm send-keys -t k 4 8 Enter
-wait_for "SET CONTROL VALUES" "These are the combinations"
-wait_cursor 18 60
-expect_at 18 53 "   48"
-expect_row_colour 0 3
-expect_row_colour 24 7
+wait_for_screen \
+  has "SET CONTROL VALUES" \
+  lacks "These are the combinations" \
+  cursor 18 60 \
+  at 18 53 "   48" \
+  colour 0 3 \
+  colour 24 7
 field "" 19
 field "" 4 12
 tm send-keys -t k End
@@ -120,21 +120,11 @@ $(od -c <"$data/control.00")"
 
 # End leaves the editor; the main menu comes back in the colour of run 1.
 tm send-keys -t k End
-wait_for "Version 2.0" "to REVIEW, SET, or CHANGE values"
-expect_row_colour 0 1
+wait_for_screen has "Version 2.0" lacks "to REVIEW, SET, or CHANGE values" colour 0 1
 
 # Option 4 runs the batch; the menu comes back when it is done.
 tm send-keys -t k 4
-for ((i = 0; i < 1200; i++)); do
-  capture
-  if [ -e "$data/summary.02" ] && grep -qF "Version 2.0" <<<"$screen"; then break; fi
-  grep -qF "Press any key to continue." <<<"$screen" && fail "the engine stopped on an error screen:
-$screen"
-  sleep 0.1
-done
-[ -e "$data/summary.02" ] || fail "the batch did not finish in 120 seconds; the pane shows:
-$screen"
-wait_for "Version 2.0"
+wait_for_screen within 120 exists "$data/summary.02" has "Version 2.0" stop-on "Press any key to continue."
 
 python3 - "$data" <<'PY' || fail "the reports are incomplete"
 import re, sys
@@ -160,6 +150,5 @@ sys.exit(0 if ok else 1)
 PY
 
 tm send-keys -t k End
-wait_for "launcher-status="
-[ "$(row 0)" = "launcher-status=0" ] || fail "End on the main menu: '$(row 0)'"
+wait_for_screen row 0 "launcher-status=0"
 echo "editor round trip: ok"

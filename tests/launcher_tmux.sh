@@ -35,12 +35,14 @@ printf '#!/nonexistent/interpreter\n' >"$fake/clusprof"    # executable, but can
 ln -s "$fake/korvan" "$work/elsewhere/korvan"
 
 # Runs the launcher (through a link in another folder) in the data folder with the given
-# menu statuses; sets $status, $log and $out.
+# menu statuses; sets $status, $log and $out. The runs have no time limit of their own: on a
+# loaded machine a sound run takes as long as any limit short enough to matter, and ctest's
+# limit on the whole script catches a launcher that never ends.
 run_fake() {
   printf '%s\n' "$@" >"$work/statuses"
   : >"$work/log"
   (cd "$data" && FAKE_LOG=$work/log FAKE_STATUSES=$work/statuses \
-    timeout 20 "$work/elsewhere/korvan" </dev/null >"$work/out" 2>"$work/err")
+    "$work/elsewhere/korvan" </dev/null >"$work/out" 2>"$work/err")
   status=$?
   log=$(cat "$work/log")
   out=$(cat "$work/out")
@@ -78,7 +80,7 @@ for stop in 0 7 42 100; do
 done
 
 # ---- The real menu without a terminal ------------------------------------------------------
-(cd "$data" && timeout 20 "$korvan" </dev/null >"$work/out" 2>"$work/err")
+(cd "$data" && "$korvan" </dev/null >"$work/out" 2>"$work/err")
 status=$?
 [ "$status" -eq 100 ] || fail "headless launcher status $status, expected 100"
 grep -q "^clusmenu: the main menu needs a terminal" "$work/err" || fail "headless message: $(cat "$work/err")"
@@ -97,55 +99,54 @@ cp "$korvan" "$real_bin/korvan"
 for program in clusmenu clusrun; do ln -s "$(dirname "$korvan")/$program" "$real_bin/$program"; done
 start_launcher "$scratch" "$terminal_type" "$real_bin/korvan"
 
+# The main menu, whole: its text, its colours (blue, the bottom row light grey), no cursor, and
+# the normal screen. Without ABSENT, the text of the screen it replaces.
 expect_menu() {
-  wait_for "Version 2.0" "${1:-}"
-  expect_at 3 19 "KORVAN SYSTEM FOR DORSIL CLUSTER ANALYSIS"
-  expect_at 4 34 "Version 2.0"
-  expect_at 6 35 "MAIN MENU"
-  expect_at 9 16 "Press  1  to set control values"
-  expect_at 15 23 "4  to run cluster analysis"
-  expect_at 19 23 "6  to tabulate solutions vs. each other"
-  expect_at 21 22 "F1 for Help, or END to quit."
-  expect_at 24 0 " Press 1 to 6 to choose an option"
+  local expected=(
+    at 3 19 "KORVAN SYSTEM FOR DORSIL CLUSTER ANALYSIS"
+    at 4 34 "Version 2.0"
+    at 6 35 "MAIN MENU"
+    at 9 16 "Press  1  to set control values"
+    at 15 23 "4  to run cluster analysis"
+    at 19 23 "6  to tabulate solutions vs. each other"
+    at 21 22 "F1 for Help, or END to quit."
+    at 24 0 " Press 1 to 6 to choose an option"
+    pane '#{alternate_on}' 0
+    pane '#{cursor_flag}' 0
+  )
+  local r
+  for r in $(seq 0 23); do expected+=(colour "$r" 1); done
+  expected+=(colour 24 7)
+  [ -n "${1:-}" ] && expected+=(lacks "$1")
+  wait_for_screen "${expected[@]}"
 }
 
 expect_menu
-[ "$(tm display -p -t k '#{alternate_on}')" = 0 ] || fail "the menu is drawn on the alternate screen"
-[ "$(tm display -p -t k '#{cursor_flag}')" = 0 ] || fail "the menu shows a cursor"
-# The background of every cell, one digit per cell in PC colour numbers and one line per row.
-# Rows are captured one at a time: tmux writes a colour only where it changes.
-colours=$(for r in $(seq 0 24); do tm capture-pane -p -e -N -S "$r" -E "$r" -t k; done | python3 "$here/tmux_cells.py")
-blue_row=$(printf '1%.0s' $(seq 80))
-for r in $(seq 0 23); do
-  [ "$(sed -n "$((r + 1))p" <<<"$colours")" = "$blue_row" ] || fail "menu row $r is not all blue: $colours"
-done
-[ "$(sed -n 25p <<<"$colours")" = "$(printf '7%.0s' $(seq 80))" ] || fail "the bottom row is not light grey: $colours"
 
 tm send-keys -t k F1
-wait_for "KORVAN'S MAIN MENU PRESENTS THESE OPTIONS:" "Version 2.0"
-expect_at 1 20 "KORVAN'S MAIN MENU PRESENTS THESE OPTIONS:"
-expect_at 23 8 "each another, for example the two-group vs. the five-group solution."
-expect_at 24 20 "Press any key to return to the Main Menu."
+wait_for_screen \
+  at 1 20 "KORVAN'S MAIN MENU PRESENTS THESE OPTIONS:" \
+  at 23 8 "each another, for example the two-group vs. the five-group solution." \
+  at 24 20 "Press any key to return to the Main Menu." \
+  lacks "Version 2.0"
 
 tm send-keys -t k x
 expect_menu "PRESENTS THESE OPTIONS"
 
 # Option 2's program is not beside this launcher: its message, then the menu again.
 tm send-keys -t k 2
-wait_for "KORVAN cannot start option 2, to prepare variable labels." "Version 2.0"
+wait_for_screen has "KORVAN cannot start option 2, to prepare variable labels." \
+  has "Press any key to return to the Main Menu." lacks "Version 2.0"
 tm send-keys -t k F1
 expect_menu "cannot start option"
 
 # Option 4 runs the engine in the (empty) folder: its error screen, a key, the menu again.
 tm send-keys -t k 4
-wait_for "NO CONTROL FILE IS AVAILABLE." "Version 2.0"
-wait_for "Press any key to continue."
+wait_for_screen has "NO CONTROL FILE IS AVAILABLE." has "Press any key to continue." lacks "Version 2.0"
 tm send-keys -t k Enter
 expect_menu "NO CONTROL FILE"
 
+# End clears the screen: the status stands alone on it.
 tm send-keys -t k End
-wait_for "launcher-status="
-[ "$(row 0)" = "launcher-status=0" ] || fail "End: '$(row 0)', expected launcher-status=0 on a cleared screen"
-leftover=$(sed 1d <<<"$screen" | tr -d ' \n')
-[ -z "$leftover" ] || fail "characters left on the screen after End: $screen"
+wait_for_screen row 0 "launcher-status=0" blank 1 24
 echo "launcher end to end: ok"

@@ -125,31 +125,35 @@ repeat() {
 }
 
 wait_for "Version 2.0"
+# Every field of the form stands at column 34; each entry is typed once its field is open.
 keys 3
-wait_for "PREPARE A DATA FILE"
-expect_at 4 3 "Survey export (CSV file)     : survey.csv"
-keys Enter 1 Enter
-keys r e s p _ i d Enter
+wait_for_screen \
+  has "PREPARE A DATA FILE" \
+  at 4 3 "Survey export (CSV file)     : survey.csv" \
+  cursor 4 34
+enter_field "" 6 34
+enter_field 1 7 34
+enter_field resp_id 9 34 at 7 34 "resp_id"
 keys End
-wait_for "CHOOSE THE CLUSTERING VARIABLES"
-expect_at 2 3 "survey.csv: 16 columns."
-expect_at 4 5 "       1  resp_id  (respondent numbers)"
+wait_for_screen \
+  has "CHOOSE THE CLUSTERING VARIABLES" \
+  at 2 3 "survey.csv: 16 columns." \
+  at 4 5 "       1  resp_id  (respondent numbers)"
 repeat 4 Down
 repeat 12 Space
-wait_for "12 of at most 300 variables chosen."
-expect_at 15 5 "[x]   12  Buy ready-made meals"
+wait_for_screen has "12 of at most 300 variables chosen." at 15 5 "[x]   12  Buy ready-made meals"
 keys End
-wait_for "Wrote clusdat.01: 600 respondents, 12 variables."
-expect_at 5 5 "Preprocessing: none."
+wait_for_screen has "Wrote clusdat.01: 600 respondents, 12 variables." at 5 5 "Preprocessing: none."
 keys Enter
 wait_for "Version 2.0" "PREPARE A DATA FILE"
 
 keys 2
-wait_for "PREPARE VARIABLE LABELS" "Version 2.0"
+wait_for_screen has "PREPARE VARIABLE LABELS" lacks "Version 2.0" cursor 4 34
 keys 1 Enter
-wait_for "From labels.01."
-expect_at 4 8 "  1   Compare prices before buying"
-expect_at 15 8 " 12   Like trying new products"
+wait_for_screen \
+  has "From labels.01." \
+  at 4 8 "  1   Compare prices before buying" \
+  at 15 8 " 12   Like trying new products"
 keys NPage
 wait_for "Label 12 of 12."
 keys PPage
@@ -158,12 +162,7 @@ keys End
 wait_for "Version 2.0" "PREPARE VARIABLE LABELS"
 
 keys 4
-for _ in $(seq 600); do
-  [ -f respid.02 ] && break
-  sleep 0.1
-done
-[ -f respid.02 ] || fail "the engine did not finish the batch; the pane shows: $(tm capture-pane -p -t k)"
-wait_for "Version 2.0" "Press the END key to terminate run." 30
+wait_for_screen within 120 exists respid.02 has "Version 2.0" lacks "Press the END key to terminate run."
 grep -q "Number of observations =  600" clusout.01 || fail "clusout.01: $(head -5 clusout.01)"
 grep -q "Preprocessing options:   None " clusout.01 || fail "clusout.01 header: $(head -5 clusout.01)"
 [ "$(wc -l <respid.01)" -eq 600 ] || fail "respid.01 holds $(wc -l <respid.01) lines"
@@ -171,6 +170,5 @@ cmp -s "$work/cli/clusdat.01" clusdat.01 || fail "the form and the command line 
 cmp -s "$work/cli/labels.01" labels.01 || fail "the form and the command line prepared different labels files"
 
 keys End
-wait_for "launcher-status="
-[ "$(row 0)" = "launcher-status=0" ] || fail "End: '$(row 0)', expected launcher-status=0"
+wait_for_screen row 0 "launcher-status=0"
 echo "clusprep and cluslab end to end: ok"

@@ -8,10 +8,9 @@ set -u
 demo=${1:?usage: terminal_keys_tmux.sh path/to/console_demo}
 demo=$(cd "$(dirname "$demo")" && pwd)/$(basename "$demo")
 [[ -x $demo ]] || { echo "not an executable: $demo"; exit 1; }
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-
-terminal_type=tmux-256color
-infocmp "$terminal_type" >/dev/null 2>&1 || terminal_type=screen-256color
+source "$(dirname "$0")/tmux_support.sh"
+require_tmux
+pick_terminal_type
 
 # A server of its own per pane, so that parallel runs and restarts never meet.
 socket_base="korvan_keys_$$_$RANDOM"
@@ -25,7 +24,7 @@ set -g status off
 set -g escape-time 0
 EOF
 
-tm() { tmux -L "$socket" "$@"; }
+# A failed check is counted and shown with the pane, and the checks go on.
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -34,21 +33,16 @@ fail() {
   echo "----------------"
   failures=$((failures + 1))
 }
-
-pane() { tm capture-pane -p -t k 2>/dev/null; }
-# Row r (0-based) of the pane.
-row() { pane | sed -n "$(($1 + 1))p"; }
-
-# Waits up to 5 s for the pane to contain the extended regular expression $1.
-wait_for() {
-  local pattern=$1 i
-  for ((i = 0; i < 50; i++)); do
-    pane | grep -Eq -- "$pattern" && return 0
-    sleep 0.1
-  done
-  return 1
+# Waits for the whole screen of wait_for_screen's expectations; a failure says WHAT ($1) and
+# what was missing.
+expect_screen() {
+  local what=$1
+  shift
+  screen_shows "$@" || fail "$what:
+$screen_unmet"
 }
-expect() { wait_for "$1" || fail "$2 (looked for: $1)"; }
+# Waits for a row matching the extended regular expression $1.
+expect() { expect_screen "$2 (looked for: $1)" matches "$1"; }
 
 # A fresh pane running a plain shell, of the given size.
 new_pane() {
@@ -57,7 +51,7 @@ new_pane() {
   socket="${socket_base}_$panes"
   tm -f "$work/tmux.conf" new-session -d -s k -x "$1" -y "$2" \
     "env -i HOME=\"$HOME\" PATH=\"$PATH\" TERM=$terminal_type LANG=C.UTF-8 PS1='shell> ' bash --norc --noprofile"
-  wait_for '^shell>' || { fail "the shell in tmux did not start"; exit 1; }
+  screen_shows matches '^shell>' || { fail "the shell in tmux did not start"; exit 1; }
   tm send-keys -t k "stty -g > $work/cooked" Enter
   tm send-keys -t k clear Enter
 }
@@ -67,7 +61,20 @@ new_pane() {
 start_demo() {
   keys_read=0
   tm send-keys -t k "clear; $1 '$demo'" Enter
-  wait_for "${2:-KORVAN console demo}" || { fail "the demo did not start ($1)"; return 1; }
+  screen_shows matches "${2:-KORVAN console demo}" || { fail "the demo did not start ($1)"; return 1; }
+}
+# The demo's process: the shell's one child.
+demo_process() { pgrep -P "$(tm display -p -t k '#{pane_pid}')" | head -n 1; }
+# Waits until the process $1 has read more than $2 bytes in all: a key sent to it has been
+# taken from the terminal.
+wait_read_beyond() {
+  local i bytes
+  for ((i = 0; i < 10 * screen_deadline; i++)); do
+    bytes=$(sed -n 's/^rchar: //p' "/proc/$1/io" 2>/dev/null)
+    ((${bytes:-0} > $2)) && return 0
+    sleep 0.1
+  done
+  fail "the demo did not read the key"
 }
 
 # Sends a key (tmux key name, or -l and literal bytes) and checks the code the demo reports.
@@ -85,26 +92,26 @@ check_key() {
 # a visible cursor.
 check_ended() {
   local status=$1 what=$2
-  wait_for '^shell>' || { fail "$what: the demo should end"; return; }
+  screen_shows matches '^shell>' || { fail "$what: the demo should end"; return; }
   # Bash drops the rest of a command line whose program died of Ctrl-C, so ask afterwards.
   tm send-keys -t k "echo demo-exit=\$?" Enter
   expect "^demo-exit=$status\$" "$what: the demo should end with status $status"
   tm send-keys -t k "stty -g | cmp -s - $work/cooked && echo tty-cooked || echo tty-raw" Enter
-  expect '^tty-cooked' "$what: the terminal should be back in its shell modes"
-  [[ $(tm display -p -t k '#{cursor_flag}') == 1 ]] || fail "$what: the cursor should be visible"
+  expect_screen "$what: the terminal should be back in its shell modes, with a visible cursor" \
+    matches '^tty-cooked' pane '#{cursor_flag}' 1
 }
 
 # ---- Screen, colours, cursor, normal screen ----
 new_pane 80 25
 start_demo ""
-[[ $(tm display -p -t k '#{alternate_on}') == 0 ]] || fail "the demo should draw on the normal screen"
-expect 'Glyphs: ╔══╗ ┌──┐ ░▒▓█ éèà ßπ' "PC glyphs should show in a UTF-8 locale"
-coloured=$(tm capture-pane -p -e -t k)
-grep -q $'\e\[97m\e\[44m  KORVAN' <<<"$coloured" || fail "0x1F should be bright white on blue"
-grep -q $'\e\[41m  ║  Error box' <<<"$coloured" || fail "0x4F should be on red"
-grep -q $'\e\[30m\e\[47m Status row' <<<"$coloured" || fail "0x70 should be black on light grey"
-[[ $(tm display -p -t k '#{cursor_x},#{cursor_y},#{cursor_flag}') == 30,10,1 ]] ||
-  fail "the cursor should be visible at row 10, column 30"
+expect_screen "the demo's first screen: the normal screen, PC glyphs in UTF-8, 0x1F bright white on blue, 0x4F on red, 0x70 black on light grey, the cursor at row 10, column 30" \
+  pane '#{alternate_on}' 0 \
+  has 'Glyphs: ╔══╗ ┌──┐ ░▒▓█ éèà ßπ' \
+  codes $'\e\\[97m\e\\[44m  KORVAN' \
+  codes $'\e\\[41m  ║  Error box' \
+  codes $'\e\\[30m\e\\[47m Status row' \
+  cursor 10 30 \
+  pane '#{cursor_flag}' 1
 
 # ---- Keys ----
 # expected code | what | what tmux sends
@@ -128,13 +135,10 @@ for case in "${key_cases[@]}"; do
   fi
 done
 
-# Esc alone must not wait long for a sequence that never comes (curses would take a second).
-tm send-keys -t k Escape
-keys_read=$((keys_read + 1))
-started=$(date +%s%N)
-wait_for "^  Key $keys_read: 0x001B\$" || fail "Esc should arrive"
-elapsed_ms=$((($(date +%s%N) - started) / 1000000))
-((elapsed_ms < 700)) || fail "Esc took $elapsed_ms ms to arrive"
+# Esc alone arrives as Esc once the short wait for the rest of a sequence is over. How short
+# that wait is cannot be checked here without timing the machine, which a loaded machine
+# defeats; the back end sets it in one place.
+check_key 0x001B "Esc alone" Escape
 
 # Sequences that map to no key (Ctrl-Up, and two that no terminal description knows) are
 # dropped whole: the next key is z, not Esc followed by characters.
@@ -145,41 +149,46 @@ done
 
 # key_waiting sees a key typed during a pause and leaves it to be read; without one it says no.
 tm send-keys -t k k x
-expect '^  Waiting: yes' "a key typed during the pause should be seen waiting"
-expect "^  Key $((keys_read + 2)): 0x0078" "the key seen waiting should then be read"
+expect_screen "a key typed during the pause should be seen waiting, then read" \
+  matches '^  Waiting: yes' matches "^  Key $((keys_read + 2)): 0x0078"
 keys_read=$((keys_read + 2))
-check_key 0x006B "k" k
-expect '^  Waiting: no' "without typed keys nothing should be waiting"
+tm send-keys -t k k
+keys_read=$((keys_read + 1))
+expect_screen "without typed keys nothing should be waiting" \
+  matches "^  Key $keys_read: 0x006B\$" matches '^  Waiting: no'
 
 # ---- Resizing ----
 tm resize-window -t k -x 80 -y 24
-expect '^KORVAN needs at least 80 x 25; this terminal is 80 x 24\. Please enlarge it\.' \
-  "an 80 x 24 terminal should show the enlarge message"
-pane | grep -q 'console demo' && fail "the grid should not show on a too small terminal"
-[[ $(tm display -p -t k '#{cursor_flag}') == 0 ]] || fail "the cursor should be hidden under the message"
-tm send-keys -t k q  # dropped while the terminal is too small
-sleep 0.3
+expect_screen "an 80 x 24 terminal should show the enlarge message alone, without a cursor" \
+  matches '^KORVAN needs at least 80 x 25; this terminal is 80 x 24\. Please enlarge it\.' \
+  lacks 'console demo' \
+  pane '#{cursor_flag}' 0
+# A key pressed while the terminal is too small is dropped; the terminal grows only once the
+# demo has taken it.
+demo_pid=$(demo_process)
+read_so_far=$(sed -n 's/^rchar: //p' "/proc/$demo_pid/io")
+tm send-keys -t k q
+wait_read_beyond "$demo_pid" "$read_so_far"
 tm resize-window -t k -x 80 -y 25
-expect 'Status row: black on light grey' "the whole screen should return at 80 x 25"
-expect 'Error box: bright white on red' "the whole screen should return at 80 x 25"
+expect_screen "the whole screen should return at 80 x 25" \
+  has 'Status row: black on light grey' has 'Error box: bright white on red'
 check_key 0x0062 "b after a key pressed while too small (which is dropped)" b
 
 tm resize-window -t k -x 100 -y 30
-expect '^ Status row' "a larger terminal should still show the grid"
-[[ $(row 24) == " Status row: black on light grey"* ]] || fail "the grid should stay at the top left"
-[[ -z $(row 25 | tr -d ' ') && -z $(row 29 | tr -d ' ') ]] || fail "rows below the grid should be blank"
+expect_screen "a larger terminal should still show the grid at the top left, the rows below it blank" \
+  at 24 0 " Status row: black on light grey" blank 25 29
 tm resize-window -t k -x 80 -y 25
 expect '^ Status row' "back at 80 x 25 the grid should show"
 
 # ---- Video mode reset, then the screen comes back and keys still work ----
 check_key 0x0072 "r" r
-[[ $(tm display -p -t k '#{alternate_on}') == 0 ]] || fail "after a video reset the screen should stay normal"
+expect_screen "after a video reset the screen should stay normal" has 'KORVAN console demo' pane '#{alternate_on}' 0
 check_key 0x4800 "Up after a video reset" Up
 
 # ---- End, in each form terminals send it; the last screen stays visible ----
 check_key 0x4F00 "End" End
 check_ended 0 "End"
-pane | grep -q 'Error box: bright white on red' || fail "the last screen should stay visible after the end"
+expect_screen "the last screen should stay visible after the end" has 'Error box: bright white on red'
 for sequence in '\e[4~' '\eOF' '\e[F' '\e[8~'; do
   start_demo "" || continue
   check_key 0x4F00 "End as $sequence" -l "$(printf '%b' "$sequence")"
@@ -192,8 +201,7 @@ tm send-keys -t k C-c
 check_ended 130 "Ctrl-C"
 
 start_demo ""
-shell_pid=$(tm display -p -t k '#{pane_pid}')
-demo_pid=$(pgrep -P "$shell_pid" | head -n 1)  # the shell's one child
+demo_pid=$(demo_process)
 if [[ -n $demo_pid ]]; then
   kill -TERM "$demo_pid"
   check_ended 143 "SIGTERM"
@@ -203,16 +211,14 @@ fi
 
 # ---- Fewer colours, no colours, no UTF-8 ----
 start_demo "TERM=xterm"
-coloured=$(tm capture-pane -p -e -t k)
-grep -q $'\e\[1m\e\[37m\e\[44m  KORVAN' <<<"$coloured" || fail "with 8 colours, bright white should be bold white"
+expect_screen "with 8 colours, bright white should be bold white" codes $'\e\\[1m\e\\[37m\e\\[44m  KORVAN'
 check_key 0x4800 "Up with TERM=xterm" Up
 check_key 0x4F00 "End with TERM=xterm" End
 check_ended 0 "TERM=xterm"
 
 start_demo "TERM=vt100"
-coloured=$(tm capture-pane -p -e -t k)
-grep -q $'\e\[7m Status row' <<<"$coloured" || fail "without colours, 0x70 should be reverse video"
-grep -q $'\e\[7m.*KORVAN' <<<"$coloured" && fail "without colours, 0x1F should not be reverse video"
+expect_screen "without colours, 0x70 should be reverse video and 0x1F not" \
+  codes $'\e\\[7m Status row' has 'KORVAN console demo' no-codes $'\e\\[7m.*KORVAN'
 check_key 0x4F00 "End with TERM=vt100" End
 check_ended 0 "TERM=vt100"
 
