@@ -39,4 +39,16 @@ void keep_together(ReportFile& report, ReportPager& pager, int lines, int lines_
   if (pager.page_number != page) pager.line_count += lines;
 }
 
+void write_lines_together(ReportFile& report, ReportPager& pager, const std::vector<std::string>& lines,
+                          int lines_per_page) {
+  const auto count = static_cast<int>(lines.size());
+  if (pager.line_count > 1 && pager.line_count + count >= lines_per_page - 2 && count < lines_per_page - 3) {
+    report_page_break(pager, report, FORCE_NEW_PAGE, lines_per_page);
+  }
+  for (const std::string& line : lines) {
+    report.printf("%s", line.c_str());
+    report_page_break(pager, report, 1, lines_per_page);
+  }
+}
+
 }  // namespace korvan

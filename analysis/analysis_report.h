@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "engine/report_file.h"
 
@@ -20,6 +21,11 @@ int report_lines_per_page(int run_number);
 // Counts the heading on a fresh page; a failure shows the report error screen.
 void open_appended_report(ReportFile& report, ReportPager& pager, const std::string& name, int run_number,
                           const std::string& subject, std::time_t when, int lines_per_page);
+
+// Writes the lines, each ended by a line end, on one page: from a new page when they do not fit
+// on the rest of this one (and are not longer than a page).
+void write_lines_together(ReportFile& report, ReportPager& pager, const std::vector<std::string>& lines,
+                          int lines_per_page);
 
 // Keeps the next `lines` on one page: starts a new page when they do not fit on this one.
 void keep_together(ReportFile& report, ReportPager& pager, int lines, int lines_per_page);

@@ -25,9 +25,12 @@ int run_clusprof_command_line(int argc, char** argv) {
                "clusprof"};
   app.footer(
       "Columns are named by their header name or their 1-based position; a range such as q1-q12 or\n"
-      "3-14 takes every column from the first to the last in file order. Respondents without a row\n"
-      "in the CSV, and respondents with a missing value in any variable named, are left out and\n"
-      "counted. The numbers of clusters are those of run NN in control.00 when it matches the file;\n"
+      "3-14 takes every column from the first to the last in file order. A column that holds text\n"
+      "(and one named by --categorical) is profiled as categories: counts and percentages per\n"
+      "cluster, Pearson's chi-square and adjusted residuals; a numeric one by its means and F ratio\n"
+      "with its p-value. Respondents without a row in the CSV are left out, and a missing value (an\n"
+      "empty cell, NA) leaves the respondent out of that variable only; both are counted.\n"
+      "The numbers of clusters are those of run NN in control.00 when it matches the file;\n"
       "otherwise give --first-clusters.");
   ProfileRequest request;
   std::string run_text;
@@ -39,6 +42,11 @@ int run_clusprof_command_line(int argc, char** argv) {
       ->type_name("K")
       ->check(CLI::Range(2, MAX_CLUSTERS));
   add_column_options(app, request.respondent_column, request.variables, "The variables to profile");
+  app.add_option("--categorical", request.categorical,
+                 "Columns to profile as categories although they hold numbers (codes); a column that holds\n"
+                 "text is profiled as categories anyway")
+      ->delimiter(',')
+      ->type_name("LIST");
   app.add_option("--first-clusters", first_clusters, "The number of clusters of the file's first solution")
       ->type_name("K")
       ->check(CLI::Range(2, MAX_CLUSTERS));
@@ -50,8 +58,20 @@ int run_clusprof_command_line(int argc, char** argv) {
     const ClusterProfile profile = profile_on_other_variables(solutions, request);
     append_profile(profile, std::time(nullptr));
     for (const std::string& line : join_summary_lines(profile)) print_output(line + "\n");
-    print_output(string_printf("Overall F %.2f.  Appended to %s.\n", profile.stats.overall_f,
-                               profile_file_name(profile.run_number).c_str()));
+    for (std::size_t v = 0; v < profile.numeric_tests.size(); ++v) {
+      const NumericTest& test = profile.numeric_tests[v];
+      print_output(string_printf("%s: F %.2f on %d and %d df, p %.4f.\n", profile.names[v].c_str(), test.f_ratio,
+                                 test.df1, test.df2, test.p_value));
+    }
+    for (const CategoricalProfile& categorical : profile.categorical) {
+      print_output(categorical.test.degrees_of_freedom > 0
+                       ? string_printf("%s: chi-square %.2f on %d df, p %.4f.\n", categorical.name.c_str(),
+                                       categorical.test.statistic, categorical.test.degrees_of_freedom,
+                                       categorical.test.p_value)
+                       : categorical.name + ": one category or one cluster only, no chi-square.\n");
+    }
+    if (profile.variable_count() > 0) print_output(string_printf("Overall F %.2f.  ", profile.stats.overall_f));
+    print_output("Appended to " + profile_file_name(profile.run_number) + ".\n");
   } catch (const AnalysisError& error) {
     return refused("clusprof", error);
   }

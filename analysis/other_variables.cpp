@@ -12,6 +12,8 @@
 #include "prep/prep_error.h"
 #include "prep/prepared_files.h"
 #include "prep/respondent_table.h"
+#include "prep/survey_values.h"
+#include "prep/csv_reader.h"
 
 namespace korvan {
 
@@ -27,17 +29,31 @@ std::string shown_name(const std::string& path) {
 struct Columns {
   CsvHeader header;
   int respondent = 0;
-  std::vector<int> variables;
+  std::vector<int> variables;        // every column profiled, in the order named
+  std::vector<bool> marked_categorical;  // per variable: named as categorical
 };
 
 // The respondent column and the variables; the reader's words are about clustering variables, so
 // the two refusals that would use them are made here first.
 Columns columns_of(const ProfileRequest& request) {
-  if (request.variables.empty()) throw AnalysisError("Name the variables to profile.");
+  if (request.variables.empty() && request.categorical.empty()) throw AnalysisError("Name the variables to profile.");
   Columns columns;
   columns.header = read_csv_header(request.csv_path);
   columns.respondent = find_column(columns.header.names, request.respondent_column);
-  columns.variables = select_columns(columns.header.names, request.variables, -1, std::numeric_limits<int>::max());
+  const int most = std::numeric_limits<int>::max();
+  columns.variables = request.variables.empty() ? std::vector<int>{}
+                                                : select_columns(columns.header.names, request.variables, -1, most);
+  const std::vector<int> categorical = request.categorical.empty()
+                                           ? std::vector<int>{}
+                                           : select_columns(columns.header.names, request.categorical, -1, most);
+  for (const int column : categorical) {
+    if (std::find(columns.variables.begin(), columns.variables.end(), column) == columns.variables.end()) {
+      columns.variables.push_back(column);
+    }
+  }
+  for (const int column : columns.variables) {
+    columns.marked_categorical.push_back(std::find(categorical.begin(), categorical.end(), column) != categorical.end());
+  }
   if (std::find(columns.variables.begin(), columns.variables.end(), columns.respondent) != columns.variables.end()) {
     throw AnalysisError("The respondent numbers, " + column_title(columns.header, columns.respondent) +
                         ", cannot be profiled.");
@@ -50,6 +66,123 @@ Columns columns_of(const ProfileRequest& request) {
 }
 
 bool is_missing(double value) { return std::isnan(value); }
+
+// An empty cell or NA: no value. Anything else is a value, a number or a category.
+bool is_missing_text(const std::string& cell) {
+  const std::size_t first = cell.find_first_not_of(" \t");
+  if (first == std::string::npos) return true;
+  const std::string text = cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
+  return text == "NA" || text == "na" || text == "N/A" || text == "n/a";
+}
+
+std::string trimmed(const std::string& cell) {
+  const std::size_t first = cell.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
+}
+
+// The cells of the given columns, by respondent number (rows whose number cannot be read have
+// been refused by the respondent table already).
+std::unordered_map<std::int32_t, std::vector<std::string>> cells_by_respondent(const std::string& path,
+                                                                               int respondent_column,
+                                                                               const std::vector<int>& columns) {
+  std::unordered_map<std::int32_t, std::vector<std::string>> cells;
+  read_csv(path, [](const CsvHeader&) {}, [&](const CsvRow& row) {
+    const auto number = parse_respondent_number(row.cells[static_cast<std::size_t>(respondent_column)]);
+    if (!number) return;
+    std::vector<std::string>& kept = cells[*number];
+    for (const int column : columns) kept.push_back(row.cells[static_cast<std::size_t>(column)]);
+  });
+  return cells;
+}
+
+// The categories of a column as the profile lists them: codes in rising order when every value
+// is a number, otherwise the texts in byte order.
+std::vector<std::string> categories_of(const std::vector<std::string>& values, char delimiter) {
+  std::vector<std::string> categories;
+  bool all_numbers = true;
+  for (const std::string& value : values) {
+    if (std::find(categories.begin(), categories.end(), value) == categories.end()) categories.push_back(value);
+    all_numbers = all_numbers && parse_survey_value(value, delimiter).has_value();
+  }
+  if (all_numbers) {
+    std::stable_sort(categories.begin(), categories.end(), [&](const std::string& a, const std::string& b) {
+      return *parse_survey_value(a, delimiter) < *parse_survey_value(b, delimiter);
+    });
+  } else {
+    std::sort(categories.begin(), categories.end());
+  }
+  return categories;
+}
+
+// One numeric variable through the engine's own arithmetic, on the profiled respondents who have
+// a value, into column v of the profile's statistics.
+void profile_numeric(int v, int k, const std::vector<std::pair<std::size_t, int>>& profiled,
+                     const std::vector<double>& values, ClusterProfile& profile) {
+  ProfileStatistics single;
+  const auto value_of = [&](std::size_t row) { return static_cast<float>(values[row]); };
+  int with_value = 0;
+  for (const auto& [row, cluster] : profiled) {
+    if (is_missing(values[row])) continue;
+    const float x = value_of(row);
+    add_to_cluster_sums(1, cluster, &x, single);
+    ++with_value;
+  }
+  compute_means(1, k, single);
+  for (const auto& [row, cluster] : profiled) {
+    if (is_missing(values[row])) continue;
+    const float x = value_of(row);
+    add_to_within_squares(1, cluster, &x, single);
+  }
+  compute_f_ratios(1, k, single);
+  ProfileStatistics& stats = profile.stats;
+  const auto at = static_cast<std::size_t>(v);
+  for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) {
+    stats.sums[c][at] = single.sums[c][0];
+    stats.means[c][at] = single.means[c][0];
+    stats.deviations[c][at] = single.deviations[c][0];
+  }
+  stats.grand_sums[at] = single.grand_sums[0];
+  stats.grand_means[at] = single.grand_means[0];
+  stats.between_squares[at] = single.between_squares[0];
+  stats.within_squares[at] = single.within_squares[0];
+  stats.between_mean_squares[at] = single.between_mean_squares[0];
+  stats.within_mean_squares[at] = single.within_mean_squares[0];
+  stats.f_ratios[at] = single.f_ratios[0];
+  NumericTest test;
+  test.with_value = with_value;
+  test.missing = static_cast<int>(profiled.size()) - with_value;
+  test.f_ratio = single.f_ratios[0];
+  int clusters_with_members = 0;
+  for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) clusters_with_members += single.sizes[c] > 0 ? 1 : 0;
+  test.df1 = k - 1;
+  test.df2 = with_value - k;
+  test.p_value = clusters_with_members > 1 ? f_p_value(test.f_ratio, test.df1, test.df2) : 1.0;
+  profile.numeric_tests.push_back(test);
+}
+
+CategoricalProfile profile_categorical(const std::string& name, int k,
+                                       const std::vector<std::pair<std::size_t, int>>& profiled,
+                                       const std::vector<std::string>& cells, char delimiter) {
+  CategoricalProfile categorical;
+  categorical.name = name;
+  std::vector<std::string> present;
+  for (const auto& [row, cluster] : profiled) {
+    if (!is_missing_text(cells[row])) present.push_back(trimmed(cells[row]));
+  }
+  categorical.categories = categories_of(present, delimiter);
+  categorical.counts.assign(categorical.categories.size(), std::vector<int>(static_cast<std::size_t>(k), 0));
+  for (const auto& [row, cluster] : profiled) {
+    if (is_missing_text(cells[row])) {
+      ++categorical.missing;
+      continue;
+    }
+    const auto found = std::find(categorical.categories.begin(), categorical.categories.end(), trimmed(cells[row]));
+    ++categorical.counts[static_cast<std::size_t>(found - categorical.categories.begin())][static_cast<std::size_t>(cluster - 1)];
+  }
+  categorical.test = chi_square_test(categorical.counts);
+  return categorical;
+}
 
 }  // namespace
 
@@ -67,21 +200,31 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   profile.respondents = solutions.respondent_count();
   profile.csv_path = request.csv_path;
   RespondentTable table;
+  Columns columns;
+  std::unordered_map<std::int32_t, std::vector<std::string>> cells;
+  std::vector<bool> categorical;  // per variable
   try {
-    const Columns columns = columns_of(request);
+    columns = columns_of(request);
     profile.respondent_title = column_title(columns.header, columns.respondent);
-    // Rows with missing values stay, NaN marking each gap: they are left out below, and counted.
+    // Rows with missing values stay, NaN marking each gap: each is left out of its variable only.
     TableRequest table_request{request.csv_path, columns.respondent, columns.variables, MissingValues::KEEP_AS_MISSING,
                                std::numeric_limits<int>::max(), false};
     table = read_respondents(table_request);
+    cells = cells_by_respondent(request.csv_path, columns.respondent, columns.variables);
     for (std::size_t v = 0; v < columns.variables.size(); ++v) {
-      const auto& values = table.values[v];
-      if (std::all_of(values.begin(), values.end(), is_missing)) {
-        throw AnalysisError(in_quotes(request.csv_path) + ": " + column_title(columns.header, columns.variables[v]) +
-                            " holds no numbers; only numeric variables can be profiled.");
+      // A column holding any text that is not a number is categorical.
+      bool text = columns.marked_categorical[v];
+      bool any_value = false;
+      for (const auto& [number, row] : cells) {
+        if (is_missing_text(row[v])) continue;
+        any_value = true;
+        text = text || !parse_survey_value(trimmed(row[v]), columns.header.delimiter).has_value();
       }
-      profile.names.push_back(columns.header.names[static_cast<std::size_t>(columns.variables[v])]);
-      profile.labels[v] = label_from_name(profile.names.back(), static_cast<int>(v) + 1, LABEL_WIDTH);
+      if (!any_value) {
+        throw AnalysisError(in_quotes(request.csv_path) + ": " + column_title(columns.header, columns.variables[v]) +
+                            " holds no values to profile.");
+      }
+      categorical.push_back(text);
     }
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
@@ -90,9 +233,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   std::unordered_map<std::int32_t, std::size_t> row_of;
   for (std::size_t r = 0; r < table.respondent_numbers.size(); ++r) row_of.emplace(table.respondent_numbers[r], r);
   std::vector<bool> row_joined(table.respondent_numbers.size(), false);
-  const int variables = profile.variable_count();
   const int k = request.clusters;
-  ProfileStatistics& stats = profile.stats;
   JoinCounts& counts = profile.counts;
   const auto& members = solutions.clusters[static_cast<std::size_t>(solution)];
   // The joined rows of the clustered respondents, in the run's order, with their clusters.
@@ -105,12 +246,6 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     }
     const std::size_t row = found->second;
     row_joined[row] = true;
-    bool complete = true;
-    for (int v = 0; v < variables; ++v) complete = complete && !is_missing(table.values[static_cast<std::size_t>(v)][row]);
-    if (!complete) {
-      ++counts.missing;
-      continue;
-    }
     const int m = members[static_cast<std::size_t>(i)];
     if (m == 0) {
       ++counts.outliers;
@@ -118,28 +253,44 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     }
     ++counts.profiled;
     profiled.emplace_back(row, m);
+    const std::vector<std::string>& row_cells = cells[table.respondent_numbers[row]];
+    bool complete = true;
+    for (const std::string& cell : row_cells) complete = complete && !is_missing_text(cell);
+    if (!complete) ++counts.missing;
   }
   counts.rows_not_in_run = std::count(row_joined.begin(), row_joined.end(), false);
   if (counts.profiled == 0) {
-    throw AnalysisError("No respondent of the run is left in a cluster to profile: " +
-                        count_of(counts.without_row, "respondent") + " without a row in the CSV, " +
-                        count_of(counts.missing, "respondent") + " with a missing value, " +
-                        count_of(counts.outliers, "outlier") + ".");
+    throw AnalysisError(string_printf("No respondent of the run is left in a cluster to profile: %s without a row "
+                                      "in the CSV, %s.",
+                                      count_of(counts.without_row, "respondent").c_str(),
+                                      count_of(counts.outliers, "outlier").c_str()));
   }
-  // The values as the data file would hold them (single precision), in the run's order and
-  // through the engine's own arithmetic, so that a solution profiled on its clustering
-  // variables gives the engine's figures.
-  std::vector<float> x(static_cast<std::size_t>(variables));
-  const auto values_of = [&](std::size_t row) {
-    for (int v = 0; v < variables; ++v) {
-      x[static_cast<std::size_t>(v)] = static_cast<float>(table.values[static_cast<std::size_t>(v)][row]);
+
+  // The cells of each profiled row, by the row of the respondent table.
+  std::vector<std::vector<std::string>> row_cells(table.respondent_numbers.size());
+  for (const auto& [row, cluster] : profiled) row_cells[row] = cells[table.respondent_numbers[row]];
+  ProfileStatistics& stats = profile.stats;
+  for (const auto& [row, cluster] : profiled) ++stats.sizes[static_cast<std::size_t>(cluster - 1)];
+  double sum_between = 0.0;
+  double sum_within = 0.0;
+  for (std::size_t v = 0; v < columns.variables.size(); ++v) {
+    const std::string& name = columns.header.names[static_cast<std::size_t>(columns.variables[v])];
+    if (categorical[v]) {
+      std::vector<std::string> column(table.respondent_numbers.size());
+      for (const auto& [row, cluster] : profiled) column[row] = row_cells[row][v];
+      profile.categorical.push_back(profile_categorical(name, k, profiled, column, columns.header.delimiter));
+      profile.categorical.back().label =
+          label_from_name(name, static_cast<int>(profile.categorical.size()), LABEL_WIDTH);
+      continue;
     }
-    return x.data();
-  };
-  for (const auto& [row, cluster] : profiled) add_to_cluster_sums(variables, cluster, values_of(row), stats);
-  compute_means(variables, k, stats);
-  for (const auto& [row, cluster] : profiled) add_to_within_squares(variables, cluster, values_of(row), stats);
-  compute_f_ratios(variables, k, stats);
+    const int numeric = profile.variable_count();
+    profile.names.push_back(name);
+    profile.labels[static_cast<std::size_t>(numeric)] = label_from_name(name, numeric + 1, LABEL_WIDTH);
+    profile_numeric(numeric, k, profiled, table.values[v], profile);
+    sum_between += stats.between_mean_squares[static_cast<std::size_t>(numeric)];
+    sum_within += stats.within_mean_squares[static_cast<std::size_t>(numeric)];
+  }
+  stats.overall_f = sum_within > 1e-10 ? sum_between / sum_within : 0.0;
   return profile;
 }
 
@@ -149,12 +300,14 @@ std::vector<std::string> join_summary_lines(const ClusterProfile& profile) {
   return {
       respid_file_name(profile.run_number) + ": " + count_of(profile.respondents, "respondent") +
           string_printf(", the solution of %d clusters.", profile.clusters),
-      csv + ": " + count_of(profile.variable_count(), "variable") + "; respondent numbers in " +
-          profile.respondent_title + ".",
+      csv + ": " + count_of(profile.variable_count() + static_cast<int>(profile.categorical.size()), "variable") +
+          (profile.categorical.empty() ? std::string()
+                                       : string_printf(" (%d categorical)", static_cast<int>(profile.categorical.size()))) +
+          "; respondent numbers in " + profile.respondent_title + ".",
       "Profiled: " + count_of(counts.profiled, "respondent") + string_printf(" in the %d clusters.", profile.clusters),
       string_printf("Outliers of the solution, not profiled: %d.", counts.outliers),
       string_printf("Left out, without a row in the CSV: %d.", counts.without_row),
-      string_printf("Left out, with a missing value: %d.", counts.missing),
+      string_printf("With a missing value, left out of that variable only: %d.", counts.missing),
       string_printf("Rows of the CSV for no respondent of the run: %ld.", counts.rows_not_in_run),
   };
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/profile_tests.h"
 #include "analysis/run_solutions.h"
 #include "engine/cluster_profile.h"
 #include "engine/labels_file.h"
@@ -17,16 +18,39 @@ struct ProfileRequest {
   std::string respondent_column;       // a header name or a 1-based position
   std::vector<std::string> variables;  // names, positions or ranges of them
   int clusters = 0;                    // the solution's number of clusters
+  // Columns profiled as categories even where they hold numbers (codes); a column that holds
+  // text is categorical anyway. They may be named among the variables or only here.
+  std::vector<std::string> categorical;
 };
 
 // What became of the run's respondents in the join; every one is counted in exactly one of
-// without_row, missing, outliers and profiled.
+// without_row, outliers and profiled.
 struct JoinCounts {
   int without_row = 0;        // no row of the CSV has the respondent's number
-  int missing = 0;            // left out: a missing value among the chosen variables
   int outliers = 0;           // in cluster 0 of the solution
-  int profiled = 0;           // in a cluster, every value present
+  int profiled = 0;           // in a cluster, with a row of the CSV
+  int missing = 0;            // of the profiled: a missing value in some variable, left out of it only
   long rows_not_in_run = 0;   // rows of the CSV for no respondent of the run
+};
+
+// A numeric variable's test: its one-way F ratio on the profiled respondents who have a value.
+struct NumericTest {
+  int with_value = 0;
+  int missing = 0;
+  double f_ratio = 0.0;
+  int df1 = 0;
+  int df2 = 0;
+  double p_value = 1.0;
+};
+
+// A categorical variable: how the profiled respondents of each cluster fall into its categories.
+struct CategoricalProfile {
+  std::string name;
+  std::string label;
+  std::vector<std::string> categories;   // codes in rising order, else texts in byte order
+  std::vector<std::vector<int>> counts;  // [category][cluster - 1]
+  int missing = 0;                       // profiled respondents without a value
+  ChiSquareTest test;
 };
 
 struct ClusterProfile {
@@ -35,17 +59,20 @@ struct ClusterProfile {
   int respondents = 0;  // of the run
   std::string csv_path;
   std::string respondent_title;    // the respondent column, as messages name it
-  std::vector<std::string> names;  // the variables' header names
+  std::vector<std::string> names;  // the numeric variables' header names
   LabelTable labels{};             // made from the names, as the engine keeps labels
-  ProfileStatistics stats;         // sizes, means, grand means, F ratios
+  ProfileStatistics stats;         // sizes, means, grand means, F ratios of the numeric variables
+  std::vector<NumericTest> numeric_tests;  // one per numeric variable
+  std::vector<CategoricalProfile> categorical;
   JoinCounts counts;
   int variable_count() const { return static_cast<int>(names.size()); }
 };
 
-// Joins and profiles; `solutions` must know its first solution's number of clusters. Throws
-// AnalysisError for a solution the run did not make, a CSV that cannot be read or lacks a column
-// named, a respondent number twice in the CSV or in the run's file, a variable without any number
-// in the CSV, more variables than MAX_VARIABLES, and a join that leaves nobody in a cluster.
+// Joins and profiles; `solutions` must know its first solution's number of clusters. A missing
+// value (an empty cell, NA) leaves the respondent out of that variable only. Throws AnalysisError
+// for a solution the run did not make, a CSV that cannot be read or lacks a column named, a
+// respondent number twice in the CSV or in the run's file, a variable without any value in the
+// CSV, more variables than MAX_VARIABLES, and a join that leaves nobody in a cluster.
 ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const ProfileRequest& request);
 
 // What the join did, in lines of at most 72 characters (file names cut short).

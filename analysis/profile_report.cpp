@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/analysis_report.h"
+#include "analysis/significance_tables.h"
 #include "console/screen.h"
 #include "console/text_format.h"
 
@@ -24,7 +25,39 @@ std::unique_ptr<EngineState> profile_setting(const ClusterProfile& profile) {
 
 }  // namespace
 
+namespace {
+
+// Lines of text a screen at a time, each screen waiting for a key; End leaves at once.
+bool show_pages(const std::vector<std::string>& lines) {
+  constexpr int PAGE = 22;
+  for (std::size_t first = 0; first < lines.size(); first += PAGE) {
+    clear_screen();
+    for (std::size_t i = first; i < lines.size() && i < first + PAGE; ++i) {
+      set_cursor(static_cast<int>(i - first), 0);
+      screen_printf("%s", lines[i].substr(0, 79).c_str());
+    }
+    set_cursor(24, 27);
+    screen_printf("Press any key to continue.");
+    flush_keys();
+    if (get_key() == KEY_END) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void show_profile(const ClusterProfile& profile) {
+  if (profile.variable_count() > 0) {
+    show_numeric_profile(profile);
+    if (!show_pages(numeric_test_lines(profile))) return;
+  }
+  for (const CategoricalProfile& categorical : profile.categorical) {
+    if (!show_pages(categorical_table_lines(categorical, profile.clusters))) return;
+  }
+  clear_screen();
+}
+
+void show_numeric_profile(const ClusterProfile& profile) {
   const auto engine = profile_setting(profile);
   const int k = profile.clusters;
   clear_screen();
@@ -60,16 +93,25 @@ void append_profile(const ClusterProfile& profile, std::time_t when) {
     report_page_break(engine->pager, report, 1, lines_per_page);
   }
   report_page_break(engine->pager, report, 1, lines_per_page);
-  report.printf("Cluster Means and F Ratios");
-  report_page_break(engine->pager, report, 1, lines_per_page);
-  write_profile_table(*engine, k, profile.stats, profile.stats.means, profile.labels);
+  const auto write_block = [&](std::vector<std::string> lines) {
+    lines.emplace_back();
+    write_lines_together(report, engine->pager, lines, lines_per_page);
+  };
+  if (profile.variable_count() > 0) {
+    report.printf("Cluster Means and F Ratios");
+    report_page_break(engine->pager, report, 1, lines_per_page);
+    write_profile_table(*engine, k, profile.stats, profile.stats.means, profile.labels);
 
-  report_page_break(engine->pager, report, FORCE_NEW_PAGE, lines_per_page);
-  report.printf("Means as Deviations from Grand Means");
-  report.printf(" and F Ratios");
-  report_page_break(engine->pager, report, 1, lines_per_page);
-  write_profile_table(*engine, k, profile.stats, profile.stats.deviations, profile.labels);
-  write_sorted_variables(*engine, k, profile.stats, profile.labels);
+    report_page_break(engine->pager, report, FORCE_NEW_PAGE, lines_per_page);
+    report.printf("Means as Deviations from Grand Means");
+    report.printf(" and F Ratios");
+    report_page_break(engine->pager, report, 1, lines_per_page);
+    write_profile_table(*engine, k, profile.stats, profile.stats.deviations, profile.labels);
+    write_sorted_variables(*engine, k, profile.stats, profile.labels);
+    report_page_break(engine->pager, report, FORCE_NEW_PAGE, lines_per_page);
+    write_block(numeric_test_lines(profile));
+  }
+  for (const CategoricalProfile& categorical : profile.categorical) write_block(categorical_table_lines(categorical, k));
   report.close();
 }
 

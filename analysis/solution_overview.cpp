@@ -103,17 +103,10 @@ void append_overview(const SolutionOverview& overview, std::time_t when) {
   ReportPager pager;
   open_appended_report(report, pager, which_k_file_name(overview.run_number), overview.run_number,
                        "Which number of clusters", when, lines_per_page);
-  const auto write = [&](const std::string& line) {
-    report.printf("%s", line.c_str());
-    report_page_break(pager, report, 1, lines_per_page);
-  };
-  const std::vector<std::string> table = overview_table_lines(overview);
-  const std::vector<std::string> chart = overview_chart_lines(overview);
-  keep_together(report, pager, static_cast<int>(table.size()) + 1, lines_per_page);
-  for (const std::string& line : table) write(line);
-  write("");
-  keep_together(report, pager, static_cast<int>(chart.size()), lines_per_page);
-  for (const std::string& line : chart) write(line);
+  std::vector<std::string> table = overview_table_lines(overview);
+  table.emplace_back();
+  write_lines_together(report, pager, table, lines_per_page);
+  write_lines_together(report, pager, overview_chart_lines(overview), lines_per_page);
   report.close();
 }
 

@@ -231,6 +231,8 @@ double compute_f_ratios(int variables, int k, ProfileStatistics& stats) {
     double within = stats.within_squares[at];
     if (k > 1) between /= (k - 1);
     if (clustered > k) within /= (clustered - k);
+    stats.between_mean_squares[at] = between;
+    stats.within_mean_squares[at] = within;
     sum_between += between;
     sum_within += within;
     stats.f_ratios[at] = within > 1e-10 ? between / within : 0.0;

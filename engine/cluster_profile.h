@@ -26,6 +26,8 @@ struct ProfileStatistics {
   VariableColumn grand_means{};
   VariableColumn between_squares{};  // sum over clusters of size x (mean - grand mean)^2
   VariableColumn within_squares{};   // second pass: sum of (x - own cluster's mean)^2
+  VariableColumn between_mean_squares{};  // on k - 1 degrees of freedom
+  VariableColumn within_mean_squares{};   // on T - k
   VariableColumn f_ratios{};
   double overall_f = 0.0;
 };

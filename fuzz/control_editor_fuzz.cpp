@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fuzz::read_bytes("control.00") == text);
 
   // Saving writes every run that has a title; loading that file gives those runs back.
-  save_control_file(loaded);
-  FUZZ_CHECK(fuzz::folder_names() == std::vector<std::string>{"control.00"});
+  FUZZ_CHECK(save_control_file(loaded).saved);
+  FUZZ_CHECK((fuzz::folder_names() == std::vector<std::string>{".korvan.lock", "control.00"}));
   RunTable reloaded;
   load_control_file(reloaded);
   check_shape(reloaded);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(same_run(reloaded[slot], expected));
   }
   // From there on a save and a load change nothing.
-  save_control_file(reloaded);
+  FUZZ_CHECK(save_control_file(reloaded).saved);
   RunTable again;
   load_control_file(again);
   for (std::size_t slot = 0; slot < loaded.size(); ++slot) FUZZ_CHECK(same_run(again[slot], reloaded[slot]));

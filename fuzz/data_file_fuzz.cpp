@@ -40,7 +40,8 @@ Expected expected_check(const std::string& bytes, int variables, int respondents
   for (std::size_t r = 0; r < complete && expected.present < respondents; ++r) {
     for (int v = 0; v < variables; ++v) {
       const float value = std::bit_cast<float>(uint32_at(bytes, DATA_HEADER_BYTES + r * record + 4 + 4 * static_cast<std::size_t>(v)));
-      if (!std::isfinite(value)) return expected;
+      // Beyond the engine's value limit either way (or no number at all) refuses the file.
+      if (!(std::fabs(value) <= DATA_VALUE_LIMIT)) return expected;
     }
     ++expected.present;
   }

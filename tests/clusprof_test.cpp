@@ -13,6 +13,7 @@
 #include "analysis/clusprof_form.h"
 #include "analysis/other_variables.h"
 #include "analysis/profile_report.h"
+#include "analysis/significance_tables.h"
 #include "console/text_format.h"
 #include "engine/data_file.h"
 #include "test_support.h"
@@ -47,7 +48,7 @@ RunSolutions solutions_of(int first_clusters) {
 
 ProfileRequest request_of(int clusters, std::vector<std::string> variables = {"spend", "visits"},
                           const std::string& respondent = "id", const std::string& csv = "other.csv") {
-  return ProfileRequest{csv, respondent, std::move(variables), clusters};
+  return ProfileRequest{csv, respondent, std::move(variables), clusters, {}};
 }
 
 // The report's lines without line ends, blank lines and page headings.
@@ -75,38 +76,47 @@ class ClusprofTest : public ::testing::Test {
 TEST_F(ClusprofTest, JoinCountsEveryRespondentAndProfilesTheRest) {
   const ClusterProfile profile = profile_on_other_variables(solutions_of(2), request_of(2));
   EXPECT_EQ(profile.counts.without_row, 1);
-  EXPECT_EQ(profile.counts.missing, 2);
   EXPECT_EQ(profile.counts.outliers, 1);
-  EXPECT_EQ(profile.counts.profiled, 4);
+  EXPECT_EQ(profile.counts.profiled, 6);
+  EXPECT_EQ(profile.counts.missing, 2);  // 13 and 16, each left out of one variable only
   EXPECT_EQ(profile.counts.rows_not_in_run, 1);
   const ProfileStatistics& stats = profile.stats;
-  EXPECT_EQ(stats.sizes[0], 2);
-  EXPECT_EQ(stats.sizes[1], 2);
-  // spend: means 15 and 50 about 32.5, between 1225 on 1, within 250 on 2: F 9.8.
-  // visits: means 2 and 3 about 2.5, between 1 on 1, within 4 on 2: F 0.5.
+  EXPECT_EQ(stats.sizes[0], 3);  // 11, 12 and 16
+  EXPECT_EQ(stats.sizes[1], 3);  // 13, 14 and 17
+  // spend, without 16: means 15 and 130 / 3 about 32; between 2 x 17^2 + 3 x (34 / 3)^2 =
+  // 2890 / 3 on 1, within 50 + 1400 / 3 = 1550 / 3 on 3: F = 2890 / 3 / (1550 / 9) = 5.5935...
+  // visits, without 13: means 10 / 3 and 3 about 3.2; between 3 x (2 / 15)^2 + 2 x 0.2^2 = 2 / 15
+  // on 1, within 38 / 3 + 2 = 44 / 3 on 3: F = (2 / 15) / (44 / 9) = 0.0272727...
   EXPECT_EQ(stats.means[0][0], 15.0);
-  EXPECT_EQ(stats.means[1][0], 50.0);
-  EXPECT_EQ(stats.means[0][1], 2.0);
+  EXPECT_DOUBLE_EQ(stats.means[1][0], 130.0 / 3);
+  EXPECT_DOUBLE_EQ(stats.means[0][1], 10.0 / 3);
   EXPECT_EQ(stats.means[1][1], 3.0);
-  EXPECT_EQ(stats.grand_means[0], 32.5);
-  EXPECT_EQ(stats.grand_means[1], 2.5);
-  EXPECT_DOUBLE_EQ(stats.f_ratios[0], 9.8);
-  EXPECT_DOUBLE_EQ(stats.f_ratios[1], 0.5);
-  EXPECT_DOUBLE_EQ(stats.overall_f, (1225.0 + 1.0) / (125.0 + 2.0));
+  EXPECT_EQ(stats.grand_means[0], 32.0);
+  EXPECT_DOUBLE_EQ(stats.grand_means[1], 3.2);
+  EXPECT_DOUBLE_EQ(stats.f_ratios[0], (2890.0 / 3) / (1550.0 / 9));
+  EXPECT_NEAR(stats.f_ratios[1], (2.0 / 15) / (44.0 / 9), 1e-15);
+  EXPECT_DOUBLE_EQ(stats.overall_f, (2890.0 / 3 + 2.0 / 15) / (1550.0 / 9 + 44.0 / 9));
   EXPECT_EQ(profile.labels[1], "visits");
+  ASSERT_EQ(profile.numeric_tests.size(), 2u);
+  EXPECT_EQ(profile.numeric_tests[0].with_value, 5);
+  EXPECT_EQ(profile.numeric_tests[0].missing, 1);
+  EXPECT_EQ(profile.numeric_tests[0].df1, 1);
+  EXPECT_EQ(profile.numeric_tests[0].df2, 3);
 
-  // On visits alone 16, who misses only spend, is profiled: 11 and 16 in cluster 1 of three, 12
-  // and 17 in 2, 14 in 3.
+  // Three clusters on visits: 11 and 16 in cluster 1, 12 and 17 in 2, 13 and 14 in 3, where 13
+  // has no value.
   const ClusterProfile three = profile_on_other_variables(solutions_of(2), request_of(3, {"visits"}));
   EXPECT_EQ(three.counts.missing, 1);
   EXPECT_EQ((std::vector<int>{three.stats.sizes[0], three.stats.sizes[1], three.stats.sizes[2]}),
-            (std::vector<int>{2, 2, 1}));
+            (std::vector<int>{2, 2, 2}));
   EXPECT_EQ(three.stats.means[1][0], 2.5);
+  EXPECT_EQ(three.stats.means[2][0], 4.0);
 }
 
 TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
   // 300 respondents in four clusters and outliers, on an age-like, a spend-like and a rating-like
-  // variable whose cluster means differ by different amounts; some values are missing.
+  // variable whose cluster means differ by different amounts; some ratings are missing, and those
+  // respondents are left out of the ratings only.
   std::mt19937 generator(8);
   std::normal_distribution<double> noise(0.0, 1.0);
   const double centres[4][3] = {{35, 120, 3}, {42, 80, 5}, {58, 95, 4}, {47, 150, 4.5}};
@@ -122,11 +132,13 @@ TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
     for (int v = 0; v < 3; ++v) {
       const double centre = cluster == 0 ? centres[0][v] : centres[cluster - 1][v];
       const double value = std::round((centre + spreads[v] * noise(generator)) * 100.0) / 100.0;
-      row.push_back(static_cast<float>(value));  // the values are profiled in single precision, as stored
-      cells += r % 31 == 5 && v == 2 ? "," : string_printf(",%.2f", value);
+      const bool missing = r % 31 == 5 && v == 2;
+      // The values are profiled in single precision, as stored.
+      row.push_back(missing ? std::nan("") : static_cast<double>(static_cast<float>(value)));
+      cells += missing ? "," : string_printf(",%.2f", value);
     }
     csv += cells + "\n";
-    if (cluster != 0 && r % 31 != 5) values.push_back(row);
+    if (cluster != 0) values.push_back(row);
   }
   write_text("respid.01", respid);
   write_text("other.csv", csv);
@@ -135,14 +147,16 @@ TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
   ASSERT_EQ(profile.counts.profiled, static_cast<int>(values.size()));
 
   // Means first, then sums of squares about them, all in double precision.
-  const double t = static_cast<double>(values.size());
   double between_sum = 0.0;
   double within_sum = 0.0;
   for (int v = 0; v < 3; ++v) {
     double grand = 0.0;
     double sums[5] = {};
     double counts[5] = {};
+    double t = 0.0;
     for (const auto& row : values) {
+      if (std::isnan(row[v + 1])) continue;
+      t += 1.0;
       grand += row[v + 1];
       sums[static_cast<int>(row[0])] += row[v + 1];
       counts[static_cast<int>(row[0])] += 1.0;
@@ -151,7 +165,10 @@ TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
     double between = 0.0;
     double within = 0.0;
     for (int c = 1; c <= 4; ++c) between += counts[c] * std::pow(sums[c] / counts[c] - grand, 2);
-    for (const auto& row : values) within += std::pow(row[v + 1] - sums[static_cast<int>(row[0])] / counts[static_cast<int>(row[0])], 2);
+    for (const auto& row : values) {
+      if (std::isnan(row[v + 1])) continue;
+      within += std::pow(row[v + 1] - sums[static_cast<int>(row[0])] / counts[static_cast<int>(row[0])], 2);
+    }
     between /= 3.0;
     within /= t - 4.0;
     between_sum += between;
@@ -191,6 +208,64 @@ TEST_F(ClusprofTest, AnOffsetLeavesTheFiguresAsPrinted) {
   }
 }
 
+// Text columns, and numeric codes named as categorical, are profiled as categories. The
+// chi-square on 1 df has the closed form p = erfc(sqrt(chi-square / 2)).
+TEST_F(ClusprofTest, CategoricalVariablesByCluster) {
+  // Profiled: 11, 12 and 16 in cluster 1, 13, 14 and 17 in cluster 2; 15 is an outlier; 16 has
+  // no region.
+  write_text("other.csv",
+             "id,gender,region,code,spend\n11,F,North,1,10\n12,F,North,1,20\n13,M,South,2,30\n14,M,South,2,40\n"
+             "15,F,North,1,50\n16,F,,2,\n17,M,North,1,60\n19,M,East,1,70\n");
+  ProfileRequest request = request_of(2, {"gender", "region", "spend"});
+  request.categorical = {"code"};
+  const ClusterProfile profile = profile_on_other_variables(solutions_of(2), request);
+  EXPECT_EQ(profile.variable_count(), 1);
+  ASSERT_EQ(profile.categorical.size(), 3u);
+  const auto p_of = [](double chi_square) { return std::erfc(std::sqrt(chi_square / 2.0)); };
+
+  // gender: all F in cluster 1, all M in 2; expected 1.5 in each cell: chi-square 4 x 1.5^2 /
+  // 1.5 = 6; residual 1.5 / sqrt(1.5 x 0.5 x 0.5) = 2.449.
+  const CategoricalProfile& gender = profile.categorical[0];
+  EXPECT_EQ(gender.categories, (std::vector<std::string>{"F", "M"}));
+  EXPECT_EQ(gender.counts, (std::vector<std::vector<int>>{{3, 0}, {0, 3}}));
+  EXPECT_NEAR(gender.test.statistic, 6.0, 1e-12);
+  EXPECT_EQ(gender.test.degrees_of_freedom, 1);
+  EXPECT_NEAR(gender.test.p_value, p_of(6.0), 1e-9);
+  EXPECT_NEAR(gender.test.residuals[0][0], std::sqrt(6.0), 1e-9);
+  EXPECT_EQ(categorical_table_lines(gender, 2),
+            (std::vector<std::string>{
+                "gender: categories by cluster (count, percent of the cluster, residual)",
+                "Cluster           1     2 Total",
+                "F          n      3     0     3",
+                "           %  100.0   0.0  50.0",
+                "           r  +2.4* -2.4*",
+                "M          n      0     3     3",
+                "           %    0.0 100.0  50.0",
+                "           r  -2.4* +2.4*",
+                "Missing 0.  Chi-square 6.00, 1 df, p " + string_printf("%.4f", p_of(6.0)) + ".",
+                "* adjusted residual beyond 1.96 either way: over (+) or under (-) represented.",
+            }));
+
+  // region, without 16: North 2 and 1, South 0 and 2 of 5; expected 1.2, 1.8, 0.8, 1.2, each
+  // 0.8 away: chi-square 0.64 (1 / 1.2 + 1 / 1.8 + 1 / 0.8 + 1 / 1.2) = 2.2222.
+  const CategoricalProfile& region = profile.categorical[1];
+  EXPECT_EQ(region.categories, (std::vector<std::string>{"North", "South"}));
+  EXPECT_EQ(region.missing, 1);
+  EXPECT_NEAR(region.test.statistic, 0.64 * (1 / 1.2 + 1 / 1.8 + 1 / 0.8 + 1 / 1.2), 1e-12);
+  EXPECT_NEAR(region.test.p_value, p_of(region.test.statistic), 1e-9);
+
+  // code, numbers named as categories, in rising order: 1 1 2 against 2 2 1: chi-square 2 / 3.
+  const CategoricalProfile& code = profile.categorical[2];
+  EXPECT_EQ(code.categories, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(code.counts, (std::vector<std::vector<int>>{{2, 1}, {1, 2}}));
+  EXPECT_NEAR(code.test.p_value, p_of(2.0 / 3.0), 1e-9);
+
+  // spend, numeric, without 16: 15 and 130 / 3 about 32, as in the join above.
+  EXPECT_EQ(profile.numeric_tests[0].missing, 1);
+  EXPECT_EQ(profile.stats.grand_means[0], 32.0);
+  EXPECT_EQ(profile.counts.missing, 1);
+}
+
 TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
   struct Case {
     const char* name;
@@ -206,15 +281,12 @@ TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
       {"no variables", request_of(2, {}), nullptr, "Name the variables to profile."},
       {"respondent column profiled", request_of(2, {"id-spend"}), nullptr,
        "The respondent numbers, column \"id\", cannot be profiled."},
-      {"text column", request_of(2, {"name"}), nullptr,
-       "\"other.csv\": column \"name\" holds no numbers; only numeric variables can be profiled."},
-      {"a line break in a quoted header", request_of(2, {"2"}), "id,\"na\nme\",spend\n11,a,1\n",
-       "\"other.csv\": column \"na\\nme\" holds no numbers; only numeric variables can be profiled."},
+      {"a line break in a quoted header", request_of(2, {"2"}), "id,\"na\nme\",spend\n11,,1\n",
+       "\"other.csv\": column \"na\\nme\" holds no values to profile."},
       {"respondent twice", request_of(2), "id,spend,visits\n11,1,1\n12,2,2\n11,3,3\n",
        "\"other.csv\": respondent number 11 is on line 2 and again on line 4."},
-      {"nobody left", request_of(2), "id,spend,visits\n11,1,\n15,2,2\n",
-       "No respondent of the run is left in a cluster to profile: 6 respondents without a row in the CSV, 1 respondent "
-       "with a missing value, 1 outlier."},
+      {"nobody left", request_of(2), "id,spend,visits\n15,2,2\n19,1,1\n",
+       "No respondent of the run is left in a cluster to profile: 7 respondents without a row in the CSV, 1 outlier."},
   };
   for (const Case& c : cases) {
     if (c.csv) write_text("other.csv", c.csv);
@@ -251,6 +323,13 @@ TEST_F(ClusprofTest, JoinSummaryCountsOneInTheSingular) {
   EXPECT_EQ(lines[2], "Profiled: 1 respondent in the 2 clusters.");
 }
 
+// The p-value of an F ratio on 1 and 3 degrees of freedom, from the t distribution on 3 degrees
+// of freedom in closed form: p = 1 - (2 / pi) (u / (1 + u^2) + atan u), u = sqrt(F / 3).
+std::string t3_p_value(double f_ratio) {
+  const double u = std::sqrt(f_ratio / 3.0);
+  return string_printf("%.4f", 1.0 - 2.0 / M_PI * (u / (1.0 + u * u) + std::atan(u)));
+}
+
 TEST_F(ClusprofTest, PrinterFileInTheEngineLayouts) {
   write_control(2, 3);
   append_profile(profile_on_other_variables(solutions_of(2), request_of(2)), 0);
@@ -259,33 +338,37 @@ TEST_F(ClusprofTest, PrinterFileInTheEngineLayouts) {
       "01 Shoppers",
       "respid.01: 8 respondents, the solution of 2 clusters.",
       "other.csv: 2 variables; respondent numbers in column \"id\".",
-      "Profiled: 4 respondents in the 2 clusters.",
+      "Profiled: 6 respondents in the 2 clusters.",
       "Outliers of the solution, not profiled: 1.",
       "Left out, without a row in the CSV: 1.",
-      "Left out, with a missing value: 2.",
+      "With a missing value, left out of that variable only: 2.",
       "Rows of the CSV for no respondent of the run: 1.",
       "Cluster Means and F Ratios",
       "Number of outliers: 1",
       "Cluster Number                        1     2   --F--",
-      "Cluster Size                          2     2    9.65",
-      " 1                          spend  15.0  50.0    9.80",
-      " 2                         visits   2.0   3.0    0.50",
+      "Cluster Size                          3     3    5.44",
+      " 1                          spend  15.0  43.3    5.59",
+      " 2                         visits   3.3   3.0    0.03",
       "Means as Deviations from Grand Means and F Ratios",
       "Number of outliers: 1",
       "Cluster Number                        1     2   --F--",
-      "Cluster Size                          2     2    9.65",
-      " 1                          spend -17.5  17.5    9.80",
-      " 2                         visits  -0.5   0.5    0.50",
-      "Cluster 1 Contains 2 Individuals.",
+      "Cluster Size                          3     3    5.44",
+      " 1                          spend -17.0  11.3    5.59",
+      " 2                         visits   0.1  -0.2    0.03",
+      "Cluster 1 Contains 3 Individuals.",
       "(Variables Sorted by Cluster's Means as Deviations from Grand Means)",
       "                                      Mean     Dev  More Extreme",
-      "  2                         visits    2.00   -0.50",
-      "  1                          spend   15.00  -17.50",
-      "Cluster 2 Contains 2 Individuals.",
+      "  2                         visits    3.33    0.13",
+      "  1                          spend   15.00  -17.00",
+      "Cluster 2 Contains 3 Individuals.",
       "(Variables Sorted by Cluster's Means as Deviations from Grand Means)",
       "                                      Mean     Dev  More Extreme",
-      "  1                          spend   50.00   17.50",
-      "  2                         visits    3.00    0.50",
+      "  1                          spend   43.33   11.33",
+      "  2                         visits    3.00   -0.20",
+      "Significance of the Numeric Variables",
+      "                                      n Missing       F  df1  df2  p-value",
+      " 1                          spend     5       1    5.59    1    3   " + t3_p_value(5.5935484),
+      " 2                         visits     5       1    0.03    1    3   " + t3_p_value(0.0272727),
   };
   ASSERT_EQ(printed.size(), expected.size() + 1);
   EXPECT_EQ(printed[0], expected[0]);
@@ -323,15 +406,17 @@ TEST_F(ClusprofTest, ReproducesTheEnginesProfileOnItsOwnVariables) {
   fix_first_clusters(solutions, std::nullopt);
   for (int k = 2; k <= 3; ++k) {
     std::remove("profile.01");
-    append_profile(profile_on_other_variables(solutions, {"survey.csv", "respondent", {"2", "3"}, k}), 0);
+    append_profile(profile_on_other_variables(solutions, {"survey.csv", "respondent", {"2", "3"}, k, {}}), 0);
     const std::vector<std::string> ours = printed_lines(read_file("profile.01"));
     const auto our_start = std::find(ours.begin(), ours.end(), "Cluster Means and F Ratios");
     const auto section = std::find(engine.begin(), engine.end(), string_printf("Number of clusters     = %4d", k));
     const auto engine_start = std::find(section, engine.end(), "Cluster Means and F Ratios");
     ASSERT_NE(our_start, ours.end());
     ASSERT_NE(engine_start, engine.end());
-    const std::vector<std::string> our_tables(our_start, ours.end());
-    ASSERT_EQ(our_tables.size(), static_cast<std::size_t>(12 + 5 * k));  // two tables and k sorted lists
+    // Two tables and k sorted lists; then the table of the tests, which the engine does not print.
+    const auto our_end = std::find(our_start, ours.end(), "Significance of the Numeric Variables");
+    const std::vector<std::string> our_tables(our_start, our_end);
+    ASSERT_EQ(our_tables.size(), static_cast<std::size_t>(12 + 5 * k));
     const std::vector<std::string> engine_tables(engine_start, engine_start + static_cast<long>(our_tables.size()));
     EXPECT_EQ(our_tables, engine_tables) << k;
   }
@@ -356,22 +441,25 @@ TEST_F(ClusprofFormTest, FromTheFormThroughTheEngineScreensToThePrinterFile) {
   keys().press(KEY_END);  // run 1, 2 clusters and the only CSV here stand in their fields
   type("spend, visits");
   keys().press(KEY_END);
-  for (int pause = 0; pause < 5; ++pause) keys().press(' ');  // join, two tables, two cluster screens
+  // The join, two tables, two cluster screens and the page of F ratios with p-values.
+  for (int pause = 0; pause < 6; ++pause) keys().press(' ');
   keys().press('x');
   EXPECT_EQ(run_form(), 0);
   EXPECT_EQ(trimmed_row(wait(0), 6, 36), "(the solutions of 2 to 3 clusters)");
   EXPECT_EQ(trimmed_row(wait(0), 9, 36), "other.csv");
   EXPECT_EQ(trimmed_row(wait(1), 18, 3), "Name the variables to profile.");
   const ScreenState& join = wait(15);
-  EXPECT_EQ(trimmed_row(join, 6, 5), "Profiled: 4 respondents in the 2 clusters.");
-  EXPECT_EQ(trimmed_row(join, 9, 5), "Left out, with a missing value: 2.");
+  EXPECT_EQ(trimmed_row(join, 6, 5), "Profiled: 6 respondents in the 2 clusters.");
+  EXPECT_EQ(trimmed_row(join, 9, 5), "With a missing value, left out of that variable only: 2.");
   const ScreenState& means = wait(16);
   EXPECT_EQ(trimmed_row(means, 4, 27), "Cluster Means and F Ratios");
-  EXPECT_EQ(trimmed_row(means, 8), " 1                          spend  15.0  50.0    9.80");
-  EXPECT_EQ(trimmed_row(wait(17), 9), " 2                         visits  -0.5   0.5    0.50");
-  EXPECT_EQ(trimmed_row(wait(18), 0, 22), "Cluster 1 Contains 2 Individuals.");
-  EXPECT_EQ(trimmed_row(wait(20), 4, 5), "The profile is appended to profile.01 for the printer.");
-  EXPECT_NE(read_file("profile.01").find("Cluster 2 Contains 2 Individuals."), std::string::npos);
+  EXPECT_EQ(trimmed_row(means, 8), " 1                          spend  15.0  43.3    5.59");
+  EXPECT_EQ(trimmed_row(wait(17), 9), " 2                         visits   0.1  -0.2    0.03");
+  EXPECT_EQ(trimmed_row(wait(18), 0, 22), "Cluster 1 Contains 3 Individuals.");
+  EXPECT_EQ(trimmed_row(wait(20), 0), "Significance of the Numeric Variables");
+  EXPECT_EQ(trimmed_row(wait(20), 24, 27), "Press any key to continue.");
+  EXPECT_EQ(trimmed_row(wait(21), 4, 5), "The profile is appended to profile.01 for the printer.");
+  EXPECT_NE(read_file("profile.01").find("Cluster 2 Contains 3 Individuals."), std::string::npos);
 }
 
 TEST_F(ClusprofFormTest, RefusalsAreShownAndTheFieldIsOffered) {
