@@ -8,12 +8,12 @@ namespace korvan {
 
 namespace {
 
-std::string p_value_text(double p) { return p < 0.00005 ? "  <.0001" : string_printf("%8.4f", p); }
-
 // The variable number in the two columns the engine's tables give it.
 std::string two_digit_number(int number) { return number < 100 ? string_printf("%2d", number) : "00"; }
 
 }  // namespace
+
+std::string p_value_text(double p) { return p < 0.00005 ? "<.0001" : string_printf("%.4f", p); }
 
 std::vector<std::string> numeric_test_lines(const ClusterProfile& profile) {
   std::vector<std::string> lines = {
@@ -23,7 +23,7 @@ std::vector<std::string> numeric_test_lines(const ClusterProfile& profile) {
     const NumericTest& test = profile.numeric_tests[static_cast<std::size_t>(v)];
     lines.push_back(string_printf("%s %30.30s %5d %7d %7.2f %4d %4d %s", two_digit_number(v + 1).c_str(),
                                   profile.labels[static_cast<std::size_t>(v)].c_str(), test.with_value, test.missing,
-                                  test.f_ratio, test.df1, test.df2, p_value_text(test.p_value).c_str()));
+                                  test.f_ratio, test.df1, test.df2, string_printf("%8s", p_value_text(test.p_value).c_str()).c_str()));
   }
   return lines;
 }
@@ -68,7 +68,7 @@ std::vector<std::string> categorical_table_lines(const CategoricalProfile& categ
   std::string test_line = string_printf("Missing %d.", categorical.missing);
   if (categorical.test.degrees_of_freedom > 0) {
     test_line += string_printf("  Chi-square %.2f, %d df, p %s.", categorical.test.statistic,
-                               categorical.test.degrees_of_freedom, p_value_text(categorical.test.p_value).substr(2).c_str());
+                               categorical.test.degrees_of_freedom, p_value_text(categorical.test.p_value).c_str());
   } else {
     test_line += "  No chi-square: one category or one cluster only.";
   }

@@ -11,6 +11,9 @@
 
 namespace korvan {
 
+// A p-value with four decimals, or "<.0001" below what four decimals show.
+std::string p_value_text(double p);
+
 std::vector<std::string> numeric_test_lines(const ClusterProfile& profile);
 std::vector<std::string> categorical_table_lines(const CategoricalProfile& categorical, int clusters);
 
