@@ -7,6 +7,7 @@
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/cross_tabulation.h"
+#include "analysis/solution_overview.h"
 #include "analysis/merge_screen.h"
 #include "analysis/tabulation_report.h"
 #include "console/screen.h"
@@ -69,7 +70,10 @@ void form_help() {
                 "The table shows counts, row percentages (where the respondents of a row",
                 "cluster went) or column percentages (where those of a column cluster came",
                 "from); keys 1, 2 and 3 switch between them.  All three are appended to",
-                "tabs.NN for the printer each time a table is shown.",
+                "tabs.NN for the printer each time a table is shown.  On a table, W puts every",
+                "solution of the run side by side (reproducibility, variance explained, the",
+                "smallest cluster) to choose the number of clusters, also kept in whichk.NN;",
+                "M merges the solutions into the survey export.",
                 "",
                 "On a table, M merges every solution of the run into the survey export: a",
                 "copy of it with one column per solution appended (k2, k3, ...).",
@@ -95,6 +99,22 @@ int row_of(int field) {
   return field == ROWS ? ROWS_ROW : COLUMNS_ROW;
 }
 
+// Which number of clusters: every solution of the run side by side, from its record, shown and
+// appended to its printer file.
+void show_solution_overview(int run_number) {
+  try {
+    const SolutionOverview overview = solution_overview(read_run_record(run_number));
+    append_overview(overview, std::time(nullptr));
+    show_overview(overview);
+  } catch (const RunRecordError& error) {
+    clear_screen();
+    show_refusal(error.what());
+    print_at(24, 27, "Press any key to continue.");
+    flush_keys();
+    get_key();
+  }
+}
+
 }  // namespace
 
 void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation) {
@@ -108,10 +128,11 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
     print_at(TABLE_MESSAGE_ROW, FORM_LABEL_COLUMN,
              "The counts and both percentages are appended to " + tabs_file_name(solutions.run_number) + ".");
     show_instructions("Press 1 for counts, 2 for row percentages, 3 for column percentages.",
-                      "Press M to merge the solutions into the survey, END to choose others.");
+                      "W compares every solution, M merges them into the survey, END chooses others.");
     const std::uint16_t key = get_key();
     if (key == KEY_END || key == KEY_ESC) return;
     if (key == 'M' || key == 'm') merge_into_survey_screen(solutions);
+    if (key == 'W' || key == 'w') show_solution_overview(solutions.run_number);
     if (key >= '1' && key <= '3') view = ALL_VIEWS[static_cast<std::size_t>(key - '1')];
   }
 }

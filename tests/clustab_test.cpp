@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_error.h"
 #include "analysis/clustab_form.h"
+#include "analysis/solution_overview.h"
 #include "analysis/cross_tabulation.h"
 #include "analysis/run_solutions.h"
 #include "analysis/solutions_csv.h"
@@ -408,6 +409,53 @@ TEST_F(ClustabFormTest, AsksForTheFirstNumberOfClustersWhenTheRunDoesNotSay) {
   EXPECT_EQ(trimmed_row(wait(5), 2), "         TABULATION OF 3 GROUP vs 4 GROUP SOLUTIONS   (Cluster 0 = outliers)");
 }
 
+// W on a table shows every solution of the run side by side from its record; without a record
+// it says why.
+TEST_F(ClustabFormTest, WFromATableComparesEverySolution) {
+  write_control(2, 4);
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'w'}, std::uint16_t{' '}, KEY_END, std::uint16_t{'x'}}) {
+    keys().press(key);
+  }
+  RunRecord record;
+  record.run = default_run(1, "Shoppers", 100, 1);
+  record.run.min_cluster_size = 3;
+  record.respondents = 10;
+  record.labels = {"v"};
+  for (int k = 2; k <= 4; ++k) {
+    SectionFigures section;
+    section.clusters = k;
+    section.replications = {{1, 2, 3, 50.0}, {2, 2, 3, 50.0}};
+    section.agreement = {{std::nullopt, 50.0}, {50.0, std::nullopt}};
+    section.reproducibility = 50.0;
+    section.mean_agreement = 50.0;
+    section.sizes.assign(static_cast<std::size_t>(k), 10 / k);
+    section.means.assign(static_cast<std::size_t>(k), {1.0});
+    section.grand_means = {1.0};
+    section.f_ratios = {2.0};
+    section.overall_f = 2.0;
+    section.variance_explained = 30.0 + k;
+    if (k > 2) section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+    record.sections.push_back(section);
+  }
+  write_text("solutions.01.json", run_record_text(record));
+  EXPECT_EQ(run_form(), 0);
+  const ScreenState& overview = wait(2);
+  EXPECT_EQ(trimmed_row(overview, 0), "Which number of clusters: run 1, Shoppers");
+  EXPECT_EQ(trimmed_row(overview, 3), overview_table_lines(solution_overview(record))[1]);
+  // Four clusters of 2 of the 10 respondents: under the minimum of 3, marked.
+  EXPECT_EQ(trimmed_row(overview, 5), "  4*          50.00     50.00      2.00     34.00        2   20.00        0");
+  EXPECT_NE(read_file("whichk.01").find("Which number of clusters"), std::string::npos);
+
+  // Without the record, W says why.
+  std::remove("solutions.01.json");
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'w'}, std::uint16_t{' '}, KEY_END, std::uint16_t{'x'}}) {
+    keys().press(key);
+  }
+  const std::size_t before = keys().log().screens_at_key_waits.size();
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(before + 2), 18, 3).rfind("solutions.01.json is not in this folder", 0), 0u);
+}
+
 TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   write_control(2, 4);
   write_text("survey.csv", "id,v\r\n101,1\r\n999,2\r\n107,3\r\n");
@@ -418,7 +466,7 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
     keys().press(key);
   }
   EXPECT_EQ(run_form(), 0);
-  EXPECT_EQ(trimmed_row(wait(1), 24), " Press M to merge the solutions into the survey, END to choose others.");
+  EXPECT_EQ(trimmed_row(wait(1), 24), " W compares every solution, M merges them into the survey, END chooses others.");
   const ScreenState& entries = wait(2);
   EXPECT_EQ(trimmed_row(entries, 1, 22), "MERGE THE SOLUTIONS INTO THE SURVEY");
   EXPECT_EQ(trimmed_row(entries, 3, 3), "respid.01: 10 respondents, the solutions of 2 to 4 clusters.");
