@@ -106,13 +106,19 @@ grep -qF "tabs.02: Is a directory." <<<"$err" || fail "unwritable tabs.02: $err"
 
 run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --variables age
 expect_status 0 "clusprof on age"
-grep -qF "Left out, with a missing value:" <<<"$out" || fail "clusprof says nothing of missing values: $out"
+grep -qF "With a missing value, left out of that variable only:" <<<"$out" || fail "clusprof says nothing of missing values: $out"
+grep -qE "^age: F [0-9.]+ on 2 and [0-9]+ df, p (<.0001|0\.[0-9]{4})\.$" <<<"$out" || fail "clusprof gives no p-value for age: $out"
 grep -qF "Cluster Means and F Ratios" profile.01 || fail "profile.01 has no means table"
 run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent respondent --variables age
 expect_status 1 "no such respondent column"
 [ "$err" = 'clusprof: No column is named "respondent".' ] || fail "respondent column: $err"
-run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --variables region
-expect_status 1 "a text column"
+# The demo's text columns as categories, and its age with F and p-value.
+run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --variables gender,region,age
+expect_status 0 "gender and region as categories"
+grep -qE "^region: chi-square [0-9.]+ on 6 df, p (<.0001|0\.[0-9]{4})\.$" <<<"$out" || fail "region: $out"
+grep -qE "^gender: chi-square [0-9.]+ on 2 df, p (<.0001|0\.[0-9]{4})\.$" <<<"$out" || fail "gender: $out"
+grep -qF "region: categories by cluster (count, percent of the cluster, residual)" profile.01 ||
+  fail "profile.01 has no table of the regions"
 run "$bin/clusprof" --help
 expect_status 0 "clusprof --help"
 
@@ -185,6 +191,8 @@ tm send-keys -t k Space
 wait_for "Cluster 2 Contains"
 tm send-keys -t k Space
 wait_for "Press ENTER to review the 3-cluster solution"
+tm send-keys -t k Space
+wait_for_screen at 0 0 "Significance of the Numeric Variables" at 24 27 "Press any key to continue."
 tm send-keys -t k Space
 wait_for "The profile is appended to profile.01 for the printer."
 tm send-keys -t k Space
