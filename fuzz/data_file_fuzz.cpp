@@ -8,7 +8,6 @@
 #include "engine/data_file.h"
 #include "engine/engine_limits.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/batch_writer.h"
 
 using namespace korvan;
 
@@ -92,8 +91,7 @@ void check_run(const std::string& bytes, int variables, int respondents, int nee
     --block_left;
     records.push_back(std::move(record));
   }
-  const DataFileFlags flags{header.standardized, header.centered, header.weighted};
-  const std::string written = data_file_bytes(flags, header.file_variables, records);
+  const std::string written = data_file_bytes(header, records);
   FUZZ_CHECK(written == bytes.substr(0, written.size()));
 }
 

@@ -14,6 +14,7 @@
 #include "analysis/other_variables.h"
 #include "analysis/profile_report.h"
 #include "console/text_format.h"
+#include "control/control_file.h"
 #include "engine/data_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
