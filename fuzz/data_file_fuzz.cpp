@@ -1,6 +1,6 @@
 // The respondent data file "clusdat.01": the run checks (header, variable count, records present,
-// finite values) against a model of the format, both record readers against each other, and an
-// accepted file written again by the preparation's writer, byte for byte.
+// values finite and within DATA_VALUE_LIMIT) against a model of the format, both record readers
+// against each other, and an accepted file written again by the format's writer, byte for byte.
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -39,7 +39,8 @@ Expected expected_check(const std::string& bytes, int variables, int respondents
   for (std::size_t r = 0; r < complete && expected.present < respondents; ++r) {
     for (int v = 0; v < variables; ++v) {
       const float value = std::bit_cast<float>(uint32_at(bytes, DATA_HEADER_BYTES + r * record + 4 + 4 * static_cast<std::size_t>(v)));
-      if (!std::isfinite(value)) return expected;
+      // Refused: not a finite number, or beyond what the engine's sums can hold.
+      if (!(std::fabs(value) <= DATA_VALUE_LIMIT)) return expected;
     }
     ++expected.present;
   }

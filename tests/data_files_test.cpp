@@ -55,6 +55,32 @@ TEST_F(DataFilesTest, ReadsHeaderAndRecords) {
   EXPECT_EQ(file.read_respondent(3, values, id), -1);
 }
 
+// The buffer is sized to the file when it is opened; records added after that are still read,
+// one at a time and in blocks, as from any other file.
+TEST_F(DataFilesTest, ReadsRecordsAddedAfterTheOpen) {
+  const std::string whole = data_file_bytes(plain_data_header(3), records(DataFile::RECORDS_AT_ONCE + 4, 3));
+  for (const bool in_blocks : {false, true}) {
+    write_file("clusdat.01", whole.substr(0, DATA_HEADER_BYTES));
+    DataFile file;
+    ASSERT_TRUE(file.open(1));
+    write_file("clusdat.01", whole);
+    DataFileHeader header;
+    ASSERT_TRUE(file.read_data_header(header));
+    std::int32_t respondent = 0;
+    if (in_blocks) {
+      const float* values = nullptr;
+      EXPECT_EQ(file.next_records(DataFile::RECORDS_AT_ONCE, 3, values, respondent), DataFile::RECORDS_AT_ONCE);
+      EXPECT_EQ(values[(DataFile::RECORDS_AT_ONCE - 1) * 4 + 3], records(DataFile::RECORDS_AT_ONCE, 3).back().values[2]);
+      EXPECT_EQ(file.next_records(DataFile::RECORDS_AT_ONCE, 3, values, respondent), 4);
+    } else {
+      float values[3];
+      for (int r = 0; r < DataFile::RECORDS_AT_ONCE + 4; ++r) ASSERT_EQ(file.read_respondent(3, values, respondent), 1);
+      EXPECT_EQ(file.read_respondent(3, values, respondent), -1);
+    }
+    EXPECT_EQ(respondent, 1000 + DataFile::RECORDS_AT_ONCE + 3);
+  }
+}
+
 TEST_F(DataFilesTest, CountsCompleteRecordsUpToRespondents) {
   struct Case {
     const char* name;
