@@ -14,35 +14,14 @@
 #include "engine/data_file.h"
 #include "engine/engine_limits.h"
 #include "engine/file_names.h"
+#include "engine/respid_file.h"
 #include "prep/message_text.h"
 
 namespace korvan {
 
 namespace {
 
-// A run of k = 2 to 10 makes at most nine solutions.
-constexpr int MOST_SOLUTIONS = MAX_CLUSTERS - 1;
-
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// The line's blank-separated words as whole numbers; nothing when a word is no whole number.
-std::optional<std::vector<long long>> whole_numbers(const std::string& line) {
-  std::vector<long long> numbers;
-  std::size_t pos = 0;
-  for (;;) {
-    pos = line.find_first_not_of(" \t", pos);
-    if (pos == std::string::npos) return numbers;
-    const std::size_t end = std::min(line.find_first_of(" \t", pos), line.size());
-    long long number = 0;
-    const char* first = line.data() + pos;
-    const char* last = line.data() + end;
-    if (*first == '+') ++first;
-    const auto [stop, error] = std::from_chars(first, last, number);
-    if (error != std::errc() || stop != last) return std::nullopt;
-    numbers.push_back(number);
-    pos = end;
-  }
-}
 
 // The engine writes a line for each of the run's N respondents: the smaller of the run's
 // respondents in control.00 and the complete records in its data file. With both files there,
@@ -85,8 +64,6 @@ void refuse_repeated_respondents(const RunSolutions& solutions) {
   }
 }
 
-std::string respid_file_name(int run_number) { return "respid." + two_digits(run_number); }
-
 std::vector<int> runs_with_solutions() {
   std::vector<int> runs;
   std::error_code error;
@@ -109,46 +86,19 @@ RunSolutions read_run_solutions(int run_number) {
   if (!in) throw AnalysisError("Cannot open " + quoted(name) + ": " + std::strerror(errno) + ".");
   RunSolutions solutions;
   solutions.run_number = run_number;
+  RespidLineReader reader(name);
   std::string line;
-  long line_number = 0;
-  while (std::getline(in, line)) {
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto numbers = whole_numbers(line);
-    const std::string where = quoted(name) + ", line " + std::to_string(line_number);
-    if (!numbers) throw AnalysisError(where + ": only whole numbers belong in a respondent identification file.");
-    if (numbers->empty()) continue;
-    const int count = static_cast<int>(numbers->size()) - 1;
-    if (solutions.respondents.empty()) {
-      if (count < 1) throw AnalysisError(where + ": a respondent number without any cluster.");
-      if (count > MOST_SOLUTIONS) {
-        throw AnalysisError(where + ": " + std::to_string(count) + " clusters, more solutions than a run makes (at most " +
-                            std::to_string(MOST_SOLUTIONS) + ").");
-      }
-      solutions.clusters.resize(static_cast<std::size_t>(count));
-    } else if (count != solutions.solution_count()) {
-      throw AnalysisError(where + ": " + count_of(count, "solution") + " where line " +
-                          std::to_string(solutions.lines.front()) + " has " +
-                          std::to_string(solutions.solution_count()) + "; the file is damaged or cut short.");
+  try {
+    while (std::getline(in, line)) {
+      const auto read = reader.next_line(line);
+      if (!read) continue;
+      if (solutions.respondents.empty()) solutions.clusters.resize(read->clusters.size());
+      for (std::size_t s = 0; s < read->clusters.size(); ++s) solutions.clusters[s].push_back(read->clusters[s]);
+      solutions.respondents.push_back(read->respondent_number);
+      solutions.lines.push_back(reader.line_number());
     }
-    if (solutions.respondent_count() == MAX_RESPONDENTS) {
-      throw AnalysisError(quoted(name) + " holds more than " + std::to_string(MAX_RESPONDENTS) +
-                          " respondents, more than a run has.");
-    }
-    const long long respondent = numbers->front();
-    if (respondent < std::numeric_limits<std::int32_t>::min() || respondent > std::numeric_limits<std::int32_t>::max()) {
-      throw AnalysisError(where + ": " + std::to_string(respondent) + " is no respondent number.");
-    }
-    for (int s = 0; s < count; ++s) {
-      const long long cluster = (*numbers)[static_cast<std::size_t>(s) + 1];
-      if (cluster < 0 || cluster > MAX_CLUSTERS) {
-        throw AnalysisError(where + ": " + std::to_string(cluster) + " is no cluster number (0 to " +
-                            std::to_string(MAX_CLUSTERS) + ").");
-      }
-      solutions.clusters[static_cast<std::size_t>(s)].push_back(static_cast<std::int8_t>(cluster));
-    }
-    solutions.respondents.push_back(static_cast<std::int32_t>(respondent));
-    solutions.lines.push_back(line_number);
+  } catch (const RespidFormatError& refusal) {
+    throw AnalysisError(refusal.what());
   }
   if (in.bad()) throw AnalysisError("Cannot read " + quoted(name) + ": " + std::strerror(errno) + ".");
   if (solutions.respondents.empty()) throw AnalysisError(quoted(name) + " holds no respondents.");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/run_control.h"
+#include "engine/respid_file.h"
 
 namespace korvan {
 
@@ -27,8 +28,6 @@ struct RunSolutions {
   // "the solutions of 2 to 6 clusters", "the solution of 3 clusters".
   std::string held() const;
 };
-
-std::string respid_file_name(int run_number);
 
 // The runs, 1 to MAX_RUNS, whose respondent identification file is in the current folder.
 std::vector<int> runs_with_solutions();

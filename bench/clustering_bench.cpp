@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/reclassification.h"
 #include "engine/starting_points.h"
@@ -40,7 +41,7 @@ struct BenchData {
       }
       records.push_back(std::move(record));
     }
-    write_file("clusdat.01", data_file_bytes({}, VARIABLES, records));
+    write_file("clusdat.01", data_file_bytes(plain_data_header(VARIABLES), records));
     engine->run = default_run(1, "Bench", RESPONDENTS, VARIABLES);
     engine->run.outlier_distance = 3;
     engine->respondents_present = RESPONDENTS;

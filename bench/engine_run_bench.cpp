@@ -7,8 +7,11 @@
 
 #include "console/console_session.h"
 #include "console/program_end.h"
+#include "control/control_file.h"
 #include "engine/batch_driver.h"
+#include "engine/data_file.h"
 #include "engine/engine_steps.h"
+#include "engine/labels_file.h"
 #include "tools/batch_writer.h"
 
 namespace {
@@ -29,7 +32,7 @@ void write_batch(int respondents, int variables) {
     }
     records.push_back(std::move(record));
   }
-  write_file("clusdat.01", data_file_bytes({}, static_cast<std::int16_t>(variables), records));
+  write_file("clusdat.01", data_file_bytes(plain_data_header(variables), records));
   std::vector<std::string> labels;
   for (int v = 1; v <= variables; ++v) labels.push_back("Variable " + std::to_string(v));
   write_file("labels.01", labels_file_text(labels));

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -104,6 +105,26 @@ std::string format_run_lines(const RunControl& run) {
   for (std::int16_t value : run_values(run)) lines += std::to_string(value) + ' ';
   lines += "\r\n";
   return lines;
+}
+
+std::string control_file_text(const std::vector<RunControl>& runs) {
+  std::string text;
+  for (const RunControl& run : runs) text += format_run_lines(run);
+  return text;
+}
+
+std::string color_file_text(std::int16_t color) { return std::to_string(color); }
+
+std::optional<std::int16_t> read_color_file() {
+  const auto text = read_whole_file(COLOR_FILE_NAME);
+  if (!text || text->empty() || is_blank_or_line_end(text->front())) return std::nullopt;
+  std::size_t pos = 0;
+  const auto number = scan_integer(*text, pos);
+  if (!number || pos != text->size() || *number < std::numeric_limits<std::int16_t>::min() ||
+      *number > std::numeric_limits<std::int16_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int16_t>(*number);
 }
 
 std::string resolved_output_path(const std::string& path) {
@@ -211,6 +232,6 @@ SaveOutcome save_control_file(const RunTable& table) {
   return replace_unless_busy(CONTROL_FILE_NAME, contents);
 }
 
-SaveOutcome save_color_file(std::int16_t color) { return replace_unless_busy(COLOR_FILE_NAME, std::to_string(color)); }
+SaveOutcome save_color_file(std::int16_t color) { return replace_unless_busy(COLOR_FILE_NAME, color_file_text(color)); }
 
 }  // namespace korvan

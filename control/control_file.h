@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct SaveOutcome {
 
 // The two lines of one run as "control.00" holds them, line ends included.
 std::string format_run_lines(const RunControl& run);
+// "control.00" holding these runs in the order given, whatever their numbers and titles (the
+// editor's save skips untitled runs and sorts by number; fixtures may want neither).
+std::string control_file_text(const std::vector<RunControl>& runs);
+
+// "colrfile" holding this colour: the colour in decimal, no line end.
+std::string color_file_text(std::int16_t color);
+// The colour "colrfile" holds; nothing when it is missing or holds anything but a 16-bit number
+// in decimal. Nothing in the system needs it back; it shows that the file says what was saved.
+std::optional<std::int16_t> read_color_file();
 
 enum class WhenNoTemporaryFile { REWRITE_IN_PLACE, REFUSE };
 

@@ -1,5 +1,7 @@
 #include "engine/data_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -28,6 +30,16 @@ std::uint32_t uint32_at(const std::uint8_t* bytes) {
          (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
+void put_int16(std::string& out, std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  out.push_back(static_cast<char>(bits & 0xFF));
+  out.push_back(static_cast<char>(bits >> 8));
+}
+
+void put_uint32(std::string& out, std::uint32_t bits) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((bits >> shift) & 0xFF));
+}
+
 // A value as briefly as it can be written and read back the same.
 std::string shortest(float value) {
   char text[32];
@@ -44,15 +56,41 @@ std::string shortest(float value) {
 
 }  // namespace
 
+std::string data_file_bytes(const DataFileHeader& header, const std::vector<RespondentRecord>& records) {
+  std::string out;
+  put_int16(out, header.standardized);
+  put_int16(out, header.centered);
+  put_int16(out, header.weighted);
+  put_int16(out, header.file_variables);
+  for (const RespondentRecord& record : records) {
+    put_uint32(out, static_cast<std::uint32_t>(record.respondent_number));
+    for (float value : record.values) put_uint32(out, std::bit_cast<std::uint32_t>(value));
+  }
+  return out;
+}
+
 bool DataFile::open(int run_number) {
   close();
   file_ = std::fopen(data_file_name(run_number).c_str(), "r+b");
   if (!file_) return false;
   // The file's own buffering would only add a copy: reads go in big blocks into ours.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  if (!buffer_) buffer_ = std::make_unique<float[]>(BUFFER_BYTES / sizeof(float));
   start_ = end_ = 0;
+  struct stat status {};
+  const std::size_t file_bytes = ::fstat(::fileno(file_), &status) == 0 && status.st_size >= 0
+                                     ? static_cast<std::size_t>(status.st_size)
+                                     : BUFFER_BYTES;
+  reserve(std::min(BUFFER_BYTES, (file_bytes / sizeof(float) + 1) * sizeof(float)));
   return true;
+}
+
+void DataFile::reserve(std::size_t bytes) {
+  if (bytes <= capacity_) return;
+  // Not zeroed: a file of a few bytes is opened as fast as it is read.
+  auto larger = std::make_unique_for_overwrite<float[]>(bytes / sizeof(float));
+  if (end_ > 0) std::memcpy(larger.get(), buffer_.get(), end_);
+  buffer_ = std::move(larger);
+  capacity_ = bytes;
 }
 
 void DataFile::close() {
@@ -72,7 +110,8 @@ std::size_t DataFile::fill(std::size_t wanted) {
   end_ -= start_;
   start_ = 0;
   while (end_ < wanted) {
-    const std::size_t got = std::fread(bytes() + end_, 1, BUFFER_BYTES - end_, file_);
+    if (end_ == capacity_) reserve(BUFFER_BYTES);
+    const std::size_t got = std::fread(bytes() + end_, 1, capacity_ - end_, file_);
     if (got == 0) break;
     end_ += got;
   }

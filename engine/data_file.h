@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvan {
 
@@ -19,6 +20,23 @@ struct DataFileHeader {
 };
 
 constexpr int DATA_HEADER_BYTES = 8;
+
+// The header of a file whose values were neither standardized, centered nor weighted.
+inline DataFileHeader plain_data_header(int file_variables) {
+  DataFileHeader header;
+  header.file_variables = static_cast<std::int16_t>(file_variables);
+  return header;
+}
+
+// One record: the survey's respondent number and the values, in variable order.
+struct RespondentRecord {
+  std::int32_t respondent_number = 0;
+  std::vector<float> values;
+};
+
+// The bytes of a data file: the header, then the records as given. A record whose number of
+// values differs from the header's makes a damaged file, as some tests want.
+std::string data_file_bytes(const DataFileHeader& header, const std::vector<RespondentRecord>& records);
 
 class DataFile {
  public:
@@ -48,11 +66,17 @@ class DataFile {
   // returns how many unread bytes stand there.
   std::size_t fill(std::size_t wanted);
 
+  // Makes the buffer hold at least `bytes` bytes, keeping those read.
+  void reserve(std::size_t bytes);
+
   static constexpr std::size_t BUFFER_BYTES = 1 << 20;
   std::FILE* file_ = nullptr;
-  // A pass over the respondents reads the whole file in big blocks into this buffer.
-  // Held as floats so that the values can be read in place; filled as bytes.
+  // A pass over the respondents reads the whole file in big blocks into this buffer: as large as
+  // the file and a word more (so that a full buffer means the file has grown since it was
+  // opened, and the buffer grows with it), at most BUFFER_BYTES. Held as floats so that the
+  // values can be read in place; filled as bytes, and only the bytes filled are ever read.
   std::unique_ptr<float[]> buffer_;
+  std::size_t capacity_ = 0;  // bytes, a whole number of floats
   std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(buffer_.get()); }
   std::size_t start_ = 0;  // first unread byte
   std::size_t end_ = 0;    // end of the bytes read

@@ -19,5 +19,6 @@ inline std::string clusout_file_name(int run_number) { return "clusout." + two_d
 inline std::string summary_file_name(int run_number) { return "summary." + two_digits(run_number); }
 inline std::string group_file_name(int replication_number) { return "group" + two_digits(replication_number); }
 inline std::string id_file_name(int clusters) { return "id" + two_digits(clusters); }
+inline std::string respid_file_name(int run_number) { return "respid." + two_digits(run_number); }
 
 }  // namespace korvan

@@ -75,4 +75,10 @@ int read_labels(int run_number, LabelTable& table) {
   return count;
 }
 
+std::string labels_file_text(const std::vector<std::string>& labels) {
+  std::string text;
+  for (const std::string& label : labels) text += label + "\r\n";
+  return text;
+}
+
 }  // namespace korvan

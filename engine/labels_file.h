@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace korvan {
 
@@ -21,5 +22,9 @@ void check_labels_file(int run_number, int variables);
 // Fills the table (each label cut to 30 characters); returns the number of labels read, 0 when
 // the file cannot be opened.
 int read_labels(int run_number, LabelTable& table);
+
+// The file of these labels: one line each, ended by carriage return and line feed, nothing
+// after the last.
+std::string labels_file_text(const std::vector<std::string>& labels);
 
 }  // namespace korvan

@@ -17,14 +17,13 @@
 #include "engine/file_names.h"
 #include "engine/membership_file.h"
 #include "engine/pair_table.h"
+#include "engine/respid_file.h"
 
 namespace korvan {
 
 namespace {
 
 using CountTable = std::array<std::array<std::int16_t, CLUSTER_SLOTS>, CLUSTER_SLOTS>;
-
-std::string respid_file_name(int run_number) { return "respid." + two_digits(run_number); }
 
 int refuse_tabulation() {
   clear_screen();
@@ -95,13 +94,13 @@ void save_respondent_ids(EngineState& engine) {
   float values[MAX_VARIABLES];
   for (int j = 0; j < engine.respondents_present; ++j) {
     if (data.read_respondent(run.variables, values, engine.respondent_id) < 1) data_file_error(2, LOCATION_RESPID_RECORD);
-    std::string line = string_printf("%6ld ", static_cast<long>(engine.respondent_id));
+    RespidLine line{engine.respondent_id, {}};
     for (const OwnedFile& id : solutions) {
       const int byte = std::fgetc(id.get());
       if (byte == EOF) temporary_id_file_error();
-      line += string_printf("%3d", static_cast<int>(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE))));
+      line.clusters.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE)));
     }
-    respid += line + "\r\n";
+    respid += respid_line_text(line);
     set_cursor(12, 37);
     screen_printf("%6d", j + 1);
   }

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
-#include <optional>
-#include <string_view>
 
-#include "control/integer_scan.h"
-#include "control/owned_file.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
+#include "engine/initial_solution_file.h"
 #include "engine/squared_distance.h"
 
 namespace korvan {
@@ -243,40 +239,6 @@ void start_density_based(EngineState& engine, int k) {
 
 namespace {
 
-// Reads "clusinit.%02d" as free-form whitespace-separated integers.
-class InitialSolutionFile {
- public:
-  bool open(int run_number) {
-    file_ = open_owned_file("clusinit." + two_digits(run_number), "r+b");
-    return file_ != nullptr;
-  }
-  // The next integer, or nothing when the next word is not a whole number that fits in `low`
-  // to `high` (so a 16-bit group number is never wrapped).
-  std::optional<long> next(long low, long high, bool& out_of_range) {
-    out_of_range = false;
-    int c = std::fgetc(file_.get());
-    while (c != EOF && is_blank_or_line_end(static_cast<char>(c))) c = std::fgetc(file_.get());
-    // The whole word: a number with many leading zeros is still one number, and a longer word is
-    // never taken for two.
-    std::string word;
-    while (c != EOF && !is_blank_or_line_end(static_cast<char>(c))) {
-      word.push_back(static_cast<char>(c));
-      c = std::fgetc(file_.get());
-    }
-    std::size_t pos = 0;
-    const auto value = scan_integer(word, pos);
-    if (!value || pos != word.size()) return std::nullopt;
-    if (*value < low || *value > high) {
-      out_of_range = true;
-      return std::nullopt;
-    }
-    return value;
-  }
-
- private:
-  OwnedFile file_;
-};
-
 [[noreturn]] void a_priori_error(const char* message) { engine_fail_boxed(11, 17, {{12, message}}); }
 
 }  // namespace
@@ -298,18 +260,18 @@ void start_a_priori(EngineState& engine, int k) {
     if (data.read_respondent(variables, values, engine.respondent_id) != 1) {
       data_file_error(2, LOCATION_A_PRIORI_RECORD);
     }
-    bool out_of_range = false;
-    const auto number = initial.next(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), out_of_range);
+    const auto number = initial.next_respondent_number();
     if (!number) a_priori_error(READ_ERROR);
     if (*number != engine.respondent_id) a_priori_error("RESPONDENT NUMBERS IN CLUSDAT and CLUSINIT DO NOT AGREE.");
     long group = 0;
     bool group_out_of_range = false;
     for (int j = run.min_clusters; j <= run.max_clusters; ++j) {
-      const auto value = initial.next(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max(), out_of_range);
-      if (!value && !out_of_range) a_priori_error(READ_ERROR);
+      std::int16_t value = 0;
+      const GroupWord word = initial.next_group(value);
+      if (word == GroupWord::UNREADABLE) a_priori_error(READ_ERROR);
       if (j == k) {
-        group_out_of_range = out_of_range;
-        group = value.value_or(-1);
+        group_out_of_range = word == GroupWord::OUT_OF_RANGE;
+        group = word == GroupWord::GROUP ? value : -1;
       }
     }
     if (group_out_of_range || group < 0 || group > k) {

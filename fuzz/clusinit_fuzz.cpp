@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/data_file.h"
 #include "engine/engine_state.h"
 #include "engine/starting_points.h"
 #include "fuzz/fuzz_support.h"
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::clear_folder();
   const std::string text = fuzz::as_string(data, size);
-  const std::string data_bytes = data_file_bytes({}, VARIABLES, respondents());
+  const std::string data_bytes = data_file_bytes(plain_data_header(VARIABLES), respondents());
   fuzz::write_bytes("clusdat.01", data_bytes);
   fuzz::write_bytes("clusinit.01", text);
   engine->run = default_run(1, "a priori", RESPONDENTS, VARIABLES);

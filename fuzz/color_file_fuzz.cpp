@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FUZZ_CHECK(save_color_file(color).saved);
   FUZZ_CHECK(fuzz::read_bytes("colrfile") == std::to_string(color));
+  FUZZ_CHECK(read_color_file() == color);
   FUZZ_CHECK((fuzz::folder_names() == std::vector<std::string>{".korvan.lock", "colrfile", "control.00"}));
   return 0;
 }

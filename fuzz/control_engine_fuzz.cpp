@@ -4,7 +4,6 @@
 #include "control/control_file.h"
 #include "control/control_reader.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/batch_writer.h"
 
 using namespace korvan;
 

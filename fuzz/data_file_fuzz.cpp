@@ -1,6 +1,6 @@
 // The respondent data file "clusdat.01": the run checks (header, variable count, records present,
-// finite values) against a model of the format, both record readers against each other, and an
-// accepted file written again by the preparation's writer, byte for byte.
+// values finite and within DATA_VALUE_LIMIT) against a model of the format, both record readers
+// against each other, and an accepted file written again by the format's writer, byte for byte.
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,6 @@
 #include "engine/data_file.h"
 #include "engine/engine_limits.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/batch_writer.h"
 
 using namespace korvan;
 
@@ -40,7 +39,7 @@ Expected expected_check(const std::string& bytes, int variables, int respondents
   for (std::size_t r = 0; r < complete && expected.present < respondents; ++r) {
     for (int v = 0; v < variables; ++v) {
       const float value = std::bit_cast<float>(uint32_at(bytes, DATA_HEADER_BYTES + r * record + 4 + 4 * static_cast<std::size_t>(v)));
-      // Beyond the engine's value limit either way (or no number at all) refuses the file.
+      // Refused: not a finite number, or beyond what the engine's sums can hold.
       if (!(std::fabs(value) <= DATA_VALUE_LIMIT)) return expected;
     }
     ++expected.present;
@@ -93,8 +92,7 @@ void check_run(const std::string& bytes, int variables, int respondents, int nee
     --block_left;
     records.push_back(std::move(record));
   }
-  const DataFileFlags flags{header.standardized, header.centered, header.weighted};
-  const std::string written = data_file_bytes(flags, header.file_variables, records);
+  const std::string written = data_file_bytes(header, records);
   FUZZ_CHECK(written == bytes.substr(0, written.size()));
 }
 

@@ -3,7 +3,6 @@
 // writer read back the same.
 #include "engine/labels_file.h"
 #include "fuzz/fuzz_support.h"
-#include "prep/prepared_files.h"
 
 using namespace korvan;
 
@@ -64,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Written again as the preparation writes labels, the labels come back unchanged.
   const std::vector<std::string> labels(table.begin(), table.begin() + count);
-  fuzz::write_bytes("labels.02", labels_text(labels));
+  fuzz::write_bytes("labels.02", labels_file_text(labels));
   LabelTable again;
   FUZZ_CHECK(read_labels(2, again) == count);
   FUZZ_CHECK(again == table);

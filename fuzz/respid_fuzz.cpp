@@ -3,9 +3,11 @@
 // writer, given the same respondents and memberships, writes a file that reads back the same.
 #include "analysis/analysis_error.h"
 #include "analysis/run_solutions.h"
+#include "engine/data_file.h"
 #include "engine/engine_limits.h"
 #include "engine/engine_state.h"
 #include "engine/file_names.h"
+#include "engine/respid_file.h"
 #include "engine/solution_links.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/batch_writer.h"
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The engine's writer, from a data file of the respondents and one id file per solution.
   std::vector<RespondentRecord> records;
   for (std::int32_t respondent : solutions.respondents) records.push_back({respondent, {}});
-  fuzz::write_bytes(data_file_name(1), data_file_bytes({}, 0, records));
+  fuzz::write_bytes(data_file_name(1), data_file_bytes(plain_data_header(0), records));
   for (int s = 0; s < solution_count; ++s) {
     std::string bytes;
     for (std::int8_t cluster : solutions.clusters[static_cast<std::size_t>(s)]) {
@@ -71,6 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine->respondents_present = static_cast<std::int16_t>(count);
   fuzz::fresh_console();
   FUZZ_CHECK(!fuzz::refused_on_error_screen([&] { save_respondent_ids(*engine); }));
+  // The engine writes what the format's writer makes of the respondents read.
+  std::vector<RespidLine> lines;
+  for (int i = 0; i < count; ++i) {
+    RespidLine line{solutions.respondents[static_cast<std::size_t>(i)], {}};
+    for (const auto& column : solutions.clusters) line.clusters.push_back(column[static_cast<std::size_t>(i)]);
+    lines.push_back(line);
+  }
+  FUZZ_CHECK(fuzz::read_bytes("respid.01") == respid_file_text(lines));
   const RunSolutions again = read_run_solutions(1);
   FUZZ_CHECK(again.respondents == solutions.respondents);
   FUZZ_CHECK(again.clusters == solutions.clusters);

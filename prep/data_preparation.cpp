@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "control/run_control.h"
+#include "engine/data_file.h"
 #include "engine/engine_limits.h"
 #include "engine/file_names.h"
 #include "engine/labels_file.h"
@@ -12,7 +13,6 @@
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/prepared_files.h"
-#include "tools/batch_writer.h"
 
 namespace korvan {
 
@@ -86,12 +86,13 @@ PrepSummary prepare_data(const PrepRequest& request) {
   // Standardizing centres the values too; the file and the reports name only the step taken.
   summary.centered = request.preprocessing.center && !request.preprocessing.standardize;
   summary.weighted = !request.preprocessing.weights.empty();
-  const DataFileFlags flags{static_cast<std::int16_t>(summary.standardized), static_cast<std::int16_t>(summary.centered),
-                            static_cast<std::int16_t>(summary.weighted)};
+  const DataFileHeader data_header{static_cast<std::int16_t>(summary.standardized),
+                                   static_cast<std::int16_t>(summary.centered),
+                                   static_cast<std::int16_t>(summary.weighted),
+                                   static_cast<std::int16_t>(columns.size())};
   const bool preprocessed = summary.standardized || summary.centered || summary.weighted;
-  const std::string data_bytes = data_file_bytes(flags, static_cast<std::int16_t>(columns.size()),
-                                                 records_of(table, titles, request.csv_path, preprocessed));
-  write_prepared_files(request.run_number, data_bytes, labels_text(labels));
+  const std::string data_bytes = data_file_bytes(data_header, records_of(table, titles, request.csv_path, preprocessed));
+  write_prepared_files(request.run_number, data_bytes, labels_file_text(labels));
 
   summary.data_file = data_file_name(request.run_number);
   summary.labels_file = labels_file_name(request.run_number);

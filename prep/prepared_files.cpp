@@ -31,12 +31,6 @@ std::string label_from_name(const std::string& name, int variable_number, int wi
   return label_of_name(name, width).value_or("Variable " + std::to_string(variable_number));
 }
 
-std::string labels_text(const std::vector<std::string>& labels) {
-  std::string text;
-  for (const std::string& label : labels) text += label + "\r\n";
-  return text;
-}
-
 void check_files_free(int run_number, bool replace) {
   if (replace) return;
   for (const std::string& name : {data_file_name(run_number), labels_file_name(run_number)}) {

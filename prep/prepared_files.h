@@ -16,9 +16,6 @@ std::optional<std::string> label_of_name(const std::string& name, int width);
 // The same, with "Variable n" for a name that leaves no letter or digit (n is `variable_number`).
 std::string label_from_name(const std::string& name, int variable_number, int width);
 
-// One line per label, each ended by CR LF, nothing after the last.
-std::string labels_text(const std::vector<std::string>& labels);
-
 // Throws PrepError when either file of the run is there and may not be replaced.
 void check_files_free(int run_number, bool replace);
 

@@ -6,8 +6,10 @@
 #include <map>
 
 #include "console/console_session.h"
+#include "control/control_file.h"
 #include "control/folder_lock.h"
 #include "engine/batch_driver.h"
+#include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "test_support.h"
@@ -105,9 +107,9 @@ class BatchDriverTest : public ConsoleTest {
     second.color = 112;
     second.outlier_distance = 0;
     write_text("control.00", control_file_text({first, second}));
-    write_file("clusdat.01", data_file_bytes({1, 0, 1}, 2, records(6, 2)));
+    write_file("clusdat.01", data_file_bytes({1, 0, 1, 2}, records(6, 2)));
     write_text("labels.01", "alpha\r\nbeta\r\n");
-    write_file("clusdat.02", data_file_bytes({}, 3, records(5, 3)));
+    write_file("clusdat.02", data_file_bytes(plain_data_header(3), records(5, 3)));
     write_text("labels.02", "a\r\nb\r\nc\r\n");
   }
 
@@ -319,7 +321,7 @@ TEST_F(BatchDriverTest, ControlFileScreens) {
       {"a later run numbered 65537", "A\r\n1 6 2 2 2 1 1 10 0 1 60 31 3 \r\nB\r\n65537 6 2 2 2 1 1 10 0 1 60 31 3 \r\n",
        "THERE IS AN ERROR READING THE CONTROL FILE.", "Run number 65537 is outside 1 to 20."},
   };
-  write_file("clusdat.01", data_file_bytes({}, 2, records(6, 2)));
+  write_file("clusdat.01", data_file_bytes(plain_data_header(2), records(6, 2)));
   write_text("labels.01", "alpha\r\nbeta\r\n");
   for (const Case& c : cases) {
     std::remove("control.00");
@@ -360,7 +362,7 @@ TEST_F(BatchDriverTest, MaximumBelowMinimumIsToldOnStandardErrorWithoutATerminal
   run.min_clusters = 5;
   run.max_clusters = 3;
   write_text("control.00", control_file_text({run}));
-  write_file("clusdat.01", data_file_bytes({}, 2, records(6, 2)));
+  write_file("clusdat.01", data_file_bytes(plain_data_header(2), records(6, 2)));
   write_text("labels.01", "alpha\r\nbeta\r\n");
   install_console_backend(make_headless_backend());
   ::testing::internal::CaptureStderr();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data_file.h"
 #include "engine/labels_file.h"
 #include "prep/labels_editor.h"
 #include "prep_test_support.h"
@@ -23,7 +24,7 @@ class LabelsEditor : public testing::KeyScriptTest {
 
 void write_data_file(int run_number, int variables) {
   std::vector<RespondentRecord> records = {{1, std::vector<float>(static_cast<std::size_t>(variables), 1.0F)}};
-  write_file("clusdat.0" + std::to_string(run_number), data_file_bytes({}, static_cast<std::int16_t>(variables), records));
+  write_file("clusdat.0" + std::to_string(run_number), data_file_bytes(plain_data_header(variables), records));
 }
 
 std::string numbered_labels(int count) {

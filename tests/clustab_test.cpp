@@ -14,6 +14,8 @@
 #include "analysis/run_solutions.h"
 #include "analysis/solutions_csv.h"
 #include "analysis/tabulation_report.h"
+#include "control/control_file.h"
+#include "engine/data_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 
@@ -143,7 +145,7 @@ TEST_F(ClustabTest, RefusesAFileCutShort) {
       write_text("control.00", control_file_text({run}));
     }
     if (c.records >= 0) {
-      write_file("clusdat.01", data_file_bytes({}, 3, {records.begin(), records.begin() + c.records}));
+      write_file("clusdat.01", data_file_bytes(plain_data_header(3), {records.begin(), records.begin() + c.records}));
     }
     write_text("respid.01", c.respid);
     try {
@@ -286,7 +288,7 @@ TEST_F(ClustabTest, CsvRefusesPathsThatAreNoFileToReplace) {
   write_control(2, 4);
   std::vector<RespondentRecord> records;
   for (int r = 0; r < 10; ++r) records.push_back({101 + r, {1, 2, 3}});
-  write_file("clusdat.01", data_file_bytes({}, 3, records));
+  write_file("clusdat.01", data_file_bytes(plain_data_header(3), records));
   const RunSolutions solutions = solutions_from(RESPID, 2);
   std::filesystem::create_directory("exports");
   std::filesystem::create_symlink("exports/solutions.csv", "latest.csv");

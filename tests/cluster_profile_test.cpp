@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "engine/cluster_profile.h"
+#include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
+#include "engine/labels_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 
@@ -65,7 +67,7 @@ class ClusterProfileTest : public ConsoleTest {
       bytes.push_back(static_cast<char>(MEMBER_BASE + members[r]));
     }
     const auto variables = static_cast<std::int16_t>(values[0].size());
-    write_file("clusdat.01", data_file_bytes({}, variables, records));
+    write_file("clusdat.01", data_file_bytes(plain_data_header(variables), records));
     write_text("labels.01", labels_file_text(labels));
     write_file(id_file_name(k), bytes);
     std::copy(bytes.begin(), bytes.end(), engine_->members_a.begin());  // as profile_clusters reads them

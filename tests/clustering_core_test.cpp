@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/reclassification.h"
@@ -33,7 +34,7 @@ class ClusteringCoreTest : public ConsoleTest {
   // Writes clusdat.01 and sets N, m and the variable count from it.
   void use_data(const std::vector<std::vector<float>>& values) {
     const auto variables = static_cast<std::int16_t>(values.empty() ? 1 : values[0].size());
-    write_file("clusdat.01", data_file_bytes({}, variables, respondents(values)));
+    write_file("clusdat.01", data_file_bytes(plain_data_header(variables), respondents(values)));
     engine_->run.variables = variables;
     engine_->respondents_present = static_cast<std::int16_t>(values.size());
     engine_->sample_size = static_cast<std::int16_t>(std::min<std::size_t>(SAMPLE_SIZE, values.size()));
@@ -270,7 +271,7 @@ TEST_F(ClusteringCoreTest, DataFileScreensCarryTheirLocationCodes) {
   write_text("clusinit.01", "101 1 102 2 103 1 104 2 105 1");
   for (const Case& c : cases) {
     std::remove("clusdat.01");
-    if (c.file) write_file("clusdat.01", data_file_bytes({}, 1, respondents({{1}, {2}})));
+    if (c.file) write_file("clusdat.01", data_file_bytes(plain_data_header(1), respondents({{1}, {2}})));
     engine_->run.variables = 1;
     engine_->run.min_clusters = 2;
     engine_->run.max_clusters = 2;

@@ -6,8 +6,8 @@
 
 #include "console/console_session.h"
 #include "engine/data_file.h"
-#include "engine/engine_limits.h"
 #include "engine/engine_fail.h"
+#include "engine/engine_limits.h"
 #include "engine/labels_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
@@ -36,7 +36,7 @@ class DataFilesTest : public ConsoleTest {
 };
 
 TEST_F(DataFilesTest, ReadsHeaderAndRecords) {
-  write_file("clusdat.03", data_file_bytes({1, 0, 1}, 3, records(2, 3)));
+  write_file("clusdat.03", data_file_bytes({1, 0, 1, 3}, records(2, 3)));
   DataFile file;
   ASSERT_TRUE(file.open(3));
   DataFileHeader header;
@@ -55,6 +55,32 @@ TEST_F(DataFilesTest, ReadsHeaderAndRecords) {
   EXPECT_EQ(file.read_respondent(3, values, id), -1);
 }
 
+// The buffer is sized to the file when it is opened; records added after that are still read,
+// one at a time and in blocks, as from any other file.
+TEST_F(DataFilesTest, ReadsRecordsAddedAfterTheOpen) {
+  const std::string whole = data_file_bytes(plain_data_header(3), records(DataFile::RECORDS_AT_ONCE + 4, 3));
+  for (const bool in_blocks : {false, true}) {
+    write_file("clusdat.01", whole.substr(0, DATA_HEADER_BYTES));
+    DataFile file;
+    ASSERT_TRUE(file.open(1));
+    write_file("clusdat.01", whole);
+    DataFileHeader header;
+    ASSERT_TRUE(file.read_data_header(header));
+    std::int32_t respondent = 0;
+    if (in_blocks) {
+      const float* values = nullptr;
+      EXPECT_EQ(file.next_records(DataFile::RECORDS_AT_ONCE, 3, values, respondent), DataFile::RECORDS_AT_ONCE);
+      EXPECT_EQ(values[(DataFile::RECORDS_AT_ONCE - 1) * 4 + 3], records(DataFile::RECORDS_AT_ONCE, 3).back().values[2]);
+      EXPECT_EQ(file.next_records(DataFile::RECORDS_AT_ONCE, 3, values, respondent), 4);
+    } else {
+      float values[3];
+      for (int r = 0; r < DataFile::RECORDS_AT_ONCE + 4; ++r) ASSERT_EQ(file.read_respondent(3, values, respondent), 1);
+      EXPECT_EQ(file.read_respondent(3, values, respondent), -1);
+    }
+    EXPECT_EQ(respondent, 1000 + DataFile::RECORDS_AT_ONCE + 3);
+  }
+}
+
 TEST_F(DataFilesTest, CountsCompleteRecordsUpToRespondents) {
   struct Case {
     const char* name;
@@ -70,7 +96,7 @@ TEST_F(DataFilesTest, CountsCompleteRecordsUpToRespondents) {
       {"last record lacks all values", 100, 48, 32000, 99},
   };
   for (const Case& c : cases) {
-    std::string bytes = data_file_bytes({}, 12, records(c.records, 12));
+    std::string bytes = data_file_bytes(plain_data_header(12), records(c.records, 12));
     bytes.resize(bytes.size() - static_cast<std::size_t>(c.cut_bytes));
     write_file("clusdat.01", bytes);
     DataFileHeader header;
@@ -84,7 +110,7 @@ TEST_F(DataFilesTest, RunCheckScreens) {
   auto with_value = [&](float value) {
     auto list = records(5, 4);
     list[3].values[2] = value;
-    return data_file_bytes({}, 4, list);
+    return data_file_bytes(plain_data_header(4), list);
   };
   struct Case {
     const char* name;
@@ -96,19 +122,19 @@ TEST_F(DataFilesTest, RunCheckScreens) {
   const Case cases[] = {
       {"no data file", "", 4, 100,
        {"", "", "NO CLUSDAT FILE IS AVAILABLE.", "", "Press any key to continue.    1"}},
-      {"variables 12 against 13", data_file_bytes({}, 13, records(3, 13)), 12, 100,
+      {"variables 12 against 13", data_file_bytes(plain_data_header(13), records(3, 13)), 12, 100,
        {"THERE IS AN ERROR READING THE CLUSDAT FILE.", "", "Control values indicate 12 variables,",
         "but the clusdat file contains 13 variables.", "Press any key to continue."}},
       {"shorter than its header", std::string("\x01\x00\x02", 3), 4, 100,
        {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.", "The file is shorter than its 8-byte header.",
         "Press any key to continue.    1"}},
-      {"no complete record", data_file_bytes({}, 4, {}), 4, 100,
+      {"no complete record", data_file_bytes(plain_data_header(4), {}), 4, 100,
        {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.", "The file holds no complete record.",
         "Press any key to continue.    1"}},
-      {"zero respondents asked", data_file_bytes({}, 4, records(5, 4)), 4, 0,
+      {"zero respondents asked", data_file_bytes(plain_data_header(4), records(5, 4)), 4, 0,
        {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.", "The file holds no complete record.",
         "Press any key to continue.    1"}},
-      {"fewer respondents than clusters", data_file_bytes({}, 4, records(5, 4)), 4, 100,
+      {"fewer respondents than clusters", data_file_bytes(plain_data_header(4), records(5, 4)), 4, 100,
        {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.", "It holds 5 respondents, fewer than 6 clusters.",
         "Press any key to continue.    1"}},
       {"not a number", with_value(not_a_number), 4, 100,
@@ -150,7 +176,7 @@ TEST_F(DataFilesTest, TheValueLimitIsInclusive) {
   for (const Case& c : cases) {
     auto list = records(3, 2);
     list[1].values[1] = c.value;
-    write_file("clusdat.01", data_file_bytes({}, 2, list));
+    write_file("clusdat.01", data_file_bytes(plain_data_header(2), list));
     DataFileHeader header;
     if (c.status == 0) {
       EXPECT_EQ(check_data_file(1, 2, 32000, 2, header), 3) << c.value;
@@ -166,7 +192,7 @@ TEST_F(DataFilesTest, TheValueLimitIsInclusive) {
 TEST_F(DataFilesTest, HeadlessRefusalOfAValueTooLarge) {
   std::vector<RespondentRecord> list(32000, RespondentRecord{7, {1e34f}});
   for (int r = 0; r < 32000; ++r) list[static_cast<std::size_t>(r)].respondent_number = r + 1;
-  write_file("clusdat.01", data_file_bytes({}, 1, list));
+  write_file("clusdat.01", data_file_bytes(plain_data_header(1), list));
   install_console_backend(make_headless_backend());
   ::testing::internal::CaptureStderr();
   DataFileHeader header;
@@ -193,7 +219,7 @@ TEST_F(DataFilesTest, TheBoxIsRedOverTheRowsOfItsKind) {
 
 TEST_F(DataFilesTest, WriteProtectedDataFileCountsAsMissing) {
   testing::as_unprivileged(folder_, [&] {
-    write_file("clusdat.01", data_file_bytes({}, 2, records(5, 2)));
+    write_file("clusdat.01", data_file_bytes(plain_data_header(2), records(5, 2)));
     ::chmod("clusdat.01", 0444);
     keys().press(' ');
     DataFileHeader header;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "control/control_file.h"
 #include "control/folder_lock.h"
 #include "control/pair_journal.h"
 #include "engine/batch_driver.h"
@@ -35,8 +36,8 @@ std::vector<RespondentRecord> records(float value) {
   for (int r = 0; r < 6; ++r) list.push_back({100 + r, {value + static_cast<float>(r), value}});
   return list;
 }
-const std::string OLD_DATA = data_file_bytes({}, 2, records(1.0f));
-const std::string NEW_DATA = data_file_bytes({1, 0, 0}, 2, records(-1.0f));
+const std::string OLD_DATA = data_file_bytes(plain_data_header(2), records(1.0f));
+const std::string NEW_DATA = data_file_bytes({1, 0, 0, 2}, records(-1.0f));
 
 // Steps the engine takes as given, apart from the profile, which names the first variable in the
 // report as the real one does from the labels file.

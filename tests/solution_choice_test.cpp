@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/replicate_choice.h"
@@ -242,7 +243,7 @@ TEST_F(SolutionChoiceTest, RelabelFollowsThePreviousSolution) {
 
 TEST_F(SolutionChoiceTest, RespondentIdentificationFile) {
   engine_->run.variables = 1;
-  write_file("clusdat.01", data_file_bytes({}, 1, {{123, {1}}, {17, {2}}, {1234567, {3}}}));
+  write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}, {17, {2}}, {1234567, {3}}}));
   write_text("id02", members({1, 0, 2}));
   write_text("id03", members({2, 0, 3}));
   write_text("id04", members({0, 0, 4}));
@@ -310,7 +311,7 @@ TEST_F(SolutionChoiceTest, TablesPauseWhenTheRunAsks) {
 
 TEST_F(SolutionChoiceTest, RespondentFileThatCannotBeCreated) {
   engine_->run.variables = 1;
-  write_file("clusdat.01", data_file_bytes({}, 1, {{123, {1}}}));
+  write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}}));
   write_text("id02", members({1}));
   engine_->respondents_present = 1;
   std::filesystem::create_directory("respid.01");
@@ -349,7 +350,7 @@ TEST_F(SolutionChoiceTest, RespondentFileIsReplacedWholeOrNotAtAll) {
     records.push_back({100 + r, {static_cast<float>(r)}});
     clusters.push_back(1 + r % 2);
   }
-  write_file("clusdat.01", data_file_bytes({}, 1, records));
+  write_file("clusdat.01", data_file_bytes(plain_data_header(1), records));
   write_text("id02", members(clusters));
   engine_->respondents_present = 500;
   const std::string old = "   100  2\r\n   101  1\r\n";
@@ -415,13 +416,13 @@ TEST_F(SolutionChoiceTest, NoFileStaysOpenWhenAnErrorScreenEndsTheProgram) {
   const Case cases[] = {
       {"respid cannot be created", [] { std::filesystem::create_directory("respid.01"); }},
       {"an id file shorter than N", [] { write_text("id03", members({1})); }},
-      {"a data file shorter than N", [] { write_file("clusdat.01", data_file_bytes({}, 1, {{123, {1}}})); }},
+      {"a data file shorter than N", [] { write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}})); }},
   };
   engine_->run.variables = 1;
   engine_->respondents_present = 2;
   for (const Case& c : cases) {
     std::filesystem::remove_all("respid.01");
-    write_file("clusdat.01", data_file_bytes({}, 1, {{123, {1}}, {17, {2}}}));
+    write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}, {17, {2}}}));
     write_text("id02", members({1, 2}));
     write_text("id03", members({1, 3}));
     c.arrange();

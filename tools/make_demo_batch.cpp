@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "control/control_file.h"
+#include "engine/data_file.h"
+#include "engine/labels_file.h"
 #include "tools/batch_writer.h"
 
 namespace {
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
                                static_cast<int>(STATEMENTS.size()));
   run.max_clusters = 5;
   const bool ok = write_file(folder + "clusdat.01",
-                             data_file_bytes({}, static_cast<std::int16_t>(STATEMENTS.size()), records)) &&
+                             data_file_bytes(plain_data_header(STATEMENTS.size()), records)) &&
                   write_file(folder + "labels.01", labels_file_text(STATEMENTS)) &&
                   write_file(folder + "control.00", control_file_text({run}));
   if (!ok) {

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "control/control_file.h"
+#include "engine/data_file.h"
+#include "engine/initial_solution_file.h"
+#include "engine/labels_file.h"
 #include "tools/batch_writer.h"
 
 int main(int argc, char** argv) {
@@ -40,12 +44,17 @@ int main(int argc, char** argv) {
       {201, {1}}, {202, {2}}, {203, {3}}, {204, {10}}, {205, {11}}, {206, {12}},
   };
 
+  // The 2-cluster start: respondents 201 and 202 in group 1, 203 in none, the rest in group 2.
+  const std::vector<InitialSolutionEntry> second_start = {
+      {201, {1}}, {202, {1}}, {203, {0}}, {204, {2}}, {205, {2}}, {206, {2}},
+  };
+
   const bool ok = write_file(folder + "control.00", control_file_text({first, second})) &&
-                  write_file(folder + "clusdat.01", data_file_bytes({0, 1, 0}, 2, first_data)) &&
+                  write_file(folder + "clusdat.01", data_file_bytes({0, 1, 0, 2}, first_data)) &&
                   write_file(folder + "labels.01", labels_file_text({"Price sensitivity", "Brand loyalty"})) &&
-                  write_file(folder + "clusdat.02", data_file_bytes({1, 1, 1}, 1, second_data)) &&
+                  write_file(folder + "clusdat.02", data_file_bytes({1, 1, 1, 1}, second_data)) &&
                   write_file(folder + "labels.02", labels_file_text({"Visits per month"})) &&
-                  write_file(folder + "clusinit.02", "201 1\r\n202 1\r\n203 0\r\n204 2\r\n205 2\r\n206 2\r\n");
+                  write_file(folder + "clusinit.02", initial_solution_text(second_start));
   if (!ok) {
     std::fprintf(stderr, "make_engine_fixture: cannot write into %s\n", argv[1]);
     return 1;

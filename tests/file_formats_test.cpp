@@ -1,0 +1,140 @@
+// Every file format written by its module and read back by the same module: the same values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "control/control_file.h"
+#include "control/control_reader.h"
+#include "engine/data_file.h"
+#include "engine/initial_solution_file.h"
+#include "engine/labels_file.h"
+#include "engine/membership_file.h"
+#include "engine/respid_file.h"
+#include "test_support.h"
+#include "tools/batch_writer.h"
+
+namespace korvan {
+namespace {
+
+using namespace testing;
+
+std::array<std::int16_t, RUN_VALUE_COUNT> values_of(const RunControl& run) { return run_values(run); }
+
+class FileFormatsTest : public ConsoleTest {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(FileFormatsTest, DataFile) {
+  const DataFileHeader header{1, 0, 1, 3};
+  const std::vector<RespondentRecord> records = {
+      {101, {1.5f, -2.25f, 0.0f}}, {-7, {-0.0f, 1e30f, -1e-30f}}, {2147483647, {3.0f, 4.0f, 5.0f}}};
+  ASSERT_TRUE(write_file(data_file_name(7), data_file_bytes(header, records)));
+
+  DataFile file;
+  ASSERT_TRUE(file.open(7));
+  DataFileHeader read_header;
+  ASSERT_TRUE(file.read_data_header(read_header));
+  EXPECT_EQ(std::memcmp(&read_header, &header, sizeof header), 0);
+  for (const RespondentRecord& record : records) {
+    float values[3];
+    std::int32_t respondent = 0;
+    ASSERT_EQ(file.read_respondent(3, values, respondent), 1);
+    EXPECT_EQ(respondent, record.respondent_number);
+    EXPECT_EQ(std::memcmp(values, record.values.data(), sizeof values), 0);  // the same bits
+  }
+  EXPECT_EQ(count_data_records(7, 3, 100), 3);
+}
+
+TEST_F(FileFormatsTest, Labels) {
+  const std::vector<std::string> labels = {"Price sensitivity", "", "  Brand loyalty, inner  blanks"};
+  write_text(labels_file_name(7), labels_file_text(labels));
+  LabelTable table;
+  ASSERT_EQ(read_labels(7, table), 3);
+  EXPECT_EQ(std::vector<std::string>(table.begin(), table.begin() + 3), labels);
+}
+
+TEST_F(FileFormatsTest, ControlFileByBothReaders) {
+  RunControl first = default_run(3, "  Leading blanks kept by the engine", 500, 12);
+  RunControl second = default_run(5, "Second run", 32000, 300);
+  second.start_strategy = 5;
+  second.replications = 1;
+  second.outlier_distance = 0;
+  write_text(CONTROL_FILE_NAME, control_file_text({first, second}));
+
+  ControlFileReader engine_reader;
+  ASSERT_TRUE(engine_reader.open_control_file());
+  ASSERT_TRUE(engine_reader.check_first_run());
+  for (const RunControl& written : {first, second}) {
+    RunControl read;
+    ASSERT_EQ(engine_reader.read_next_run(read), RunReadResult::RUN_READ);
+    EXPECT_EQ(read.title, written.title);
+    EXPECT_EQ(values_of(read), values_of(written));
+  }
+  RunControl after;
+  EXPECT_EQ(engine_reader.read_next_run(after), RunReadResult::BATCH_END);
+
+  // The editor drops the blanks before every title but the first.
+  RunTable table;
+  load_control_file(table);
+  EXPECT_EQ(table[2].title, first.title);
+  EXPECT_EQ(values_of(table[2]), values_of(first));
+  EXPECT_EQ(table[4].title, second.title);
+  EXPECT_EQ(values_of(table[4]), values_of(second));
+}
+
+TEST_F(FileFormatsTest, ColorFile) {
+  for (std::int16_t color : {std::int16_t{30}, std::int16_t{127}, std::int16_t{-5}}) {
+    ASSERT_TRUE(save_color_file(color).saved);
+    EXPECT_EQ(read_file(COLOR_FILE_NAME), color_file_text(color));
+    EXPECT_EQ(read_color_file(), color);
+  }
+}
+
+TEST_F(FileFormatsTest, InitialSolutionFile) {
+  const std::vector<InitialSolutionEntry> entries = {
+      {201, {1, 3, 0}}, {-2147483647 - 1, {0, 32767, -32768}}, {2147483647, {2, 1, 4}}};
+  write_text(initial_solution_file_name(7), initial_solution_text(entries));
+  InitialSolutionFile file;
+  ASSERT_TRUE(file.open(7));
+  for (const InitialSolutionEntry& entry : entries) {
+    EXPECT_EQ(file.next_respondent_number(), entry.respondent_number);
+    for (std::int16_t group : entry.groups) {
+      std::int16_t read = -1;
+      ASSERT_EQ(file.next_group(read), GroupWord::GROUP);
+      EXPECT_EQ(read, group);
+    }
+  }
+  std::int16_t none = 0;
+  EXPECT_EQ(file.next_group(none), GroupWord::UNREADABLE);
+}
+
+TEST_F(FileFormatsTest, RespondentIdentificationFile) {
+  const std::vector<RespidLine> lines = {{123, {1, 2, 0}}, {1234567, {10, 0, 3}}, {-45, {2, 3, 4}}};
+  const std::string text = respid_file_text(lines);
+  EXPECT_EQ(text.substr(0, 18), "   123   1  2  0\r\n");
+  RespidLineReader reader(respid_file_name(7));
+  std::size_t start = 0;
+  std::vector<RespidLine> read;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (const auto line = reader.next_line(text.substr(start, end - start))) read.push_back(*line);
+    start = end + 1;
+  }
+  EXPECT_EQ(read, lines);
+}
+
+TEST_F(FileFormatsTest, MembershipFiles) {
+  MembershipArea written{};
+  const int n = 5;
+  for (int i = 0; i < n; ++i) written[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(MEMBER_BASE + i % 4);
+  for (const std::string& name : {group_file_name(3), id_file_name(3)}) {
+    ASSERT_TRUE(write_membership_file(name, n, written));
+    MembershipArea read{};
+    ASSERT_EQ(read_membership_file(name, n, 3, read), MembershipRead::OK);
+    EXPECT_EQ(read, written);
+  }
+}
+
+}  // namespace
+}  // namespace korvan
