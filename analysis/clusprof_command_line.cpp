@@ -9,7 +9,10 @@
 #include "analysis/analysis_error.h"
 #include "analysis/analysis_report.h"
 #include "analysis/other_variables.h"
+#include "analysis/profile_csv.h"
 #include "analysis/profile_report.h"
+#include "analysis/text_output.h"
+#include "control/control_file.h"
 #include "analysis/significance_tables.h"
 #include "engine/engine_limits.h"
 #include "console/text_format.h"
@@ -43,6 +46,11 @@ int run_clusprof_command_line(int argc, char** argv) {
       ->type_name("K")
       ->check(CLI::Range(2, MAX_CLUSTERS));
   add_column_options(app, request.respondent_column, request.variables, "The variables to profile");
+  std::string csv_path;
+  app.add_option("--csv", csv_path,
+                 "Also write the profile as a tidy CSV table to FILE (- for standard output): a row per\n"
+                 "numeric variable and cluster, and per categorical variable, category and cluster")
+      ->type_name("FILE");
   app.add_option("--categorical", request.categorical,
                  "Columns to profile as categories although they hold numbers (codes); a column that holds\n"
                  "text is profiled as categories anyway")
@@ -57,7 +65,13 @@ int run_clusprof_command_line(int argc, char** argv) {
     RunSolutions solutions = read_run_solutions(*run_number_of(run_text));
     fix_first_clusters(solutions, first_clusters);
     const ClusterProfile profile = profile_on_other_variables(solutions, request);
+    // The table first: a path it cannot be written to leaves profile.NN as it was.
+    if (!csv_path.empty()) {
+      write_text_output(csv_path, profile_csv(profile),
+                        {request.csv_path, respid_file_name(profile.run_number), CONTROL_FILE_NAME});
+    }
     append_profile(profile, std::time(nullptr));
+    if (csv_path == "-") return 0;
     for (const std::string& line : join_summary_lines(profile)) print_output(line + "\n");
     for (std::size_t v = 0; v < profile.numeric_tests.size(); ++v) {
       const NumericTest& test = profile.numeric_tests[v];

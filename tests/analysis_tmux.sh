@@ -119,6 +119,14 @@ grep -qE "^region: chi-square [0-9.]+ on 6 df, p (<.0001|0\.[0-9]{4})\.$" <<<"$o
 grep -qE "^gender: chi-square [0-9.]+ on 2 df, p (<.0001|0\.[0-9]{4})\.$" <<<"$out" || fail "gender: $out"
 grep -qF "region: categories by cluster (count, percent of the cluster, residual)" profile.01 ||
   fail "profile.01 has no table of the regions"
+run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --variables region,age --csv profile.csv
+expect_status 0 "the profile as CSV"
+[ "$(grep -c '^region,categorical,' profile.csv)" -eq 12 ] || fail "profile.csv: $(head -3 profile.csv)"
+[ "$(grep -c '^age,numeric,' profile.csv)" -eq 3 ] || fail "profile.csv: $(head -3 profile.csv)"
+size=$(wc -c <profile.01)
+run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --variables age --csv survey.csv
+expect_status 1 "the profile's CSV over the survey"
+[ "$(wc -c <profile.01)" -eq "$size" ] || fail "a refused CSV still appended to profile.01"
 run "$bin/clusprof" --help
 expect_status 0 "clusprof --help"
 

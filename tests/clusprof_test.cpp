@@ -12,6 +12,7 @@
 #include "analysis/analysis_error.h"
 #include "analysis/clusprof_form.h"
 #include "analysis/other_variables.h"
+#include "analysis/profile_csv.h"
 #include "analysis/profile_report.h"
 #include "analysis/significance_tables.h"
 #include "console/text_format.h"
@@ -265,6 +266,18 @@ TEST_F(ClusprofTest, CategoricalVariablesByCluster) {
   EXPECT_EQ(profile.numeric_tests[0].missing, 1);
   EXPECT_EQ(profile.stats.grand_means[0], 32.0);
   EXPECT_EQ(profile.counts.missing, 1);
+
+  // As a tidy table: a row per numeric variable and cluster, per category and cluster.
+  std::istringstream csv(profile_csv(profile));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(csv, line);) rows.push_back(line.substr(0, line.size() - 1));
+  ASSERT_EQ(rows.size(), 1u + 2 + 2 * (2 + 2 + 2));
+  EXPECT_EQ(rows[0], "variable,type,cluster,size,category,mean,count,percent,residual,statistic,df1,df2,p_value,missing");
+  EXPECT_EQ(rows[1].rfind("spend,numeric,1,3,,15,,,,", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[2].rfind("spend,numeric,2,3,,43.33333333,,,,", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[3], "gender,categorical,1,3,F,,3,100," + string_printf("%.10g", std::sqrt(6.0)) + ",6,1,," +
+                         string_printf("%.10g", gender.test.p_value) + ",0");
+  EXPECT_EQ(rows[6].rfind("gender,categorical,2,3,M,,3,100,", 0), 0u) << rows[6];
 }
 
 TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {

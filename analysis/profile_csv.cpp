@@ -1,0 +1,64 @@
+#include "analysis/profile_csv.h"
+
+#include "console/text_format.h"
+
+namespace korvan {
+
+namespace {
+
+// A cell as RFC 4180 writes it: in quotes, quotes doubled, when it holds a delimiter, a quote or
+// a line end.
+std::string cell(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string number(double value) { return string_printf("%.10g", value); }
+
+}  // namespace
+
+std::string profile_csv(const ClusterProfile& profile) {
+  std::string text =
+      "variable,type,cluster,size,category,mean,count,percent,residual,statistic,df1,df2,p_value,missing\r\n";
+  const int k = profile.clusters;
+  for (int v = 0; v < profile.variable_count(); ++v) {
+    const auto at = static_cast<std::size_t>(v);
+    const NumericTest& test = profile.numeric_tests[at];
+    for (int c = 0; c < k; ++c) {
+      const auto row = static_cast<std::size_t>(c);
+      text += cell(profile.names[at]) + ",numeric," + std::to_string(c + 1) + "," +
+              std::to_string(profile.stats.sizes[row]) + ",," + number(profile.stats.means[row][at]) + ",,,," +
+              number(test.f_ratio) + "," + std::to_string(test.df1) + "," + std::to_string(test.df2) + "," +
+              number(test.p_value) + "," + std::to_string(test.missing) + "\r\n";
+    }
+  }
+  for (const CategoricalProfile& categorical : profile.categorical) {
+    std::vector<int> column_totals(static_cast<std::size_t>(k), 0);
+    for (const auto& counts : categorical.counts) {
+      for (std::size_t c = 0; c < column_totals.size(); ++c) column_totals[c] += counts[c];
+    }
+    const bool tested = categorical.test.degrees_of_freedom > 0;
+    for (std::size_t i = 0; i < categorical.categories.size(); ++i) {
+      for (std::size_t c = 0; c < column_totals.size(); ++c) {
+        const int count = categorical.counts[i][c];
+        text += cell(categorical.name) + ",categorical," + std::to_string(c + 1) + "," +
+                std::to_string(profile.stats.sizes[c]) + "," + cell(categorical.categories[i]) + ",," +
+                std::to_string(count) + "," +
+                (column_totals[c] > 0 ? number(100.0 * count / column_totals[c]) : std::string()) + "," +
+                (tested && column_totals[c] > 0 ? number(categorical.test.residuals[i][c]) : std::string()) + "," +
+                (tested ? number(categorical.test.statistic) + "," + std::to_string(categorical.test.degrees_of_freedom) +
+                              ",," + number(categorical.test.p_value)
+                        : std::string(",,,")) +
+                "," + std::to_string(categorical.missing) + "\r\n";
+      }
+    }
+  }
+  return text;
+}
+
+}  // namespace korvan
