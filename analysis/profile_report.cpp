@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/analysis_report.h"
+#include "analysis/profile_record.h"
 #include "analysis/significance_tables.h"
 #include "console/screen.h"
 #include "console/text_format.h"
@@ -82,6 +83,7 @@ void show_numeric_profile(const ClusterProfile& profile) {
 }
 
 void append_profile(const ClusterProfile& profile, std::time_t when) {
+  write_profile_record(profile);
   const auto engine = profile_setting(profile);
   const int k = profile.clusters;
   const int lines_per_page = engine->run.lines_per_page;

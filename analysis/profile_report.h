@@ -19,7 +19,8 @@ void show_numeric_profile(const ClusterProfile& profile);
 
 // Appends the profile to "profile.%02d": a heading, what the join did; for the numeric
 // variables the means table, the deviations table, each cluster's sorted variables on a page of
-// its own and the table of F ratios with p-values; then a table per categorical variable.
+// its own and the table of F ratios with p-values; then a table per categorical variable. First
+// replaces "profile.%02d.json", the same profile for programs.
 void append_profile(const ClusterProfile& profile, std::time_t when);
 
 }  // namespace korvan

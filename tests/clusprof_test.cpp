@@ -13,6 +13,7 @@
 #include "analysis/clusprof_form.h"
 #include "analysis/other_variables.h"
 #include "analysis/profile_csv.h"
+#include "analysis/profile_record.h"
 #include "analysis/profile_report.h"
 #include "analysis/significance_tables.h"
 #include "console/text_format.h"
@@ -278,6 +279,14 @@ TEST_F(ClusprofTest, CategoricalVariablesByCluster) {
   EXPECT_EQ(rows[3], "gender,categorical,1,3,F,,3,100," + string_printf("%.10g", std::sqrt(6.0)) + ",6,1,," +
                          string_printf("%.10g", gender.test.p_value) + ",0");
   EXPECT_EQ(rows[6].rfind("gender,categorical,2,3,M,,3,100,", 0), 0u) << rows[6];
+
+  // And for programs, beside the printer file.
+  append_profile(profile, 0);
+  const std::string record = read_file("profile.01.json");
+  EXPECT_NE(record.find("\"format\": \"korvan profile record\""), std::string::npos);
+  EXPECT_NE(record.find("\"categories\": [\n    \"North\",\n    \"South\"\n   ]"), std::string::npos) << record;
+  EXPECT_NE(record.find("\"chi_square\": 6.0"), std::string::npos) << record;
+  EXPECT_EQ(profile_record_text(profile), record);
 }
 
 TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
