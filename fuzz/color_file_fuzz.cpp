@@ -1,6 +1,7 @@
 // The screen colour: taken at start-up from the first run of "control.00" and written by the
 // editor to "colrfile", which holds the colour in decimal and nothing else. The colour read is
 // checked against a model of the first run, and "colrfile" written from it against its format.
+#include <algorithm>
 #include <cstring>
 
 #include "control/control_file.h"
@@ -51,7 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(color == expected_color(text));
   FUZZ_CHECK(fuzz::read_bytes("control.00") == text);
 
-  FUZZ_CHECK(save_color_file(color).saved);
+  // A save the system refuses (a full disk, say) must say so and write no colour file.
+  if (!save_color_file(color).saved) {
+    const std::vector<std::string> names = fuzz::folder_names();
+    FUZZ_CHECK(std::find(names.begin(), names.end(), "colrfile") == names.end());
+    return 0;
+  }
   FUZZ_CHECK(fuzz::read_bytes("colrfile") == std::to_string(color));
   FUZZ_CHECK(read_color_file() == color);
   FUZZ_CHECK((fuzz::folder_names() == std::vector<std::string>{".korvan.lock", "colrfile", "control.00"}));

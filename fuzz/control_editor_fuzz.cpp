@@ -43,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fuzz::read_bytes("control.00") == text);
 
   // Saving writes every run that has a title; loading that file gives those runs back.
-  FUZZ_CHECK(save_control_file(loaded).saved);
+  // A save the system refuses (a full disk, say) must say so and leave the file as it was.
+  if (!save_control_file(loaded).saved) {
+    FUZZ_CHECK(fuzz::read_bytes("control.00") == text);
+    return 0;
+  }
   FUZZ_CHECK((fuzz::folder_names() == std::vector<std::string>{".korvan.lock", "control.00"}));
   RunTable reloaded;
   load_control_file(reloaded);
@@ -63,7 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(same_run(reloaded[slot], expected));
   }
   // From there on a save and a load change nothing.
-  FUZZ_CHECK(save_control_file(reloaded).saved);
+  const std::string saved = fuzz::read_bytes("control.00");
+  if (!save_control_file(reloaded).saved) {
+    FUZZ_CHECK(fuzz::read_bytes("control.00") == saved);
+    return 0;
+  }
   RunTable again;
   load_control_file(again);
   for (std::size_t slot = 0; slot < loaded.size(); ++slot) FUZZ_CHECK(same_run(again[slot], reloaded[slot]));
