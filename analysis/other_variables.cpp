@@ -67,18 +67,16 @@ Columns columns_of(const ProfileRequest& request) {
 
 bool is_missing(double value) { return std::isnan(value); }
 
-// An empty cell or NA: no value. Anything else is a value, a number or a category.
-bool is_missing_text(const std::string& cell) {
-  const std::size_t first = cell.find_first_not_of(" \t");
-  if (first == std::string::npos) return true;
-  const std::string text = cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
-  return text == "NA" || text == "na" || text == "N/A" || text == "n/a";
-}
-
 std::string trimmed(const std::string& cell) {
   const std::size_t first = cell.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   return cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
+}
+
+// An empty cell or NA: no value. Anything else is a value, a number or a category.
+bool is_missing_text(const std::string& cell) {
+  const std::string text = trimmed(cell);
+  return text.empty() || text == "NA" || text == "na" || text == "N/A" || text == "n/a";
 }
 
 // The cells of the given columns, by respondent number (rows whose number cannot be read have
