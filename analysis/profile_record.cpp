@@ -2,18 +2,113 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "analysis/analysis_error.h"
 #include "console/text_format.h"
 #include "control/control_file.h"
+#include "engine/engine_limits.h"
 
 namespace korvan {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Reading: every field checked for its type, range and size, so that a damaged or hand-made
+// file is refused with a reason rather than drawn.
+const Json& field(const Json& object, const char* name) {
+  if (!object.is_object() || !object.contains(name)) throw ProfileRecordError(std::string("\"") + name + "\" is missing");
+  return object.at(name);
+}
+
+long long whole_of(const Json& value, const char* name, long long low, long long high) {
+  if (!value.is_number_integer() || value.get<long long>() < low || value.get<long long>() > high) {
+    throw ProfileRecordError(string_printf("\"%s\" is not a whole number from %lld to %lld", name, low, high));
+  }
+  return value.get<long long>();
+}
+
+int whole(const Json& object, const char* name, int low, int high) {
+  return static_cast<int>(whole_of(field(object, name), name, low, high));
+}
+
+double number_of(const Json& value, const char* name) {
+  if (!value.is_number()) throw ProfileRecordError(std::string("\"") + name + "\" holds something other than a number");
+  return value.get<double>();
+}
+
+std::optional<double> optional_number_of(const Json& value, const char* name) {
+  if (value.is_null()) return std::nullopt;
+  return number_of(value, name);
+}
+
+std::string text_of(const Json& object, const char* name) {
+  const Json& value = field(object, name);
+  if (!value.is_string()) throw ProfileRecordError(std::string("\"") + name + "\" is not text");
+  return value.get<std::string>();
+}
+
+const Json& list(const Json& value, const char* name, std::size_t size) {
+  if (!value.is_array() || value.size() != size) throw ProfileRecordError(string_printf("\"%s\" is not a list of %zu", name, size));
+  return value;
+}
+
+ProfileRecordNumeric numeric_of(const Json& json, std::size_t k) {
+  ProfileRecordNumeric variable;
+  variable.name = text_of(json, "name");
+  variable.label = text_of(json, "label");
+  for (const Json& mean : list(field(json, "means"), "means", k)) variable.means.push_back(number_of(mean, "means"));
+  variable.grand_mean = number_of(field(json, "grand_mean"), "grand_mean");
+  variable.f_ratio = number_of(field(json, "f_ratio"), "f_ratio");
+  variable.df1 = whole(json, "df1", 0, MAX_CLUSTERS);
+  variable.df2 = whole(json, "df2", 0, MAX_RESPONDENTS);
+  variable.p_value = number_of(field(json, "p_value"), "p_value");
+  variable.with_value = whole(json, "with_value", 0, MAX_RESPONDENTS);
+  variable.missing = whole(json, "missing", 0, MAX_RESPONDENTS);
+  return variable;
+}
+
+ProfileRecordCategorical categorical_of(const Json& json, std::size_t k) {
+  ProfileRecordCategorical variable;
+  variable.name = text_of(json, "name");
+  variable.label = text_of(json, "label");
+  const Json& categories = field(json, "categories");
+  if (!categories.is_array() || categories.size() > MAX_RESPONDENTS) throw ProfileRecordError("\"categories\" is not a list");
+  for (const Json& category : categories) {
+    if (!category.is_string()) throw ProfileRecordError("\"categories\" holds something other than text");
+    variable.categories.push_back(category.get<std::string>());
+  }
+  const std::size_t count = variable.categories.size();
+  for (const Json& row : list(field(json, "counts"), "counts", count)) {
+    std::vector<int> cells;
+    for (const Json& cell : list(row, "counts", k)) cells.push_back(static_cast<int>(whole_of(cell, "counts", 0, MAX_RESPONDENTS)));
+    variable.counts.push_back(cells);
+  }
+  const Json& residuals = field(json, "residuals");
+  if (!residuals.is_null()) {
+    variable.residuals.emplace();
+    for (const Json& row : list(residuals, "residuals", count)) {
+      std::vector<double> cells;
+      for (const Json& cell : list(row, "residuals", k)) cells.push_back(number_of(cell, "residuals"));
+      variable.residuals->push_back(cells);
+    }
+  }
+  variable.chi_square = optional_number_of(field(json, "chi_square"), "chi_square");
+  variable.df = whole(json, "df", 0, MAX_RESPONDENTS * MAX_CLUSTERS);
+  variable.p_value = optional_number_of(field(json, "p_value"), "p_value");
+  variable.missing = whole(json, "missing", 0, MAX_RESPONDENTS);
+  const bool tested = variable.df > 0;
+  if (variable.residuals.has_value() != tested || variable.chi_square.has_value() != tested ||
+      variable.p_value.has_value() != tested) {
+    throw ProfileRecordError("\"" + variable.name + "\" has a test without its figures, or figures without a test");
+  }
+  return variable;
+}
 
 }  // namespace
 
@@ -75,6 +170,62 @@ void write_profile_record(const ClusterProfile& profile) {
   const std::string name = profile_record_file_name(profile.run_number);
   if (!replace_file_contents(name, profile_record_text(profile), WhenNoTemporaryFile::REFUSE)) {
     throw AnalysisError("Cannot write \"" + name + "\": " + std::strerror(errno) + ".");
+  }
+}
+
+}  // namespace korvan
+
+namespace korvan {
+
+ProfileRecord parse_profile_record(const std::string& text) {
+  const Json json = Json::parse(text, nullptr, false);
+  if (json.is_discarded()) throw ProfileRecordError("it is not JSON");
+  const Json& format = field(json, "format");
+  if (!format.is_string() || format.get<std::string>() != "korvan profile record") {
+    throw ProfileRecordError("it is not a profile record");
+  }
+  if (whole(json, "version", 1, 1000000) != PROFILE_RECORD_VERSION) {
+    throw ProfileRecordError(string_printf("it is not of version %d", PROFILE_RECORD_VERSION));
+  }
+  ProfileRecord record;
+  record.run_number = whole(json, "run", 1, MAX_RUNS);
+  record.clusters = whole(json, "clusters", 2, MAX_CLUSTERS);
+  record.survey = text_of(json, "survey");
+  const Json& join = field(json, "join");
+  record.respondents = whole(join, "respondents", 0, MAX_RESPONDENTS);
+  record.join.profiled = whole(join, "profiled", 0, MAX_RESPONDENTS);
+  record.join.outliers = whole(join, "outliers", 0, MAX_RESPONDENTS);
+  record.join.without_row = whole(join, "without_row", 0, MAX_RESPONDENTS);
+  record.join.missing = whole(join, "with_missing_value", 0, MAX_RESPONDENTS);
+  record.join.rows_not_in_run = static_cast<long>(whole_of(field(join, "rows_not_in_run"), "rows_not_in_run", 0, 1LL << 40));
+  const auto k = static_cast<std::size_t>(record.clusters);
+  for (const Json& size : list(field(json, "sizes"), "sizes", k)) {
+    record.sizes.push_back(static_cast<int>(whole_of(size, "sizes", 0, MAX_RESPONDENTS)));
+  }
+  record.overall_f = number_of(field(json, "overall_f"), "overall_f");
+  const Json& numeric = field(json, "numeric");
+  if (!numeric.is_array() || numeric.size() > MAX_VARIABLES) throw ProfileRecordError("\"numeric\" is not a list");
+  for (const Json& variable : numeric) record.numeric.push_back(numeric_of(variable, k));
+  const Json& categorical = field(json, "categorical");
+  if (!categorical.is_array() || categorical.size() > MAX_VARIABLES) throw ProfileRecordError("\"categorical\" is not a list");
+  for (const Json& variable : categorical) record.categorical.push_back(categorical_of(variable, k));
+  return record;
+}
+
+std::optional<ProfileRecord> read_profile_record(int run_number) {
+  const std::string name = profile_record_file_name(run_number);
+  std::error_code absent;
+  if (!std::filesystem::exists(name, absent) && !absent) return std::nullopt;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw ProfileRecordError(name + " cannot be read: " + std::strerror(errno) + ".");
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    ProfileRecord record = parse_profile_record(text.str());
+    if (record.run_number != run_number) throw ProfileRecordError("it is the record of another run");
+    return record;
+  } catch (const ProfileRecordError& error) {
+    throw ProfileRecordError(name + " cannot be read: " + error.what() + ".");
   }
 }
 

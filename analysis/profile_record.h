@@ -3,7 +3,10 @@
 // and tests. Replaced whole each time clusprof profiles the run.
 #pragma once
 
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analysis/other_variables.h"
 
@@ -16,5 +19,56 @@ std::string profile_record_file_name(int run_number);
 std::string profile_record_text(const ClusterProfile& profile);
 // Replaces the run's record; throws AnalysisError naming the file when it cannot be written.
 void write_profile_record(const ClusterProfile& profile);
+
+// A record read back: the figures as written, for programs that draw or compare them.
+struct ProfileRecordNumeric {
+  std::string name;
+  std::string label;
+  std::vector<double> means;  // per cluster
+  double grand_mean = 0.0;
+  double f_ratio = 0.0;
+  int df1 = 0;
+  int df2 = 0;
+  double p_value = 1.0;
+  int with_value = 0;
+  int missing = 0;
+};
+
+struct ProfileRecordCategorical {
+  std::string name;
+  std::string label;
+  std::vector<std::string> categories;
+  std::vector<std::vector<int>> counts;  // [category][cluster - 1]
+  // Adjusted residuals [category][cluster - 1], chi-square and p-value; none when untested (one
+  // category or one cluster with members).
+  std::optional<std::vector<std::vector<double>>> residuals;
+  std::optional<double> chi_square;
+  int df = 0;
+  std::optional<double> p_value;
+  int missing = 0;
+};
+
+struct ProfileRecord {
+  int run_number = 0;
+  int clusters = 0;
+  std::string survey;
+  int respondents = 0;
+  JoinCounts join;
+  std::vector<int> sizes;  // per cluster
+  double overall_f = 0.0;
+  std::vector<ProfileRecordNumeric> numeric;
+  std::vector<ProfileRecordCategorical> categorical;
+};
+
+class ProfileRecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a record written by profile_record_text; throws ProfileRecordError naming what is wrong.
+ProfileRecord parse_profile_record(const std::string& text);
+// Reads "profile.%02d.json" of the run from the current folder, or nothing when there is none;
+// throws ProfileRecordError naming the file and what is wrong with it.
+std::optional<ProfileRecord> read_profile_record(int run_number);
 
 }  // namespace korvan

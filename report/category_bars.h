@@ -1,0 +1,29 @@
+// The categorical profile of a variable as stacked bars: per cluster a bar of the shares of its
+// categories among the cluster's respondents with a value, and a cell whose adjusted residual is
+// beyond the mark of the profile's tests outlined and starred.
+#pragma once
+
+#include <vector>
+
+#include "analysis/profile_record.h"
+#include "report/chart_frame.h"
+
+namespace korvan {
+
+struct CategorySegment {
+  int category = 0;  // 0-based
+  int cluster = 0;   // 1-based
+  int count = 0;
+  double percent = 0.0;  // of the cluster's respondents with a value
+  ChartBox box;
+  bool marked = false;
+  double residual = 0.0;
+};
+
+// A row of `plot` per cluster, its bar 70 % of the row high and the whole width, cut into the
+// categories in their order; no segment for an empty category or a cluster without values.
+std::vector<CategorySegment> category_bar_geometry(const ProfileRecordCategorical& variable, int clusters, const ChartBox& plot);
+
+void draw_category_bars(SvgWriter& writer, const ProfileRecordCategorical& variable, int clusters);
+
+}  // namespace korvan

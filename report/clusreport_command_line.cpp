@@ -1,0 +1,55 @@
+#include "report/clusreport_command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+#include "analysis/analysis_error.h"
+#include "analysis/text_output.h"
+#include "control/control_file.h"
+#include "control/folder_lock.h"
+#include "engine/engine_limits.h"
+#include "engine/file_names.h"
+#include "prep/checked_output.h"
+#include "prep/command_line.h"
+#include "report/report_page.h"
+
+namespace korvan {
+
+int run_clusreport_command_line(int argc, char** argv) {
+  CLI::App app{"Writes the report of run NN as one self-contained HTML page, from its record solutions.NN.json\n"
+               "in the current folder (and profile.NN.json, when clusprof has profiled the run): the run's\n"
+               "values, the which-k chart, the segment tree and the profile of every solution, as charts\n"
+               "that open offline in any browser and print one to a page.",
+               "clusreport"};
+  std::string run_text;
+  std::string out_path;
+  std::optional<int> first_clusters;
+  add_run_option(app, run_text);
+  app.add_option("-o,--out", out_path, "The page's file, replaced whole (- for standard output); report.NN.html by default")
+      ->type_name("FILE");
+  app.add_option("-k,--k", first_clusters, "The solution whose profile comes first, by its number of clusters")
+      ->type_name("K")
+      ->check(CLI::Range(2, MAX_CLUSTERS));
+  if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
+
+  const int run_number = *run_number_of(run_text);
+  if (out_path.empty()) out_path = report_file_name(run_number);
+  try {
+    // The record is read and the page replaced while no batch can rewrite the run's files.
+    const FolderLock folder_lock = FolderLock::try_lock();
+    if (folder_lock.busy()) throw AnalysisError("A batch is running in this folder; " + out_path + " is not written.");
+    ReportContents contents{read_run_record(run_number), read_profile_record(run_number), first_clusters};
+    const std::string page = report_page(contents);
+    write_text_output(out_path, page,
+                      {run_record_file_name(run_number), profile_record_file_name(run_number), respid_file_name(run_number),
+                       CONTROL_FILE_NAME});
+    if (out_path != "-") print_output("Wrote " + out_path + ".\n");
+  } catch (const std::runtime_error& error) {
+    return refused("clusreport", error);
+  }
+  return 0;
+}
+
+}  // namespace korvan

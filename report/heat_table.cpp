@@ -1,0 +1,119 @@
+#include "report/heat_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "console/text_format.h"
+#include "report/snake_chart.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr double WIDTH = 720;
+constexpr double ROW_HEIGHT = 22;
+constexpr double LABEL_COLUMN = 210;
+constexpr double HEADER_HEIGHT = 26;
+
+}  // namespace
+
+std::vector<std::size_t> variables_by_f(const SectionFigures& section) {
+  std::vector<std::size_t> order(section.f_ratios.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return section.f_ratios[a] > section.f_ratios[b]; });
+  return order;
+}
+
+HeatGeometry heat_table_geometry(const SectionFigures& section, const ChartBox& table, double label_width) {
+  HeatGeometry geometry;
+  const std::size_t variables = section.grand_means.size();
+  const auto k = static_cast<std::size_t>(section.clusters);
+  geometry.row_height = variables > 0 ? table.height / static_cast<double>(variables) : 0.0;
+  const double column = (table.width - label_width) / static_cast<double>(k + 1);
+  geometry.f_x = table.left + label_width + static_cast<double>(k) * column;
+  double largest = 0.0;
+  for (std::size_t c = 0; c < k; ++c) {
+    for (std::size_t v = 0; v < variables; ++v) largest = std::max(largest, std::abs(deviation(section, c, v)));
+  }
+  const std::vector<std::size_t> by_f = variables_by_f(section);
+  for (std::size_t v = 0; v < variables; ++v) {
+    const double top = table.top + static_cast<double>(v) * geometry.row_height;
+    const auto rank = static_cast<int>(std::find(by_f.begin(), by_f.end(), v) - by_f.begin());
+    geometry.rows.push_back({v, top, rank});
+    for (std::size_t c = 0; c < k; ++c) {
+      const double difference = deviation(section, c, v);
+      geometry.cells.push_back({v, static_cast<int>(c) + 1,
+                                ChartBox{table.left + label_width + static_cast<double>(c) * column, top, column, geometry.row_height},
+                                section.means[c][v], largest > 0.0 ? std::abs(difference) / largest : 0.0, difference > 0.0});
+    }
+  }
+  return geometry;
+}
+
+void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels,
+                     const std::string& id) {
+  const std::size_t variables = section.grand_means.size();
+  const ChartBox table{0, HEADER_HEIGHT, WIDTH, static_cast<double>(variables) * ROW_HEIGHT};
+  const HeatGeometry geometry = heat_table_geometry(section, table, LABEL_COLUMN);
+  const auto k = static_cast<std::size_t>(section.clusters);
+  const double column = (table.width - LABEL_COLUMN) / static_cast<double>(k + 1);
+  std::string description = string_printf(
+      "Cluster means of every variable, %d clusters, shaded blue above and vermillion below the grand mean, with each "
+      "variable's F ratio. ",
+      section.clusters);
+  for (std::size_t v = 0; v < variables; ++v) {
+    description += labels[v] + ":";
+    for (std::size_t c = 0; c < k; ++c) description += string_printf(" %.2f", section.means[c][v]);
+    description += string_printf(", F %.2f. ", section.f_ratios[v]);
+  }
+  writer.open("svg", {{"id", id},
+                      {"class", "chart heat-table"},
+                      {"viewBox", "0 0 " + svg_number(WIDTH) + " " + svg_number(table.bottom() + 4)},
+                      {"width", WIDTH},
+                      {"height", table.bottom() + 4},
+                      {"role", "img"},
+                      {"aria-label", string_printf("Cluster means and F ratios, %d clusters. ", section.clusters) + description},
+                      {"data-step", geometry.row_height}});
+  writer.element("title", {}, string_printf("Cluster means and F ratios, %d clusters", section.clusters));
+  writer.element("desc", {}, description);
+  writer.open("g", {{"class", "header"}, {"font-size", 11}, {"font-weight", "bold"}});
+  writer.element("text", {{"x", 4}, {"y", HEADER_HEIGHT - 8}}, "Variable");
+  for (std::size_t c = 0; c < k; ++c) {
+    writer.element("text", {{"x", LABEL_COLUMN + (static_cast<double>(c) + 0.5) * column}, {"y", HEADER_HEIGHT - 8}, {"text-anchor", "middle"}},
+                   string_printf("Cluster %zu", c + 1));
+  }
+  writer.element("text", {{"x", geometry.f_x + column / 2}, {"y", HEADER_HEIGHT - 8}, {"text-anchor", "middle"}}, "F ratio");
+  writer.close();
+  for (const HeatRow& row : geometry.rows) {
+    writer.open("g", {{"class", "heat-row"}, {"data-position", static_cast<int>(row.variable)}, {"data-rank", row.rank_by_f},
+                      {"font-size", 11}});
+    writer.empty("rect", {{"x", 0}, {"y", row.top}, {"width", WIDTH}, {"height", geometry.row_height}, {"fill", "#ffffff"},
+                          {"stroke", "#dddddd"}});
+    writer.element("text", {{"x", 4}, {"y", row.top + 15}}, labels[row.variable]);
+    for (std::size_t c = 0; c < k; ++c) {
+      const HeatCell& cell = geometry.cells[row.variable * k + c];
+      writer.open("rect", {{"class", "heat-cell"},
+                           {"x", cell.box.left},
+                           {"y", cell.box.top},
+                           {"width", cell.box.width},
+                           {"height", cell.box.height},
+                           {"fill", cell.above ? "#0072B2" : "#D55E00"},
+                           {"fill-opacity", 0.85 * cell.strength}});
+      writer.element("title", {}, string_printf("%s, cluster %d: mean %.2f, grand mean %.2f", labels[row.variable].c_str(),
+                                                cell.cluster, cell.mean, section.grand_means[row.variable]));
+      writer.close();
+      writer.element("text", {{"class", "mean"}, {"x", cell.box.left + column / 2}, {"y", row.top + 15}, {"text-anchor", "middle"},
+                              {"stroke", "#ffffff"}, {"stroke-width", 3}, {"paint-order", "stroke"}},
+                     string_printf("%.2f", cell.mean));
+    }
+    writer.element("text", {{"class", "f-ratio"}, {"x", geometry.f_x + column / 2}, {"y", row.top + 15}, {"text-anchor", "middle"},
+                            {"font-weight", "bold"}},
+                   string_printf("%.2f", section.f_ratios[row.variable]));
+    writer.close();
+  }
+  writer.close();
+}
+
+}  // namespace korvan

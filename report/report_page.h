@@ -1,0 +1,32 @@
+// The report of a finished run as one self-contained HTML page: its header, the which-k chart and
+// table, the segment tree, a profile per solution (snake chart, heat table, sizes), and the
+// categorical profiles clusprof last made of the run. Charts are inline SVG; nothing is fetched,
+// and the same records give the same bytes.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "analysis/profile_record.h"
+#include "engine/run_record.h"
+
+namespace korvan {
+
+struct ReportContents {
+  RunRecord record;
+  std::optional<ProfileRecord> profile;  // the run's profile.NN.json, when clusprof wrote one
+  std::optional<int> first_clusters;     // the solution whose profile comes first
+};
+
+class ReportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string report_file_name(int run_number);
+
+// The page. Throws ReportError when the solution asked to come first is not in the record.
+std::string report_page(const ReportContents& contents);
+
+}  // namespace korvan

@@ -1,0 +1,180 @@
+#include "report/segment_tree.h"
+
+#include <algorithm>
+
+#include "console/text_format.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr double WIDTH = 720;
+
+// The node of cluster c (0 the outliers) in a row, or null when the row has none.
+const TreeNode* node_of(const std::vector<TreeNode>& row, int cluster) {
+  for (const TreeNode& node : row) {
+    if (node.cluster == cluster) return &node;
+  }
+  return nullptr;
+}
+
+// Cluster numbers in drawing order: 1 to k, then the outliers.
+std::vector<int> drawing_order(int clusters) {
+  std::vector<int> order;
+  for (int c = 1; c <= clusters; ++c) order.push_back(c);
+  order.push_back(0);
+  return order;
+}
+
+std::string band_path(const TreeBand& band) {
+  const double middle = (band.from.y + band.to.y) / 2.0;
+  const std::string x0 = svg_number(band.from.x), x1 = svg_number(band.to.x);
+  const std::string x0w = svg_number(band.from.x + band.width), x1w = svg_number(band.to.x + band.width);
+  const std::string y0 = svg_number(band.from.y), y1 = svg_number(band.to.y), ym = svg_number(middle);
+  return "M" + x0 + "," + y0 + " C" + x0 + "," + ym + " " + x1 + "," + ym + " " + x1 + "," + y1 + " L" + x1w + "," + y1 +
+         " C" + x1w + "," + ym + " " + x0w + "," + ym + " " + x0w + "," + y0 + " Z";
+}
+
+}  // namespace
+
+TreeGeometry segment_tree_geometry(const RunRecord& record, const TreeLayout& layout) {
+  TreeGeometry geometry;
+  long widest = 1;
+  std::size_t most_gaps = 0;
+  for (const SectionFigures& section : record.sections) {
+    long total = section.outliers;
+    for (const int size : section.sizes) total += size;
+    widest = std::max(widest, total);
+    most_gaps = std::max(most_gaps, section.sizes.size() - (section.outliers > 0 ? 0 : 1));
+  }
+  geometry.scale = std::max(0.0, layout.area.width - layout.node_gap * static_cast<double>(most_gaps)) / static_cast<double>(widest);
+  double y = layout.area.top;
+  for (const SectionFigures& section : record.sections) {
+    std::vector<TreeNode> row;
+    for (int c = 1; c <= section.clusters; ++c) {
+      row.push_back({section.clusters, c, section.sizes[static_cast<std::size_t>(c - 1)], {}});
+    }
+    if (section.outliers > 0) row.push_back({section.clusters, 0, section.outliers, {}});
+    double row_width = layout.node_gap * static_cast<double>(row.size() - 1);
+    for (const TreeNode& node : row) row_width += node.size * geometry.scale;
+    double x = layout.area.left + (layout.area.width - row_width) / 2.0;
+    for (TreeNode& node : row) {
+      node.box = {x, y, node.size * geometry.scale, layout.node_height};
+      x += node.box.width + layout.node_gap;
+    }
+    geometry.rows.push_back(row);
+    y += layout.node_height + layout.band_height;
+  }
+  geometry.bottom = geometry.rows.empty() ? layout.area.top : y - layout.band_height;
+
+  for (std::size_t s = 1; s < record.sections.size(); ++s) {
+    const SectionFigures& section = record.sections[s];
+    const auto& table = section.previous_table;
+    if (table.empty()) continue;
+    const std::vector<TreeNode>& upper = geometry.rows[s - 1];
+    const std::vector<TreeNode>& lower = geometry.rows[s];
+    const int previous_clusters = record.sections[s - 1].clusters;
+    // Where the next band enters each target node.
+    std::vector<double> entry(static_cast<std::size_t>(section.clusters + 1), 0.0);
+    for (const int target : drawing_order(section.clusters)) {
+      if (const TreeNode* node = node_of(lower, target)) entry[static_cast<std::size_t>(target)] = node->box.left;
+    }
+    std::vector<TreeBand> bands;
+    for (const int source : drawing_order(previous_clusters)) {
+      const TreeNode* from = node_of(upper, source);
+      if (from == nullptr) continue;
+      double exit = from->box.left;
+      for (const int target : drawing_order(section.clusters)) {
+        const int count = table[static_cast<std::size_t>(source)][static_cast<std::size_t>(target)];
+        const TreeNode* to = node_of(lower, target);
+        if (count == 0 || to == nullptr) continue;
+        TreeBand band;
+        band.from_clusters = previous_clusters;
+        band.from_cluster = source;
+        band.to_cluster = target;
+        band.count = count;
+        band.width = count * geometry.scale;
+        band.from = {exit, from->box.bottom()};
+        band.faint = count < FAINT_FLOW_SHARE * from->size;
+        exit += band.width;
+        bands.push_back(band);
+      }
+    }
+    // Entering the targets in the order of their sources, the outliers last.
+    for (const int source : drawing_order(previous_clusters)) {
+      for (TreeBand& band : bands) {
+        if (band.from_cluster != source) continue;
+        double& at = entry[static_cast<std::size_t>(band.to_cluster)];
+        band.to = {at, node_of(lower, band.to_cluster)->box.top};
+        at += band.width;
+      }
+    }
+    geometry.bands.insert(geometry.bands.end(), bands.begin(), bands.end());
+  }
+  return geometry;
+}
+
+void draw_segment_tree(SvgWriter& writer, const RunRecord& record) {
+  TreeLayout layout;
+  layout.area = {70, 16, WIDTH - 90, 0};
+  const TreeGeometry geometry = segment_tree_geometry(record, layout);
+  const double height = geometry.bottom + 24;
+  std::string description =
+      "Rows of clusters from the smallest to the largest number of clusters, each node as wide as its cluster; "
+      "bands show how many respondents move from a cluster of one solution to a cluster of the next. ";
+  for (const auto& row : geometry.rows) {
+    description += std::to_string(row.front().clusters) + " clusters:";
+    for (const TreeNode& node : row) {
+      description += node.cluster == 0 ? string_printf(" outliers %d", node.size) : string_printf(" %d of %d", node.cluster, node.size);
+      description += &node == &row.back() ? "." : ",";
+    }
+    description += ' ';
+  }
+  open_chart(writer, "segment-tree", WIDTH, height, "Segment tree", description);
+  writer.open("g", {{"class", "bands"}});
+  for (const TreeBand& band : geometry.bands) {
+    writer.open("path", {{"class", band.faint ? "band faint" : "band"},
+                         {"d", band_path(band)},
+                         {"fill", cluster_colour(band.from_cluster)},
+                         {"fill-opacity", band.faint ? 0.12 : 0.45}});
+    writer.element("title", {}, string_printf("%d respondents from %s of %d to %s of %d", band.count,
+                                              band.from_cluster == 0 ? "the outliers" : ("cluster " + std::to_string(band.from_cluster)).c_str(),
+                                              band.from_clusters,
+                                              band.to_cluster == 0 ? "the outliers" : ("cluster " + std::to_string(band.to_cluster)).c_str(),
+                                              band.from_clusters + 1));
+    writer.close();
+  }
+  writer.close();
+  writer.open("g", {{"class", "nodes"}, {"font-size", 10}});
+  for (const auto& row : geometry.rows) {
+    writer.element("text", {{"x", 8}, {"y", row.front().box.top + 14}}, "k = " + std::to_string(row.front().clusters));
+    for (const TreeNode& node : row) {
+      const std::string name = node.cluster == 0 ? "Outliers" : "Cluster " + std::to_string(node.cluster);
+      writer.open("rect", {{"class", node.cluster == 0 ? "node outliers" : "node"},
+                           {"x", node.box.left},
+                           {"y", node.box.top},
+                           {"width", node.box.width},
+                           {"height", node.box.height},
+                           {"fill", cluster_colour(node.cluster)}});
+      writer.element("title", {}, string_printf("%s of %d: %d respondents", name.c_str(), node.clusters, node.size));
+      writer.close();
+      // The label inside a node wide enough, else above it.
+      const std::string label =
+          node.cluster == 0 ? string_printf("out %d", node.size) : string_printf("%d: %d", node.cluster, node.size);
+      const bool inside = node.box.width >= 6.0 * static_cast<double>(label.size());
+      writer.element("text", {{"class", "node-label"},
+                              {"x", node.box.left + node.box.width / 2},
+                              {"y", inside ? node.box.top + 14 : node.box.top - 3},
+                              {"text-anchor", "middle"},
+                              {"fill", "#000000"},
+                              {"stroke", "#ffffff"},
+                              {"stroke-width", 3},
+                              {"paint-order", "stroke"}},
+                     label);
+    }
+  }
+  writer.close();
+  writer.close();
+}
+
+}  // namespace korvan

@@ -1,0 +1,23 @@
+// The cluster sizes of a solution as bars, one per cluster and one for the outliers when there are
+// any, as long as their size against the largest.
+#pragma once
+
+#include <vector>
+
+#include "engine/run_record.h"
+#include "report/chart_frame.h"
+
+namespace korvan {
+
+struct SizeBar {
+  int cluster = 0;  // 0 the outliers
+  int size = 0;
+  ChartBox box;
+};
+
+// A row of `plot` per bar, each bar 70 % of its row high, centred; the largest fills the width.
+std::vector<SizeBar> size_bar_geometry(const SectionFigures& section, const ChartBox& plot);
+
+void draw_size_bars(SvgWriter& writer, const SectionFigures& section, int respondents);
+
+}  // namespace korvan

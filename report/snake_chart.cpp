@@ -1,0 +1,98 @@
+#include "report/snake_chart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/text_format.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr double WIDTH = 720;
+constexpr double ROW_HEIGHT = 22;
+constexpr double LABEL_COLUMN = 210;
+
+}  // namespace
+
+double deviation(const SectionFigures& section, std::size_t cluster, std::size_t variable) {
+  return section.means[cluster][variable] - section.grand_means[variable];
+}
+
+SnakeGeometry snake_geometry(const SectionFigures& section, const ChartBox& plot) {
+  SnakeGeometry geometry;
+  geometry.plot = plot;
+  geometry.zero_x = plot.left + plot.width / 2.0;
+  const std::size_t variables = section.grand_means.size();
+  for (std::size_t c = 0; c < section.means.size(); ++c) {
+    for (std::size_t v = 0; v < variables; ++v) geometry.largest = std::max(geometry.largest, std::abs(deviation(section, c, v)));
+  }
+  const double half = plot.width / 2.0;
+  const double per_unit = geometry.largest > 0.0 ? half / geometry.largest : 0.0;
+  const double row = variables > 0 ? plot.height / static_cast<double>(variables) : 0.0;
+  for (std::size_t v = 0; v < variables; ++v) geometry.row_y.push_back(plot.top + (static_cast<double>(v) + 0.5) * row);
+  for (std::size_t c = 0; c < section.means.size(); ++c) {
+    std::vector<Point> line;
+    for (std::size_t v = 0; v < variables; ++v) line.push_back({geometry.zero_x + deviation(section, c, v) * per_unit, geometry.row_y[v]});
+    geometry.lines.push_back(line);
+  }
+  return geometry;
+}
+
+void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels) {
+  const double rows = static_cast<double>(section.grand_means.size());
+  const ChartBox plot{LABEL_COLUMN + 10, 30, WIDTH - LABEL_COLUMN - 40, rows * ROW_HEIGHT};
+  const SnakeGeometry geometry = snake_geometry(section, plot);
+  std::string description = string_printf("Deviations of the cluster means from the grand means, %d clusters, one line per cluster. ",
+                                          section.clusters);
+  for (std::size_t c = 0; c < section.means.size(); ++c) {
+    description += string_printf("Cluster %zu:", c + 1);
+    for (std::size_t v = 0; v < section.grand_means.size(); ++v) {
+      description += string_printf(" %s %+.2f%s", labels[v].c_str(), deviation(section, c, v), v + 1 < section.grand_means.size() ? "," : ".");
+    }
+    description += ' ';
+  }
+  const double legend_rows = static_cast<double>((section.means.size() + 4) / 5);
+  open_chart(writer, "snake", WIDTH, plot.bottom() + 30 + 16 * legend_rows, string_printf("Deviations from the grand means, %d clusters", section.clusters),
+             description);
+  writer.open("g", {{"class", "axes"}, {"font-size", 11}});
+  for (std::size_t v = 0; v < geometry.row_y.size(); ++v) {
+    const double y = geometry.row_y[v];
+    writer.empty("line", {{"x1", plot.left}, {"y1", y}, {"x2", plot.right()}, {"y2", y}, {"stroke", "#eeeeee"}});
+    writer.element("text", {{"x", plot.left - 8}, {"y", y + 4}, {"text-anchor", "end"}}, labels[v]);
+  }
+  writer.empty("line", {{"class", "zero"}, {"x1", geometry.zero_x}, {"y1", plot.top - 6}, {"x2", geometry.zero_x},
+                        {"y2", plot.bottom() + 6}, {"stroke", "#000000"}, {"stroke-width", 1.5}});
+  writer.element("text", {{"x", geometry.zero_x}, {"y", plot.top - 12}, {"text-anchor", "middle"}}, "0 (grand mean)");
+  writer.element("text", {{"x", plot.left}, {"y", plot.bottom() + 20}, {"text-anchor", "start"}},
+                 string_printf("%.2f", -geometry.largest));
+  writer.element("text", {{"x", plot.right()}, {"y", plot.bottom() + 20}, {"text-anchor", "end"}},
+                 string_printf("%+.2f", geometry.largest));
+  writer.close();
+  writer.open("g", {{"class", "clusters"}});
+  for (std::size_t c = 0; c < geometry.lines.size(); ++c) {
+    const int cluster = static_cast<int>(c) + 1;
+    writer.open("g", {{"class", "cluster-line"}});
+    writer.element("title", {}, string_printf("Cluster %d of %d (%d respondents)", cluster, section.clusters, section.sizes[c]));
+    writer.empty("polyline", {{"class", "line"}, {"points", point_list(geometry.lines[c])}, {"fill", "none"},
+                              {"stroke", cluster_colour(cluster)}, {"stroke-width", 2.5}});
+    for (const Point& point : geometry.lines[c]) {
+      writer.empty("circle", {{"cx", point.x}, {"cy", point.y}, {"r", 3}, {"fill", cluster_colour(cluster)}});
+    }
+    writer.close();
+  }
+  writer.close();
+  // The legend under the plot.
+  writer.open("g", {{"class", "legend"}, {"font-size", 11}});
+  for (std::size_t c = 0; c < geometry.lines.size(); ++c) {
+    const double x = plot.left + static_cast<double>(c % 5) * 90.0;
+    const double y = plot.bottom() + 36 + 16.0 * static_cast<double>(c / 5);
+    writer.empty("line", {{"x1", x}, {"y1", y}, {"x2", x + 20}, {"y2", y}, {"stroke", cluster_colour(static_cast<int>(c) + 1)},
+                          {"stroke-width", 2.5}});
+    writer.element("text", {{"x", x + 24}, {"y", y + 4}}, string_printf("Cluster %zu", c + 1));
+  }
+  writer.close();
+  writer.close();
+}
+
+}  // namespace korvan

@@ -1,0 +1,30 @@
+// The snake chart of a solution: the variables down the side by label, and per cluster a line
+// across its deviations from the grand means, the zero line marked. One scale for all variables:
+// the largest deviation either way reaches the plot's edge.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/run_record.h"
+#include "report/chart_frame.h"
+
+namespace korvan {
+
+struct SnakeGeometry {
+  ChartBox plot;
+  double zero_x = 0.0;
+  double largest = 0.0;            // the largest deviation either way, the half width's worth
+  std::vector<double> row_y;       // per variable, the middle of its row
+  std::vector<std::vector<Point>> lines;  // per cluster, a point per variable
+};
+
+// The deviation of cluster c's mean of variable v from its grand mean.
+double deviation(const SectionFigures& section, std::size_t cluster, std::size_t variable);
+
+// Variable v in the middle of the v-th of as many equal rows of `plot`; zero in its middle.
+SnakeGeometry snake_geometry(const SectionFigures& section, const ChartBox& plot);
+
+void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels);
+
+}  // namespace korvan
