@@ -287,6 +287,19 @@ TEST_F(ClusprofTest, CategoricalVariablesByCluster) {
   EXPECT_NE(record.find("\"categories\": [\n    \"North\",\n    \"South\"\n   ]"), std::string::npos) << record;
   EXPECT_NE(record.find("\"chi_square\": 6.0"), std::string::npos) << record;
   EXPECT_EQ(profile_record_text(profile), record);
+  // Read back as written.
+  const ProfileRecord back = parse_profile_record(record);
+  EXPECT_EQ(back.run_number, 1);
+  EXPECT_EQ(back.sizes, (std::vector<int>{3, 3}));
+  ASSERT_EQ(back.numeric.size(), 1u);
+  EXPECT_EQ(back.numeric[0].f_ratio, profile.numeric_tests[0].f_ratio);
+  EXPECT_EQ(back.numeric[0].means[1], profile.stats.means[1][0]);
+  ASSERT_EQ(back.categorical.size(), 3u);
+  EXPECT_EQ(back.categorical[1].categories, region.categories);
+  EXPECT_EQ(back.categorical[2].counts, code.counts);
+  ASSERT_TRUE(back.categorical[1].residuals.has_value());
+  EXPECT_EQ(*back.categorical[1].residuals, region.test.residuals);
+  EXPECT_EQ(back.categorical[0].chi_square, gender.test.statistic);
 }
 
 TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {

@@ -1,0 +1,80 @@
+// Reading "profile.NN.json": a whole record is read; a damaged or hand-made one is refused with
+// a reason, never drawn.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analysis/profile_record.h"
+
+namespace korvan {
+namespace {
+
+// One numeric and two categorical variables over two clusters; the second untested.
+const std::string RECORD = R"({
+ "format": "korvan profile record", "version": 1, "run": 3, "clusters": 2, "survey": "survey.csv",
+ "join": {"respondents": 10, "profiled": 8, "outliers": 1, "without_row": 1, "with_missing_value": 0,
+          "rows_not_in_run": 2},
+ "sizes": [5, 3], "overall_f": 4.5,
+ "numeric": [{"name": "age", "label": "age", "means": [40.0, 30.5], "grand_mean": 36.4, "f_ratio": 4.5,
+              "df1": 1, "df2": 6, "p_value": 0.078, "with_value": 8, "missing": 0}],
+ "categorical": [
+  {"name": "gender", "label": "gender", "categories": ["F", "M"], "counts": [[4, 0], [1, 3]],
+   "residuals": [[2.5, -2.5], [-2.5, 2.5]], "chi_square": 4.8, "df": 1, "p_value": 0.028, "missing": 0},
+  {"name": "region", "label": "region", "categories": ["North"], "counts": [[5, 3]],
+   "residuals": null, "chi_square": null, "df": 0, "p_value": null, "missing": 0}]
+}
+)";
+
+std::string replaced(const std::string& what, const std::string& with) {
+  std::string text = RECORD;
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  return at == std::string::npos ? text : text.replace(at, what.size(), with);
+}
+
+TEST(ProfileRecordTest, ReadsAWholeRecord) {
+  const ProfileRecord record = parse_profile_record(RECORD);
+  EXPECT_EQ(record.run_number, 3);
+  EXPECT_EQ(record.clusters, 2);
+  EXPECT_EQ(record.join.rows_not_in_run, 2);
+  EXPECT_EQ(record.sizes, (std::vector<int>{5, 3}));
+  EXPECT_EQ(record.numeric[0].means, (std::vector<double>{40.0, 30.5}));
+  EXPECT_EQ(record.categorical[0].counts, (std::vector<std::vector<int>>{{4, 0}, {1, 3}}));
+  EXPECT_EQ((*record.categorical[0].residuals)[1][1], 2.5);
+  EXPECT_FALSE(record.categorical[1].residuals.has_value());
+  EXPECT_FALSE(record.categorical[1].chi_square.has_value());
+}
+
+TEST(ProfileRecordTest, RefusesWhatDoesNotFit) {
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"", "it is not JSON"},
+      {"[]", "\"format\" is missing"},
+      {replaced("korvan profile record", "korvan run record"), "it is not a profile record"},
+      {replaced("\"version\": 1", "\"version\": 2"), "it is not of version 1"},
+      {replaced("\"clusters\": 2", "\"clusters\": 11"), "\"clusters\" is not a whole number from 2 to 10"},
+      {replaced("\"sizes\": [5, 3]", "\"sizes\": [5]"), "\"sizes\" is not a list of 2"},
+      {replaced("\"sizes\": [5, 3]", "\"sizes\": [5, -3]"), "\"sizes\" is not a whole number"},
+      {replaced("[40.0, 30.5]", "[40.0, \"x\"]"), "\"means\" holds something other than a number"},
+      {replaced("[[4, 0], [1, 3]]", "[[4, 0], [1]]"), "\"counts\" is not a list of 2"},
+      {replaced("[[4, 0], [1, 3]]", "[[4, 0]]"), "\"counts\" is not a list of 2"},
+      {replaced("[[2.5, -2.5], [-2.5, 2.5]]", "[[2.5, -2.5]]"), "\"residuals\" is not a list of 2"},
+      {replaced("\"chi_square\": 4.8", "\"chi_square\": null"), "a test without its figures"},
+      {replaced("\"df\": 0", "\"df\": 1"), "a test without its figures"},
+      {replaced("\"categories\": [\"North\"]", "\"categories\": [7]"), "\"categories\" holds something other than text"},
+      {replaced("\"survey\": \"survey.csv\"", "\"survey\": 1"), "\"survey\" is not text"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_profile_record(c.text);
+      ADD_FAILURE() << "accepted: " << c.reason;
+    } catch (const ProfileRecordError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvan
