@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# clusreport on the demo batch, checked in a real browser.
+#   report_browser.sh BIN_FOLDER DEMO_SURVEY_CSV   (clusprep, clusrun, clustab, clusprof,
+#                                                   clusreport and make_demo_control in BIN_FOLDER)
+# The demo survey is prepared and run headless, profiled by clusprof, and clusreport writes the
+# page of run 1. Headless Chromium then loads it: no console message, every chart in the dumped
+# DOM with as many nodes, bands, lines and bars as solutions.01.json and profile.01.json call for,
+# the figures in the page those of the records and of the text reports, and a screenshot that is
+# not blank. Exits 0 when every check passes, 77 when chromium is missing, 1 with a message.
+set -u
+bin=$(realpath "${1:?usage: report_browser.sh BIN_FOLDER DEMO_SURVEY_CSV}")
+survey=$(realpath "${2:?usage: report_browser.sh BIN_FOLDER DEMO_SURVEY_CSV}")
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+browser=$(command -v chromium || true)
+[ -n "$browser" ] || { echo "SKIP: chromium is not installed"; exit 77; }
+command -v python3 >/dev/null || fail "python3 is missing"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+run() {
+  "$@" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  err=$(cat "$work/err")
+}
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "$2: status $status, expected $1; stderr: $err"
+}
+
+demo="$work/demo"
+mkdir -p "$demo"
+cp "$survey" "$demo/survey.csv"
+cd "$demo" || exit 1
+run "$bin/clusprep" --run 1 --respondent resp_id --variables 5-16 survey.csv
+expect_status 0 "clusprep run 1"
+run "$bin/clusprep" --run 2 --respondent resp_id --variables 5-16 --standardize survey.csv
+expect_status 0 "clusprep run 2"
+run "$bin/make_demo_control"
+expect_status 0 "make_demo_control"
+
+run "$bin/clusreport" --run 1
+expect_status 1 "clusreport before the batch"
+grep -q "^clusreport: solutions.01.json is not in this folder" <<<"$err" || fail "no record: $err"
+
+run "$bin/clusrun"
+expect_status 0 "clusrun headless"
+run "$bin/clusprof" --run 1 --clusters 4 --respondent resp_id --variables gender,region,age survey.csv
+expect_status 0 "clusprof"
+run "$bin/clustab" --run 1 --solutions
+expect_status 0 "clustab --solutions"
+cp "$work/out" "$work/which-k.txt"
+
+run "$bin/clusreport" --run 1 --k 11
+expect_status 2 "clusreport --k 11"
+run "$bin/clusreport" --run 2 --k 2
+expect_status 1 "clusreport --k 2 of a run of 3 to 6 clusters"
+[ "$err" = "clusreport: Run 2 has no solution of 2 clusters." ] || fail "--k 2: $err"
+[ ! -e report.02.html ] || fail "a refused report left report.02.html"
+run "$bin/clusreport" --run 1 --out solutions.01.json
+expect_status 1 "clusreport over its own record"
+run "$bin/clusreport" --run 1
+expect_status 0 "clusreport"
+[ "$(cat "$work/out")" = "Wrote report.01.html." ] || fail "clusreport said: $(cat "$work/out")"
+# The same records give the same bytes.
+run "$bin/clusreport" --run 1 --out again.html
+expect_status 0 "clusreport again"
+cmp -s report.01.html again.html || fail "a second page differs from the first"
+
+# The browser, with a profile of its own in the scratch folder.
+browse() {
+  local name=$1
+  shift
+  timeout 120 "$browser" --headless --no-sandbox --disable-gpu --no-first-run --no-default-browser-check \
+    --user-data-dir="$work/browser-$name" --enable-logging=stderr --v=0 "$@" >"$work/$name.out" 2>"$work/$name.log"
+  local browser_status=$?
+  [ "$browser_status" -eq 0 ] || fail "chromium ($name) ended with status $browser_status: $(tail -5 "$work/$name.log")"
+}
+# A check that would see an error: the page with a script that fails, and one that presses every
+# button that orders a heat table by F.
+sed 's|</body>|<script>no_such_function();</script><script>document.querySelectorAll("button.sort-f").forEach(function (b) { b.click(); });</script></body>|' \
+  report.01.html >"$work/control.html"
+browse control --dump-dom "file://$work/control.html"
+grep -q ':CONSOLE.*no_such_function' "$work/control.log" || fail "the console check sees no error in a page that has one"
+grep -q 'class="heat-row" data-position="0" data-rank="[0-9]*" font-size="11" transform="translate(0,' "$work/control.out" ||
+  fail "the button does not order the heat table's rows"
+
+browse dom --dump-dom "file://$demo/report.01.html"
+if grep ':CONSOLE' "$work/dom.log"; then fail "the page wrote to the console"; fi
+browse shot --screenshot="$work/shot.png" --window-size=1000,1400 --hide-scrollbars "file://$demo/report.01.html"
+if grep ':CONSOLE' "$work/shot.log"; then fail "the page wrote to the console"; fi
+[ -s "$work/shot.png" ] || fail "no screenshot"
+
+python3 "$(dirname "$(realpath "$0")")/report_page_check.py" "$work/dom.out" solutions.01.json profile.01.json \
+  "$work/which-k.txt" clusout.01 "$work/shot.png" || fail "the page does not hold what the records call for"
+exit 0
