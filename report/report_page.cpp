@@ -21,7 +21,7 @@ namespace {
 
 // Screen and print: each chart kept on one page, each solution from a new page.
 constexpr const char* STYLE_SHEET = R"(
-body { font-family: sans-serif; color: #111111; margin: 2em auto; max-width: 60em; line-height: 1.4; }
+body { font-family: sans-serif; color: #111111; margin: 2em auto; padding: 0 1em; max-width: 60em; line-height: 1.4; }
 h1 { font-size: 1.6em; margin-bottom: 0.2em; }
 h2 { border-bottom: 2px solid #0072B2; padding-bottom: 0.1em; margin-top: 2em; }
 table { border-collapse: collapse; margin: 0.8em 0; font-size: 0.9em; }
@@ -33,7 +33,7 @@ figcaption { font-size: 0.9em; color: #444444; }
 svg.chart { display: block; max-width: 100%; height: auto; }
 button.sort-f { font: inherit; margin: 0.3em 0; }
 @media print {
-  body { margin: 0; max-width: none; font-size: 10pt; }
+  body { margin: 0; padding: 0; max-width: none; font-size: 10pt; }
   figure, svg.chart, table { break-inside: avoid; page-break-inside: avoid; }
   section.solution, section.categorical, section.tree { break-before: page; page-break-before: always; }
   button.sort-f { display: none; }

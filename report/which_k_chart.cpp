@@ -122,6 +122,16 @@ void draw_which_k_chart(SvgWriter& writer, const SolutionOverview& overview) {
     writer.element("title", {}, string_printf("%d clusters: smallest cluster %.2f%% of the respondents%s", bar.clusters,
                                               bar.percent, bar.marked ? ", marked" : ""));
     writer.close();
+    if (bar.marked) {
+      // A bar may be too short to see: a triangle points down at it.
+      const double x = bar.box.left + bar.box.width / 2;
+      const double y = bar.box.top - 4;
+      writer.empty("path", {{"class", "mark"},
+                            {"d", "M" + svg_number(x - 6) + "," + svg_number(y - 10) + " L" + svg_number(x + 6) + "," +
+                                      svg_number(y - 10) + " L" + svg_number(x) + "," + svg_number(y) + " Z"},
+                            {"fill", "#D55E00"},
+                            {"stroke", "#000000"}});
+    }
   }
   writer.close();
 

@@ -88,6 +88,7 @@ TEST(WhichKChartTest, PlacesSolutionsInSlotsAndBreaksLinesWhereAFigureIsMissing)
   const std::string svg = writer.finish();
   EXPECT_EQ(count_of(svg, "<polyline class=\"line\""), 5u);  // 2 + 2 + 1 runs
   EXPECT_EQ(count_of(svg, "class=\"bar marked\""), 1u);
+  EXPECT_EQ(count_of(svg, "<path class=\"mark\""), 1u);
   EXPECT_EQ(count_of(svg, "<title>"), 4u);  // the chart's and a bar's each
   EXPECT_NE(svg.find("3 clusters: reproducibility none, agreement none, explained 50.00, smallest 0 (4.00%), marked"), std::string::npos);
 }

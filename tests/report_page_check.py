@@ -164,6 +164,7 @@ def main():
     marked = [m < minimum or round(100.0 * m / n, 2) < 5.0 for m in smallest]
     check(len(list(which_k.all("rect", "bar"))) == k_count, "which-k bars")
     check(len(list(which_k.all("rect", "marked"))) == sum(marked), "which-k marked bars")
+    check(len(list(which_k.all("path", "mark"))) == sum(marked), "which-k marks")
 
     # The table below it, against the record and against clustab's table of the same figures.
     rows = list(root.all("tr", None))
