@@ -9,3 +9,5 @@ target_link_libraries(profile_record_test PRIVATE korvan_analysis)
 add_test(NAME report_browser COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/report_browser.sh ${CMAKE_BINARY_DIR}/bin
   ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
 set_tests_properties(report_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+korvan_test(report_page_test report_page_test.cpp)
+target_link_libraries(report_page_test PRIVATE korvan_report)
