@@ -59,6 +59,11 @@ expect_status 1 "clusreport --k 2 of a run of 3 to 6 clusters"
 [ ! -e report.02.html ] || fail "a refused report left report.02.html"
 run "$bin/clusreport" --run 1 --out solutions.01.json
 expect_status 1 "clusreport over its own record"
+# While another program holds the folder, nothing is written.
+run flock .korvan.lock "$bin/clusreport" --run 1
+expect_status 1 "clusreport in a locked folder"
+[ "$err" = "clusreport: A batch is running in this folder; report.01.html is not written." ] || fail "locked: $err"
+[ ! -e report.01.html ] || fail "a locked folder got report.01.html"
 run "$bin/clusreport" --run 1
 expect_status 0 "clusreport"
 [ "$(cat "$work/out")" = "Wrote report.01.html." ] || fail "clusreport said: $(cat "$work/out")"
