@@ -32,9 +32,11 @@ void close_up(int p, int first, int last, char* buffer) {
   screen_putc(' ');
 }
 
-}  // namespace
+// What Esc does in a field: the system's editors bring back the text the edit began with (and
+// ignore it in a number), the companion forms' leave the field.
+enum class EscapeKey { RESTORES, LEAVES };
 
-std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
+std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey escape) {
   const int width = last - first + 1;
   std::string entry_text;
   for (;;) {
@@ -62,6 +64,7 @@ std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
         case KEY_F1:
           return TEXT_FIELD_HELP;
         case KEY_ESC:
+          if (escape == EscapeKey::LEAVES) return FIELD_LEAVE;
           std::memcpy(buffer, entry_text.c_str(), entry_text.size() + 1);
           restart = true;
           break;
@@ -107,12 +110,7 @@ std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
   }
 }
 
-void set_text_field(char* buffer, int width, const std::string& text) {
-  std::memset(buffer, 0, static_cast<std::size_t>(width) + 2);
-  std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(width));
-}
-
-std::int16_t edit_number_field(int row, int column, int width) {
+std::int16_t number_field(int row, int column, int width, EscapeKey escape) {
   // The field is blanked five cells wide, and the digit store is sized for no more.
   width = std::clamp(width, 1, NUMBER_FIELD_CELLS);
   const int start = column - 1;
@@ -154,6 +152,9 @@ std::int16_t edit_number_field(int row, int column, int width) {
       case 'X':
       case 'x':
         return NUMBER_FIELD_ABANDON;
+      case KEY_ESC:
+        if (escape == EscapeKey::LEAVES) return FIELD_LEAVE;
+        break;
       case KEY_BACKSPACE:
         // Clears the whole field, not one digit.
         p = start;
@@ -174,4 +175,28 @@ std::int16_t edit_number_field(int row, int column, int width) {
   }
 }
 
+}  // namespace
+
+std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
+  return text_field(row, first, last, buffer, EscapeKey::RESTORES);
+}
+
+std::int16_t edit_form_text_field(int row, int first, int last, char* buffer) {
+  return text_field(row, first, last, buffer, EscapeKey::LEAVES);
+}
+
+std::int16_t edit_number_field(int row, int column, int width) {
+  return number_field(row, column, width, EscapeKey::RESTORES);
+}
+
+std::int16_t edit_form_number_field(int row, int column, int width) {
+  return number_field(row, column, width, EscapeKey::LEAVES);
+}
+
+void set_text_field(char* buffer, int width, const std::string& text) {
+  std::memset(buffer, 0, static_cast<std::size_t>(width) + 2);
+  std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(width));
+}
+
 }  // namespace korvan
+
