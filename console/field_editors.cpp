@@ -35,8 +35,10 @@ void close_up(int p, int first, int last, char* buffer) {
 // What Esc does in a field: the system's editors bring back the text the edit began with (and
 // ignore it in a number), the companion forms' leave the field.
 enum class EscapeKey { RESTORES, LEAVES };
+// Whether PgDn ends the edit for a list to choose from.
+enum class PageDown { IGNORED, LISTS };
 
-std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey escape) {
+std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey escape, PageDown page_down) {
   const int width = last - first + 1;
   std::string entry_text;
   for (;;) {
@@ -71,6 +73,9 @@ std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey es
         case KEY_ENTER:
         case KEY_DOWN:
           return static_cast<std::int16_t>(text_length);
+        case KEY_PGDN:
+          if (page_down == PageDown::LISTS) return FIELD_LIST;
+          break;
         case KEY_BACKSPACE:
           if (p > first) {
             // At the last column the character under the cursor goes as well as the one
@@ -178,11 +183,11 @@ std::int16_t number_field(int row, int column, int width, EscapeKey escape) {
 }  // namespace
 
 std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
-  return text_field(row, first, last, buffer, EscapeKey::RESTORES);
+  return text_field(row, first, last, buffer, EscapeKey::RESTORES, PageDown::IGNORED);
 }
 
-std::int16_t edit_form_text_field(int row, int first, int last, char* buffer) {
-  return text_field(row, first, last, buffer, EscapeKey::LEAVES);
+std::int16_t edit_form_text_field(int row, int first, int last, char* buffer, bool offers_list) {
+  return text_field(row, first, last, buffer, EscapeKey::LEAVES, offers_list ? PageDown::LISTS : PageDown::IGNORED);
 }
 
 std::int16_t edit_number_field(int row, int column, int width) {

@@ -77,7 +77,7 @@ bool pick_columns(const std::string& file_name, const std::vector<std::string>& 
     if (list.move(key)) continue;
     if (key == KEY_ESC) return false;
     if (key == KEY_F1) {
-      help_over_screen(picker_help);
+      page_over_screen(picker_help);
       continue;
     }
     if (key == KEY_END) {

@@ -73,7 +73,7 @@ int ask_number(int row, const std::string& question, int lowest, int highest) {
     const std::int16_t value = edit_form_number_field(row + 1, ENTRY_COLUMN + 1, highest >= 100 ? 3 : 2);
     if (value == FIELD_LEAVE || value == NUMBER_FIELD_ABANDON || value == NUMBER_FIELD_END) leave_to_menu();
     if (value == NUMBER_FIELD_HELP) {
-      help_over_screen(question_help);
+      page_over_screen(question_help);
       continue;
     }
     if (value >= lowest && value <= highest) return value;
@@ -186,7 +186,7 @@ LabelEdit edit_label(LabelList& list, const ScrollingList& window) {
     hide_cursor();
     if (result == FIELD_LEAVE) return LabelEdit::LEAVE;
     if (result == TEXT_FIELD_HELP) {
-      help_over_screen(list_help);
+      page_over_screen(list_help);
       continue;
     }
     label = buffer.data();
@@ -231,7 +231,7 @@ void edit_labels(int run_number) {
     draw_window(list, window);
     const std::uint16_t key = get_key();
     if (window.move(key)) continue;
-    if (key == KEY_F1) help_over_screen(list_help);
+    if (key == KEY_F1) page_over_screen(list_help);
     const LabelEdit edit = key == KEY_ENTER ? edit_label(list, window) : LabelEdit::DONE;
     if (key == KEY_ESC || edit == LabelEdit::LEAVE) {
       if (!save_failed) leave_to_menu();

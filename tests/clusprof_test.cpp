@@ -466,7 +466,8 @@ TEST_F(ClusprofFormTest, FromTheFormThroughTheEngineScreensToThePrinterFile) {
   keys().press(KEY_END);
   // The join, two tables, two cluster screens and the page of F ratios with p-values.
   for (int pause = 0; pause < 6; ++pause) keys().press(' ');
-  keys().press('x');
+  keys().press(KEY_ESC);  // from the last screen back to the form, and from there to the Main Menu
+  keys().press(KEY_ESC);
   EXPECT_EQ(run_form(), 0);
   EXPECT_EQ(trimmed_row(wait(0), 6, 36), "(the solutions of 2 to 3 clusters)");
   EXPECT_EQ(trimmed_row(wait(0), 9, 36), "other.csv");
@@ -486,8 +487,8 @@ TEST_F(ClusprofFormTest, FromTheFormThroughTheEngineScreensToThePrinterFile) {
 }
 
 TEST_F(ClusprofFormTest, RefusalsAreShownAndTheFieldIsOffered) {
-  // Through the fields to a respondent column that the CSV lacks; then on to the run number,
-  // where X leaves.
+  // Through the fields to a respondent column that the CSV lacks; then on to the categories
+  // entry and the run number, where X leaves.
   keys().press(KEY_ENTER);
   keys().press(KEY_ENTER);
   keys().press(KEY_ENTER);
@@ -495,6 +496,7 @@ TEST_F(ClusprofFormTest, RefusalsAreShownAndTheFieldIsOffered) {
   keys().press(KEY_ENTER);
   type("spend");
   keys().press(KEY_END);
+  keys().press(KEY_ENTER);
   keys().press(KEY_ENTER);
   keys().press('x');
   EXPECT_EQ(run_form(), 0);
