@@ -314,8 +314,7 @@ void profile_clusters_form() {
       continue;
     }
     if (step == FormStep::HELP) {
-      form_help();
-      draw_form(form);
+      page_over_screen(form_help);
       continue;
     }
     if (field == RUN && form.run != 0 && (form.run != run_before || !form.solutions) && !load_run(form)) continue;

@@ -226,8 +226,7 @@ void tabulate_solutions_form() {
         field = (field + FIELD_COUNT - 1) % FIELD_COUNT;
         break;
       case FormStep::HELP:
-        form_help();
-        draw_form(form);
+        page_over_screen(form_help);
         break;
       case FormStep::STAY:
         break;

@@ -148,7 +148,7 @@ void draw_list_screen(const LabelList& list) {
 }
 
 void list_help() {
-  show_help_page("PREPARING VARIABLE LABELS: HELP",
+  show_help_page("CHANGING VARIABLE LABELS: HELP",
                  {
                      "Each line is one clustering variable of the run, in the order of the data",
                      "file, with its label: the name the engine's reports give it (at most 30",

@@ -265,8 +265,7 @@ void prepare_data_form() {
     if (step == Step::NEXT) field = (field + 1) % FIELD_COUNT;
     if (step == Step::PREVIOUS) field = (field + FIELD_COUNT - 1) % FIELD_COUNT;
     if (step == Step::HELP) {
-      form_help();
-      draw_form(form);
+      page_over_screen(form_help);
     }
     if (step != Step::FINISH) continue;
     try {
