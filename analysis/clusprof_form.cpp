@@ -218,7 +218,7 @@ void profile_done(const ClusterProfile& profile) {
   start_screen("PROFILE CLUSTERS ON OTHER VARIABLES");
   print_at(4, 5, "The profile is appended to " + profile_file_name(profile.run_number) + " for the printer.");
   show_instructions("Press C to write the profile as a CSV table, or F1 for help.",
-                    "Press ESC or any other key to go back to the form and profile another solution.");
+                    "Press ESC or any other key to go back to the form for another solution.");
   flush_keys();
   while (csv_key(profile, get_key_with_help(profile_help))) {
   }

@@ -25,7 +25,7 @@ constexpr int FILE_ROW = 6;
 void draw_screen(const ClusterProfile& profile, const WideEntry& file_name) {
   start_screen("WRITE THE PROFILE AS CSV");
   print_at(3, FORM_LABEL_COLUMN,
-           string_printf("The profile of the %d-cluster solution of run %d as a table for a spreadsheet:",
+           string_printf("The %d-cluster profile of run %d as a table for a spreadsheet or R:",
                          profile.clusters, profile.run_number));
   print_at(4, FORM_LABEL_COLUMN, "one row per variable (or category) and cluster.");
   show_text_entry(FILE_ROW, "CSV file", file_name.data(), FORM_WIDE_ENTRY);

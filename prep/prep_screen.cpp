@@ -1,5 +1,6 @@
 #include "prep/prep_screen.h"
 
+#include <stdexcept>
 
 #include "console/screen.h"
 #include "console/screen_pieces.h"
@@ -52,6 +53,9 @@ std::string printable(const std::string& text, int width) {
 }
 
 void show_help_page(const std::string& title, const std::vector<std::string>& lines, const std::string& back) {
+  // Rows 3 to 22: a longer page would lose its last lines under the instructions.
+  constexpr std::size_t HELP_ROWS = INSTRUCTION_ROW - 3;
+  if (lines.size() > HELP_ROWS) throw std::logic_error("the help page \"" + title + "\" is longer than the screen");
   start_screen(title);
   int row = 3;
   for (const std::string& line : lines) print_at(row++, 2, printable(line, SCREEN_COLUMNS - 3));
