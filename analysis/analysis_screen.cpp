@@ -3,6 +3,7 @@
 #include "analysis/analysis_error.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
+#include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "control/run_control.h"
@@ -30,9 +31,12 @@ void show_number_entry(int row, int value) {
 }
 
 FormStep edit_number_entry(int row, int& value, int lowest, int highest) {
-  const std::int16_t result = edit_number_field(row + 1, FORM_ENTRY_COLUMN + 1, 2);
+  const std::int16_t result = edit_form_number_field(row + 1, FORM_ENTRY_COLUMN + 1, 2);
   hide_cursor();
-  if (result == NUMBER_FIELD_ABANDON) leave_to_menu();
+  if (result == FIELD_LEAVE || result == NUMBER_FIELD_ABANDON) {
+    show_number_entry(row, value);
+    return FormStep::LEAVE;
+  }
   if (result == NUMBER_FIELD_HELP) {
     show_number_entry(row, value);
     return FormStep::HELP;
@@ -47,9 +51,11 @@ FormStep edit_number_entry(int row, int& value, int lowest, int highest) {
   return up_flag ? FormStep::PREVIOUS : FormStep::NEXT;
 }
 
-FormStep edit_text_entry(int row, int width, char* buffer) {
-  const std::int16_t result = edit_text_field(row, FORM_ENTRY_COLUMN, FORM_ENTRY_COLUMN + width - 1, buffer);
+FormStep edit_text_entry(int row, int width, char* buffer, bool offers_list) {
+  const std::int16_t result = edit_form_text_field(row, FORM_ENTRY_COLUMN, FORM_ENTRY_COLUMN + width - 1, buffer, offers_list);
   hide_cursor();
+  if (result == FIELD_LEAVE) return FormStep::LEAVE;
+  if (result == FIELD_LIST) return FormStep::LIST;
   if (result == TEXT_FIELD_END) return FormStep::FINISH;
   if (result == TEXT_FIELD_HELP) return FormStep::HELP;
   return FormStep::NEXT;
@@ -71,6 +77,23 @@ void draw_form_top(const std::string& title, const std::vector<int>& runs_here, 
 
 FormStep edit_run_entry(int& run) { return edit_number_entry(FORM_RUN_ROW, run, 1, MAX_RUNS); }
 
+namespace {
+
+void first_clusters_help() {
+  show_help_page("THE FIRST SOLUTION'S NUMBER OF CLUSTERS: HELP",
+                 {
+                     "A respid.NN file gives every respondent's cluster in each solution of the",
+                     "run, one column per solution, from the smallest number of clusters to the",
+                     "largest, one more cluster each column.  The file does not say where they",
+                     "start: that comes from the run in control.00, which no longer matches.",
+                     "",
+                     "Type the number of clusters of the first solution (its second column) and",
+                     "press ENTER.  END goes back to the run number; ESC leaves the program.",
+                 });
+}
+
+}  // namespace
+
 bool settle_first_clusters(RunSolutions& solutions) {
   if (const auto first = first_clusters_from_control(solutions)) {
     solutions.first_clusters = *first;
@@ -80,7 +103,7 @@ bool settle_first_clusters(RunSolutions& solutions) {
   std::string message = name + " holds " + count_of(solutions.solution_count(), "solution") +
                         ", and control.00 does not say how many clusters they have.";
   show_instructions("Type how many clusters the first solution (the second column) has, and ENTER.",
-                    "Press END to go back to the run number, or X to leave.");
+                    "Press END to go back to the run number, F1 for help, or ESC to leave.");
   const auto clear_question = [] {
     for (int row = FORM_MESSAGE_FIRST_ROW; row <= FORM_MESSAGE_LAST_ROW; ++row) clear_line_from(row, 0);
   };
@@ -88,9 +111,13 @@ bool settle_first_clusters(RunSolutions& solutions) {
     show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW - 1, message);
     clear_line_from(FORM_MESSAGE_LAST_ROW, 0);
     show_field_label(FORM_MESSAGE_LAST_ROW, "Clusters of its first solution");
-    const std::int16_t typed = edit_number_field(FORM_MESSAGE_LAST_ROW + 1, FORM_ENTRY_COLUMN + 1, 2);
+    const std::int16_t typed = edit_form_number_field(FORM_MESSAGE_LAST_ROW + 1, FORM_ENTRY_COLUMN + 1, 2);
     hide_cursor();
-    if (typed == NUMBER_FIELD_ABANDON) leave_to_menu();
+    if (typed == FIELD_LEAVE || typed == NUMBER_FIELD_ABANDON) leave_to_menu();
+    if (typed == NUMBER_FIELD_HELP) {
+      page_over_screen(first_clusters_help);
+      continue;
+    }
     if (typed == NUMBER_FIELD_END) {
       clear_question();
       return false;
@@ -134,12 +161,7 @@ void offer_first_column(const CsvHeader& header, NameEntry& respondent) {
 }
 
 void show_help(const std::string& title, const std::vector<std::string>& lines) {
-  start_screen(title);
-  int row = 3;
-  for (const std::string& line : lines) print_at(row++, 2, line);
-  show_instructions("", "Press any key to return to the form.");
-  flush_keys();
-  get_key();
+  show_help_page(title, lines, "Press any key to return to the form.");
 }
 
 }  // namespace korvan

@@ -25,8 +25,9 @@ constexpr int FORM_MESSAGE_LAST_ROW = 21;
 using WideEntry = std::array<char, FORM_WIDE_ENTRY + 2>;
 using NameEntry = std::array<char, FORM_NAME_ENTRY + 2>;
 
-// What the user asked for when leaving a field.
-enum class FormStep { NEXT, PREVIOUS, FINISH, HELP, STAY };
+// What the user asked for when leaving a field: LEAVE is Esc, LIST the list of choices (PgDn in
+// a text field that offers one).
+enum class FormStep { NEXT, PREVIOUS, FINISH, HELP, STAY, LEAVE, LIST };
 
 // A field's label, "Run number (1 - 20)" and its colon, at its row.
 void show_field_label(int row, const std::string& label);
@@ -36,10 +37,10 @@ void show_text_entry(int row, const std::string& label, const char* text, int wi
 void show_number_entry(int row, int value);
 
 // A number of at most two digits at the row, kept in `value` when it lies from lowest to highest
-// (ENTER on the empty field keeps the value); another number beeps and stays. X leaves the program.
+// (ENTER on the empty field keeps the value); another number beeps and stays. Esc (or X) leaves.
 FormStep edit_number_entry(int row, int& value, int lowest, int highest);
-// A text of `width` characters at the row.
-FormStep edit_text_entry(int row, int width, char* buffer);
+// A text of `width` characters at the row; PgDn asks for the list when the field offers one.
+FormStep edit_text_entry(int row, int width, char* buffer, bool offers_list = false);
 
 // The runs whose solutions are in this folder, for the form's third row.
 std::string runs_here_line(const std::vector<int>& runs);
@@ -52,7 +53,7 @@ FormStep edit_run_entry(int& run);
 
 // Settles the number of clusters of the run's first solution: the run's own from control.00
 // when it matches the file, otherwise asked for in the message rows. False when the user leaves
-// the question with END.
+// the question with END; Esc there leaves the program.
 bool settle_first_clusters(RunSolutions& solutions);
 
 // A beep, and why the form cannot go on in its message rows.

@@ -1,5 +1,6 @@
 #include "analysis/clusprof_form.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -8,11 +9,15 @@
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/other_variables.h"
+#include "analysis/profile_column_list.h"
+#include "analysis/profile_csv_screen.h"
 #include "analysis/profile_report.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
+#include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
+#include "prep/column_selection.h"
 #include "prep/csv_reader.h"
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
@@ -27,9 +32,10 @@ constexpr int CLUSTERS_ROW = 7;
 constexpr int FILE_ROW = 9;
 constexpr int RESPONDENT_ROW = 10;
 constexpr int VARIABLES_ROW = 11;
-constexpr int NOTE_ROW = 13;
+constexpr int CATEGORICAL_ROW = 12;
+constexpr int NOTE_ROW = 14;
 
-enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, FIELD_COUNT };
+enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, CATEGORICAL, FIELD_COUNT };
 
 struct Form {
   std::vector<int> runs_here;
@@ -38,6 +44,7 @@ struct Form {
   WideEntry file_name{};
   NameEntry respondent{};
   WideEntry variables{};
+  WideEntry categorical{};  // columns of numbers (codes) profiled as categories
   std::optional<RunSolutions> solutions;
 };
 
@@ -55,34 +62,62 @@ void draw_form(const Form& form) {
   show_text_entry(FILE_ROW, "Other variables (CSV file)", form.file_name.data(), FORM_WIDE_ENTRY);
   show_text_entry(RESPONDENT_ROW, "Respondent number column", form.respondent.data(), FORM_NAME_ENTRY);
   show_text_entry(VARIABLES_ROW, "Variables to profile", form.variables.data(), FORM_WIDE_ENTRY);
+  show_text_entry(CATEGORICAL_ROW, "Codes profiled as categories", form.categorical.data(), FORM_WIDE_ENTRY);
   print_at(NOTE_ROW, FORM_LABEL_COLUMN, "Columns by header name or position, separated by commas; a range such as");
-  print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN, "q1-q12 or 3-14 takes every column from the first to the last.");
+  print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN, "q1-q12 or 3-14 takes every column from the first to the last.  PGDN in");
+  print_at(NOTE_ROW + 2, FORM_LABEL_COLUMN, "either of the last two entries lists the columns to choose from.");
   show_instructions("Type each entry and ENTER; UP in a number field goes back to the one before.",
-                    "Press END to profile, F1 for help, or X in a number field to leave.");
+                    "Press END to profile, F1 for help, or ESC to leave.");
 }
 
 void form_help() {
   show_help("PROFILING CLUSTERS ON OTHER VARIABLES: HELP",
             {
-                "A run of the engine leaves respid.NN (NN the run number): every",
-                "respondent's cluster in every solution of the run.  This program joins one",
-                "solution, by respondent number, with other variables of the survey from a",
-                "CSV file (a header row, one row per respondent) and shows, as the engine",
-                "does for the clustering variables, each cluster's size and means, the",
-                "deviations from the grand means, the F ratio of each variable and, per",
-                "cluster, the variables sorted by deviation.",
+                "A run of the engine leaves respid.NN (NN the run number): every respondent's",
+                "cluster in every solution of the run.  This program joins one solution, by",
+                "respondent number, with other variables of the survey from a CSV file (a",
+                "header row, one row per respondent) and profiles them per cluster: a column",
+                "of numbers by its means, deviations and F ratio with its p-value, as the",
+                "engine profiles the clustering variables; a column of text, or of codes",
+                "named in the last entry, by its categories: counts, percentages, chi-square.",
                 "",
-                "Respondents without a row in the CSV, and respondents with a missing value",
-                "(an empty cell, NA or other text) in any variable named, are left out and",
-                "counted; outliers (cluster 0) are not profiled.  A respondent number that",
-                "appears twice in the CSV is refused.",
+                "Respondents without a row in the CSV are left out and counted; a missing",
+                "value (an empty cell, NA) leaves a respondent out of that variable only.",
+                "Outliers (cluster 0) are not profiled.  The numbers of clusters come from",
+                "the run in control.00, or are asked for when it no longer matches the file.",
                 "",
-                "The numbers of clusters come from the run in control.00; when it no longer",
-                "matches the file, you are asked how many clusters its first solution has.",
-                "The profile is appended to profile.NN for the printer.",
+                "ENTER or DOWN goes to the next entry, UP in a number field back.  PGDN in",
+                "either column entry lists the file's columns: SPACE chooses, C marks codes.",
+                "END profiles: the profile's screens, then profile.NN for the printer (C on",
+                "them writes it as CSV).  ESC leaves for the Main Menu, also while typing.",
                 "",
                 "For scripts: clusprof --help.",
             });
+}
+
+void profile_help() {
+  show_help_page("THE PROFILE OF A SOLUTION: HELP",
+                 {
+                     "First, what the join did: how many respondents were profiled and who was",
+                     "left out.  Then, for the numeric variables, the engine's screens: each",
+                     "cluster's means with the F ratios, the deviations from the grand means and",
+                     "per cluster the variables sorted by deviation; then the F ratios with their",
+                     "p-values.  Each categorical variable has a table of counts and column",
+                     "percentages per cluster, with Pearson's chi-square, its p-value and the",
+                     "adjusted residuals of the cells.",
+                     "",
+                     "Any key goes on to the next screen (ENTER where a screen offers to show",
+                     "it again).  C writes the profile as a tidy CSV table, one row per variable",
+                     "(or category) and cluster, to a file you name.  ESC leaves the profile and",
+                     "goes back to the form; the profile is appended to profile.NN all the same.",
+                 },
+                 "Press any key to return to the profile.");
+}
+
+bool csv_key(const ClusterProfile& profile, std::uint16_t key) {
+  if (key != 'C' && key != 'c') return false;
+  page_over_screen([&] { write_profile_csv_screen(profile); });
+  return true;
 }
 
 // The run's solutions; false, with the reason shown, when they cannot be read.
@@ -105,8 +140,11 @@ void show_columns(Form& form) {
     const CsvHeader header = read_csv_header(file_name);
     std::string names;
     for (std::size_t i = 0; i < header.names.size(); ++i) names += (i == 0 ? "" : ", ") + header.names[i];
+    // The message rows take about three lines; a longer list is for the list of columns.
+    const std::string count = count_of(static_cast<long>(header.names.size()), "column");
     show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
-                 count_of(static_cast<long>(header.names.size()), "column") + ": " + names);
+                 names.size() <= 3 * (MESSAGE_WIDTH - 10) ? count + ": " + names
+                                                          : count + ".  PGDN in the variables entry lists them.");
     if (form.respondent[0] == '\0' && !header.names.empty()) {
       offer_first_column(header, form.respondent);
       print_at(RESPONDENT_ROW, FORM_ENTRY_COLUMN, printable(form.respondent.data(), FORM_NAME_ENTRY));
@@ -149,7 +187,8 @@ ProfileRequest request_from(const Form& form) {
   request.respondent_column = form.respondent.data();
   if (request.respondent_column.empty()) request.respondent_column = "1";
   request.variables = listed_columns(form.variables.data());
-  if (request.variables.empty()) throw Refusal{VARIABLES, "Name the variables to profile."};
+  request.categorical = listed_columns(form.categorical.data());
+  if (request.variables.empty() && request.categorical.empty()) throw Refusal{VARIABLES, "Name the variables to profile."};
   return request;
 }
 
@@ -158,18 +197,82 @@ bool show_join(const ClusterProfile& profile) {
   start_screen("PROFILE CLUSTERS ON OTHER VARIABLES");
   int row = 4;
   for (const std::string& line : join_summary_lines(profile)) print_at(row++, 5, printable(line, 72));
-  show_instructions("", "Press any key to see the profile, or ESC to go back to the form.");
+  show_instructions("", "Press any key to see the profile, F1 for help, or ESC to go back to the form.");
   flush_keys();
-  return get_key() != KEY_ESC;
+  return get_key_with_help(profile_help) != KEY_ESC;
 }
 
-// After the profile: true for ENTER, another solution; false to leave.
-bool profile_done(const ClusterProfile& profile) {
+// The profile's screens; false when the user left them with ESC.
+bool view_profile(const ClusterProfile& profile) {
+  try {
+    const EscapeLeaves keys(profile_help, [&](std::uint16_t key) { return csv_key(profile, key); });
+    show_profile(profile);
+    return true;
+  } catch (const EscapePressed&) {
+    return false;
+  }
+}
+
+// After the profile: C writes it as CSV; any other key goes back to the form.
+void profile_done(const ClusterProfile& profile) {
   start_screen("PROFILE CLUSTERS ON OTHER VARIABLES");
   print_at(4, 5, "The profile is appended to " + profile_file_name(profile.run_number) + " for the printer.");
-  show_instructions("", "Press ENTER to profile another solution, any other key for the Main Menu.");
+  show_instructions("Press C to write the profile as a CSV table, or F1 for help.",
+                    "Press ESC or any other key to go back to the form for another solution.");
   flush_keys();
-  return get_key() == KEY_ENTER;
+  while (csv_key(profile, get_key_with_help(profile_help))) {
+  }
+}
+
+// The form's entries from the list of the CSV's columns; the reason shown when there is no list.
+void list_columns(Form& form) {
+  const std::string file_name = form.file_name.data();
+  CsvHeader header;
+  try {
+    if (file_name.find_first_not_of(' ') == std::string::npos) {
+      throw PrepError("Type the name of the CSV file that holds the other variables.");
+    }
+    header = read_csv_header(file_name);
+  } catch (const PrepError& error) {
+    show_refusal(error.what());
+    return;
+  }
+  int respondent = -1;
+  try {
+    respondent = find_column(header.names, form.respondent[0] == '\0' ? "1" : form.respondent.data());
+  } catch (const PrepError&) {
+    // Shown as an ordinary column; the profile says what is wrong with the entry.
+  }
+  // The entries' choice so far, where they name columns of this file.
+  ProfileColumnChoice choice;
+  const auto mark = [&](const char* entry, std::vector<bool>& flags) {
+    flags.assign(header.names.size(), false);
+    try {
+      const std::vector<std::string> items = listed_columns(entry);
+      if (items.empty()) return;
+      for (const int column : select_columns(header.names, items, -1, static_cast<int>(header.names.size()))) {
+        flags[static_cast<std::size_t>(column)] = true;
+      }
+    } catch (const PrepError&) {
+      // An entry that names no columns of this file starts the list empty.
+    }
+  };
+  mark(form.variables.data(), choice.profiled);
+  mark(form.categorical.data(), choice.categorical);
+  for (std::size_t c = 0; c < header.names.size(); ++c) choice.profiled[c] = choice.profiled[c] || choice.categorical[c];
+  const bool taken = choose_profile_columns(file_name, header.names, respondent, choice);
+  draw_form(form);
+  if (!taken) return;
+  const std::string variables = column_entry_text(header.names, choice.profiled, FORM_WIDE_ENTRY);
+  const std::string categorical = column_entry_text(header.names, choice.categorical, FORM_WIDE_ENTRY);
+  const auto any = [](const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); };
+  if ((any(choice.profiled) && variables.empty()) || (any(choice.categorical) && categorical.empty())) {
+    show_refusal("The choice is too long for the entries: choose columns that lie together, or type ranges.");
+    return;
+  }
+  set_text_field(form.variables.data(), FORM_WIDE_ENTRY, variables);
+  set_text_field(form.categorical.data(), FORM_WIDE_ENTRY, categorical);
+  draw_form(form);
 }
 
 FormStep edit(Form& form, int field) {
@@ -182,8 +285,10 @@ FormStep edit(Form& form, int field) {
       return edit_text_entry(FILE_ROW, FORM_WIDE_ENTRY, form.file_name.data());
     case RESPONDENT:
       return edit_text_entry(RESPONDENT_ROW, FORM_NAME_ENTRY, form.respondent.data());
+    case VARIABLES:
+      return edit_text_entry(VARIABLES_ROW, FORM_WIDE_ENTRY, form.variables.data(), true);
     default:
-      return edit_text_entry(VARIABLES_ROW, FORM_WIDE_ENTRY, form.variables.data());
+      return edit_text_entry(CATEGORICAL_ROW, FORM_WIDE_ENTRY, form.categorical.data(), true);
   }
 }
 
@@ -202,10 +307,14 @@ void profile_clusters_form() {
   for (;;) {
     const int run_before = form.run;
     const FormStep step = edit(form, field);
+    if (step == FormStep::LEAVE) leave_to_menu();
     if (step == FormStep::STAY) continue;
+    if (step == FormStep::LIST) {
+      list_columns(form);
+      continue;
+    }
     if (step == FormStep::HELP) {
-      form_help();
-      draw_form(form);
+      page_over_screen(form_help);
       continue;
     }
     if (field == RUN && form.run != 0 && (form.run != run_before || !form.solutions) && !load_run(form)) continue;
@@ -219,9 +328,15 @@ void profile_clusters_form() {
       present_screen();
       const ClusterProfile profile = profile_on_other_variables(*form.solutions, request);
       if (show_join(profile)) {
-        show_profile(profile);
+        const bool seen = view_profile(profile);
         append_profile(profile, std::time(nullptr));
-        if (!profile_done(profile)) leave_to_menu();
+        if (seen) profile_done(profile);
+        draw_form(form);
+        if (!seen) {
+          show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
+                       "The profile is appended to " + profile_file_name(profile.run_number) + " for the printer.");
+        }
+        continue;
       }
       draw_form(form);
     } catch (const Refusal& refusal) {

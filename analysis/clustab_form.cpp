@@ -11,6 +11,7 @@
 #include "analysis/merge_screen.h"
 #include "analysis/tabulation_report.h"
 #include "console/screen.h"
+#include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "prep/message_text.h"
@@ -52,7 +53,7 @@ void draw_form(const Form& form) {
   show_field_label(COLUMNS_ROW, "Columns: solution of (clusters)");
   show_number_entry(COLUMNS_ROW, form.columns);
   show_instructions("Type each entry; ENTER or DOWN goes to the next one, UP to the one before.",
-                    "Press END to show the table, F1 for help, or X to leave.");
+                    "Press END to show the table, F1 for help, or ESC to leave.");
 }
 
 void form_help() {
@@ -67,19 +68,65 @@ void form_help() {
                 "The numbers of clusters come from the run in control.00; when it no longer",
                 "matches the file, you are asked how many clusters its first solution has.",
                 "",
-                "The table shows counts, row percentages (where the respondents of a row",
-                "cluster went) or column percentages (where those of a column cluster came",
-                "from); keys 1, 2 and 3 switch between them.  All three are appended to",
-                "tabs.NN for the printer each time a table is shown.  On a table, W puts every",
-                "solution of the run side by side (reproducibility, variance explained, the",
-                "smallest cluster) to choose the number of clusters, also kept in whichk.NN;",
-                "M merges the solutions into the survey export.",
+                "Type each entry and ENTER; UP goes back a field.  END shows the table; ESC",
+                "leaves for the Main Menu, also while an entry is being typed.",
                 "",
-                "On a table, M merges every solution of the run into the survey export: a",
-                "copy of it with one column per solution appended (k2, k3, ...).",
+                "On a table, keys 1, 2 and 3 show counts, row percentages (where the",
+                "respondents of a row cluster went) or column percentages; all three are",
+                "appended to tabs.NN.  W puts every solution side by side to choose the",
+                "number of clusters (also kept in whichk.NN); M merges the solutions into the",
+                "survey export, one column per solution (k2, k3, ...).",
                 "",
                 "For scripts: clustab --help.",
             });
+}
+
+void table_help() {
+  show_help_page("A TABLE OF TWO SOLUTIONS: HELP",
+                 {
+                     "The rows are the clusters of one solution, the columns those of the other;",
+                     "cluster 0 holds the outliers.  The counts and both percentages are appended",
+                     "to tabs.NN for the printer each time a table is shown.",
+                     "",
+                     "1  counts",
+                     "2  row percentages: where the respondents of a row cluster went",
+                     "3  column percentages: where those of a column cluster came from",
+                     "W  every solution of the run side by side, to choose the number of clusters",
+                     "M  merge the solutions into the survey export",
+                     "ESC or END  back to the form, to choose other solutions",
+                 },
+                 "Press any key to return to the table.");
+}
+
+void overview_help() {
+  show_help_page("WHICH NUMBER OF CLUSTERS: HELP",
+                 {
+                     "Every solution of the run, one line per number of clusters k:",
+                     "",
+                     "Reproducibility  of the chosen replication, in percent",
+                     "Agreement        the mean agreement of all its replications",
+                     "Overall F        the overall F ratio",
+                     "Explained        the share of the variance explained, in percent",
+                     "Smallest, %      the smallest cluster, in respondents and percent",
+                     "Outliers         the respondents set aside",
+                     "",
+                     "A star (*) marks a solution whose smallest cluster is under the run's",
+                     "minimum size or under 5 % of the respondents.  The chart shows",
+                     "reproducibility and variance explained as bars: look for the number of",
+                     "clusters where reproducibility stays high while the variance explained stops",
+                     "growing much.  The same table is appended to whichk.NN.",
+                     "",
+                     "Any key, ESC among them, returns to the table.",
+                 });
+}
+
+void overview_failure_help() {
+  show_help_page("WHICH NUMBER OF CLUSTERS: HELP",
+                 {
+                     "The comparison of the solutions reads the run's record, solutions.NN.json,",
+                     "which the engine writes at the end of each run.  Run the batch again to",
+                     "write it.  Any key returns to the table.",
+                 });
 }
 
 // Loads the run's solutions; false, with the reason shown, when they cannot be tabulated.
@@ -105,13 +152,13 @@ void show_solution_overview(int run_number) {
   try {
     const SolutionOverview overview = solution_overview(read_run_record(run_number));
     append_overview(overview, std::time(nullptr));
-    show_overview(overview);
+    show_overview(overview, overview_help);
   } catch (const RunRecordError& error) {
     clear_screen();
     show_refusal(error.what());
     print_at(24, 27, "Press any key to continue.");
     flush_keys();
-    get_key();
+    get_key_with_help(overview_failure_help);
   }
 }
 
@@ -128,8 +175,9 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
     print_at(TABLE_MESSAGE_ROW, FORM_LABEL_COLUMN,
              "The counts and both percentages are appended to " + tabs_file_name(solutions.run_number) + ".");
     show_instructions("Press 1 for counts, 2 for row percentages, 3 for column percentages.",
-                      "W compares every solution, M merges them into the survey, END chooses others.");
+                      "W compares the solutions, M merges into the survey, F1 help, ESC others.");
     const std::uint16_t key = get_key();
+    if (key == KEY_F1) page_over_screen(table_help);
     if (key == KEY_END || key == KEY_ESC) return;
     if (key == 'M' || key == 'm') merge_into_survey_screen(solutions);
     if (key == 'W' || key == 'w') show_solution_overview(solutions.run_number);
@@ -152,6 +200,7 @@ void tabulate_solutions_form() {
     if (field == RUN) {
       const int before = form.run;
       step = edit_run_entry(form.run);
+      if (step == FormStep::LEAVE) leave_to_menu();
       const bool load = form.run != 0 && (form.run != before || !form.solutions);
       if (step != FormStep::HELP && step != FormStep::STAY && load && !load_run(form)) continue;
     } else {
@@ -166,6 +215,10 @@ void tabulate_solutions_form() {
       }
     }
     switch (step) {
+      case FormStep::LEAVE:
+        leave_to_menu();
+      case FormStep::LIST:
+        break;
       case FormStep::NEXT:
         field = (field + 1) % FIELD_COUNT;
         break;
@@ -173,8 +226,7 @@ void tabulate_solutions_form() {
         field = (field + FIELD_COUNT - 1) % FIELD_COUNT;
         break;
       case FormStep::HELP:
-        form_help();
-        draw_form(form);
+        page_over_screen(form_help);
         break;
       case FormStep::STAY:
         break;

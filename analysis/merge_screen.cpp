@@ -5,6 +5,7 @@
 #include "analysis/survey_merge.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
+#include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "prep/csv_reader.h"
 #include "prep/prep_error.h"
@@ -52,8 +53,8 @@ void draw_screen(const RunSolutions& solutions, const Entries& entries) {
            "appends " + names.front() + (names.size() == 1 ? "" : " to " + names.back()) +
                ": each respondent's cluster, 0 for an outlier, left");
   print_at(NOTE_ROW + 2, FORM_LABEL_COLUMN, "empty for respondents the run did not cluster.");
-  show_instructions("Type each entry and ENTER; ESC brings back what the entry held.",
-                    "Press END when the entries are right, or F1 for help.");
+  show_instructions("Type each entry and ENTER or DOWN.",
+                    "Press END when the entries are right, F1 for help, or ESC for the table.");
 }
 
 void merge_help() {
@@ -74,6 +75,8 @@ void merge_help() {
                 "The merged file is written whole, replacing a file of that name; it may not",
                 "be the survey itself or the run's respid file.",
                 "",
+                "END asks before merging; ESC goes back to the table without merging, also",
+                "while an entry is being typed.",
                 "For scripts: clustab --run N --merge SURVEY.csv -i COLUMN --out FILE.",
             });
 }
@@ -104,15 +107,13 @@ Answer ask_to_merge(const Entries& entries) {
   show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
                "Merge into " + printable(entries.survey.data(), FORM_WIDE_ENTRY) + " and write " +
                    printable(entries.output.data(), FORM_WIDE_ENTRY) + "?");
-  show_instructions("Press ENTER to merge and write the file, ESC to change the entries,",
-                    "or END to go back to the table without merging.");
+  show_instructions("ENTER merges and writes the file; any other key goes back to the entries.",
+                    "F1 for help, or ESC to go back to the table without merging.");
   flush_keys();
-  for (;;) {
-    const std::uint16_t key = get_key();
-    if (key == KEY_ENTER) return Answer::MERGE;
-    if (key == KEY_ESC) return Answer::CHANGE;
-    if (key == KEY_END) return Answer::BACK;
-  }
+  const std::uint16_t key = get_key_with_help(merge_help);
+  if (key == KEY_ENTER) return Answer::MERGE;
+  if (key == KEY_ESC || key == KEY_END) return Answer::BACK;
+  return Answer::CHANGE;
 }
 
 }  // namespace
@@ -125,6 +126,7 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
   int field = SURVEY;
   for (;;) {
     const FormStep step = edit(entries, field);
+    if (step == FormStep::LEAVE) return;
     if (field == SURVEY) offer_entries(entries);
     if (step == FormStep::HELP) merge_help();
     if (step == FormStep::NEXT) field = (field + 1) % FIELD_COUNT;
@@ -146,9 +148,9 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
           show_message(row, row + 1, line);
           row += 2;
         }
-        show_instructions("", "Press any key to go back to the table.");
+        show_instructions("", "Press any key to go back to the table, or F1 for help.");
         flush_keys();
-        get_key();
+        get_key_with_help(merge_help);
         return;
       } catch (const AnalysisError& error) {
         draw_screen(solutions, entries);

@@ -6,7 +6,7 @@
 
 namespace korvan {
 
-// Runs the screen until the user goes back to the table (END at the question, or a key after
+// Runs the screen until the user goes back to the table (ESC, END at the question, or a key after
 // the merge). `solutions` must know its first solution's number of clusters.
 void merge_into_survey_screen(const RunSolutions& solutions);
 

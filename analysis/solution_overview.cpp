@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_report.h"
 #include "console/screen.h"
+#include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 
@@ -110,16 +111,16 @@ void append_overview(const SolutionOverview& overview, std::time_t when) {
   report.close();
 }
 
-void show_overview(const SolutionOverview& overview) {
+void show_overview(const SolutionOverview& overview, const std::function<void()>& show_help) {
   clear_screen();
   print_at(0, 0, string_printf("Which number of clusters: run %d, %s", overview.run_number, overview.title.c_str()).substr(0, 79));
   int row = 2;
   for (const std::string& line : overview_table_lines(overview)) print_at(row++, 0, line.substr(0, 79));
   row = 14;
   for (const std::string& line : overview_chart_lines(overview)) print_at(row++, 0, line.substr(0, 79));
-  print_at(24, 22, "Press any key to return.");
+  print_at(24, 18, "Press any key to return, or F1 for help.");
   flush_keys();
-  get_key();
+  get_key_with_help(show_help);
 }
 
 }  // namespace korvan

@@ -32,9 +32,13 @@ void close_up(int p, int first, int last, char* buffer) {
   screen_putc(' ');
 }
 
-}  // namespace
+// What Esc does in a field: the system's editors bring back the text the edit began with (and
+// ignore it in a number), the companion forms' leave the field.
+enum class EscapeKey { RESTORES, LEAVES };
+// Whether PgDn ends the edit for a list to choose from.
+enum class PageDown { IGNORED, LISTS };
 
-std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
+std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey escape, PageDown page_down) {
   const int width = last - first + 1;
   std::string entry_text;
   for (;;) {
@@ -62,12 +66,16 @@ std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
         case KEY_F1:
           return TEXT_FIELD_HELP;
         case KEY_ESC:
+          if (escape == EscapeKey::LEAVES) return FIELD_LEAVE;
           std::memcpy(buffer, entry_text.c_str(), entry_text.size() + 1);
           restart = true;
           break;
         case KEY_ENTER:
         case KEY_DOWN:
           return static_cast<std::int16_t>(text_length);
+        case KEY_PGDN:
+          if (page_down == PageDown::LISTS) return FIELD_LIST;
+          break;
         case KEY_BACKSPACE:
           if (p > first) {
             // At the last column the character under the cursor goes as well as the one
@@ -107,12 +115,7 @@ std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
   }
 }
 
-void set_text_field(char* buffer, int width, const std::string& text) {
-  std::memset(buffer, 0, static_cast<std::size_t>(width) + 2);
-  std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(width));
-}
-
-std::int16_t edit_number_field(int row, int column, int width) {
+std::int16_t number_field(int row, int column, int width, EscapeKey escape) {
   // The field is blanked five cells wide, and the digit store is sized for no more.
   width = std::clamp(width, 1, NUMBER_FIELD_CELLS);
   const int start = column - 1;
@@ -154,6 +157,9 @@ std::int16_t edit_number_field(int row, int column, int width) {
       case 'X':
       case 'x':
         return NUMBER_FIELD_ABANDON;
+      case KEY_ESC:
+        if (escape == EscapeKey::LEAVES) return FIELD_LEAVE;
+        break;
       case KEY_BACKSPACE:
         // Clears the whole field, not one digit.
         p = start;
@@ -174,4 +180,28 @@ std::int16_t edit_number_field(int row, int column, int width) {
   }
 }
 
+}  // namespace
+
+std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
+  return text_field(row, first, last, buffer, EscapeKey::RESTORES, PageDown::IGNORED);
+}
+
+std::int16_t edit_form_text_field(int row, int first, int last, char* buffer, bool offers_list) {
+  return text_field(row, first, last, buffer, EscapeKey::LEAVES, offers_list ? PageDown::LISTS : PageDown::IGNORED);
+}
+
+std::int16_t edit_number_field(int row, int column, int width) {
+  return number_field(row, column, width, EscapeKey::RESTORES);
+}
+
+std::int16_t edit_form_number_field(int row, int column, int width) {
+  return number_field(row, column, width, EscapeKey::LEAVES);
+}
+
+void set_text_field(char* buffer, int width, const std::string& text) {
+  std::memset(buffer, 0, static_cast<std::size_t>(width) + 2);
+  std::strncpy(buffer, text.c_str(), static_cast<std::size_t>(width));
+}
+
 }  // namespace korvan
+

@@ -33,6 +33,16 @@ std::int16_t edit_text_field(int row, int first, int last, char* buffer);
 // with the text, cut to the width.
 void set_text_field(char* buffer, int width, const std::string& text);
 
+// The forms of the companion programs edit their fields as above, except that Esc leaves the
+// field at once with FIELD_LEAVE (the text field's buffer keeps its edits), for the form to leave
+// its screen.
+// A text field that offers a list to choose from also ends with FIELD_LIST for PgDn, for the form
+// to show the list.
+constexpr std::int16_t FIELD_LEAVE = -5;
+constexpr std::int16_t FIELD_LIST = -6;
+std::int16_t edit_form_text_field(int row, int first, int last, char* buffer, bool offers_list = false);
+std::int16_t edit_form_number_field(int row, int column, int width);
+
 // Reads a number of up to `width` digits (1 to 5) into the field whose first cell is at the
 // 1-based `row` and `column`, as fill_attribute counts them. The field opens blank. Returns
 // the number, truncated to 16 bits, or one of the NUMBER_FIELD codes; sets up_flag.

@@ -17,6 +17,7 @@ namespace {
 struct Console {
   ScreenState state;
   std::unique_ptr<ConsoleBackend> backend = make_headless_backend();
+  KeyFilter key_filter;
 };
 
 Console& console() {
@@ -136,8 +137,28 @@ void set_cursor_shape(int kind, int /*start_line*/, int /*end_line*/) {
 
 std::uint16_t get_key() {
   Console& c = console();
-  return c.backend->read_key(c.state);
+  for (;;) {
+    const std::uint16_t key = c.backend->read_key(c.state);
+    if (!c.key_filter) return key;
+    // The filter steps aside while it runs, and is back however it ends.
+    struct Aside {
+      KeyFilter& slot;
+      KeyFilter filter;
+      ~Aside() { slot = std::move(filter); }
+    } aside{c.key_filter, std::move(c.key_filter)};
+    c.key_filter = nullptr;
+    const std::uint16_t delivered = aside.filter(key);
+    if (delivered != 0) return delivered;
+  }
 }
+
+void put_screen_back(const ScreenState& saved) { console().state = saved; }
+
+ScopedKeyFilter::ScopedKeyFilter(KeyFilter filter) : previous_(std::move(console().key_filter)) {
+  console().key_filter = std::move(filter);
+}
+
+ScopedKeyFilter::~ScopedKeyFilter() { console().key_filter = std::move(previous_); }
 
 bool key_waiting() {
   Console& c = console();

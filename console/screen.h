@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -103,6 +104,25 @@ bool key_waiting();
 void flush_keys();
 void restore_video_mode();
 void wait_milliseconds(int milliseconds);
+
+// Puts a grid and cursor kept aside back on the screen (after a page shown over it).
+void put_screen_back(const ScreenState& saved);
+
+// A filter in front of get_key, for screens drawn by code that reads its own keys: it is given
+// each key and returns the key to deliver, or 0 to wait for another one. While it runs it is
+// out of the way, so that it may read keys itself (for a help page). Installed for the guard's
+// lifetime; the filter before it comes back afterwards.
+using KeyFilter = std::function<std::uint16_t(std::uint16_t key)>;
+class ScopedKeyFilter {
+ public:
+  explicit ScopedKeyFilter(KeyFilter filter);
+  ~ScopedKeyFilter();
+  ScopedKeyFilter(const ScopedKeyFilter&) = delete;
+  ScopedKeyFilter& operator=(const ScopedKeyFilter&) = delete;
+
+ private:
+  KeyFilter previous_;
+};
 
 // Formatted output at the cursor. Line feed goes to column 0 of the next row, output past
 // the end of the bottom row scrolls the screen up, the bell beeps without taking a cell.

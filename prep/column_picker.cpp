@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "console/screen.h"
+#include "console/screen_help.h"
 #include "console/screen_pieces.h"
+#include "console/scrolling_list.h"
 #include "console/text_format.h"
 #include "engine/engine_limits.h"
 #include "prep/message_text.h"
@@ -31,21 +33,30 @@ std::string column_line(const std::vector<std::string>& names, int column, int r
 }
 
 void draw_list(const std::vector<std::string>& names, int respondent_column, const std::vector<bool>& chosen,
-               const ListCursor& cursor) {
-  paint_rows(screen_color, FIRST_LIST_ROW, FIRST_LIST_ROW + WINDOW_ROWS - 1);
-  for (int line = 0; line < WINDOW_ROWS; ++line) {
-    const int row = FIRST_LIST_ROW + line;
-    const int column = cursor.top + line;
-    clear_line_from(row, 0);
-    if (column >= static_cast<int>(names.size())) continue;
-    print_at(row, LIST_COLUMN, column_line(names, column, respondent_column, chosen));
-    if (column == cursor.current) {
-      fill_attribute(ATTRIBUTE_REVERSE, row + 1, LIST_COLUMN, row + 1, LIST_COLUMN + LIST_WIDTH);
-    }
-  }
+               const ScrollingList& list) {
+  list.draw([&](int column) { return column_line(names, column, respondent_column, chosen); }, LIST_COLUMN,
+            LIST_COLUMN + LIST_WIDTH - 1);
   clear_line_from(COUNT_ROW, 0);
   print_at(COUNT_ROW, 3,
            string_printf("%d of at most %d variables chosen.", chosen_count(chosen), MAX_VARIABLES));
+  const std::string position = "Columns " + list.position();
+  print_at(COUNT_ROW, SCREEN_COLUMNS - 2 - static_cast<int>(position.size()), position);
+}
+
+void picker_help() {
+  show_help_page("CHOOSING THE CLUSTERING VARIABLES: HELP",
+                 {
+                     "The list holds every column of the survey export, numbered from 1.  SPACE",
+                     "chooses the column under the bar as a clustering variable, or drops it; the",
+                     "respondent number column cannot be chosen.  At most 300 variables.",
+                     "",
+                     "UP and DOWN move the bar a line, PGUP and PGDN a window, HOME to the first",
+                     "column; the bottom right says which columns are in view (\"1-17 of 30\").",
+                     "",
+                     "END prepares the files from the chosen columns, in the order of the file.",
+                     "ESC goes back to the form, keeping the choice; F1 shows this page.",
+                 },
+                 "Press any key to return to the list.");
 }
 
 }  // namespace
@@ -57,27 +68,32 @@ bool pick_columns(const std::string& file_name, const std::vector<std::string>& 
   start_screen("CHOOSE THE CLUSTERING VARIABLES");
   print_at(2, 3, printable(file_name, 50) + ": " + count_of(count, "column") + ".");
   show_instructions("UP, DOWN, PGUP, PGDN and HOME move; SPACE chooses a column or drops it.",
-                    "Press END when the variables are chosen, or ESC to go back to the form.");
-  ListCursor cursor;
+                    "Press END to prepare the files, F1 for help, or ESC to go back to the form.");
+  ScrollingList list(FIRST_LIST_ROW, WINDOW_ROWS);
+  list.set_count(count);
   for (;;) {
-    draw_list(names, respondent_column, chosen, cursor);
+    draw_list(names, respondent_column, chosen, list);
     const std::uint16_t key = get_key();
-    if (cursor.move(key, count, WINDOW_ROWS)) continue;
+    if (list.move(key)) continue;
     if (key == KEY_ESC) return false;
+    if (key == KEY_F1) {
+      page_over_screen(picker_help);
+      continue;
+    }
     if (key == KEY_END) {
       if (chosen_count(chosen) > 0) return true;
       screen_putc('\a');
       continue;
     }
     if (key != ' ') continue;
-    const auto at = static_cast<std::size_t>(cursor.current);
-    const bool refused = cursor.current == respondent_column || (!chosen[at] && chosen_count(chosen) == MAX_VARIABLES);
+    const auto at = static_cast<std::size_t>(list.current());
+    const bool refused = list.current() == respondent_column || (!chosen[at] && chosen_count(chosen) == MAX_VARIABLES);
     if (refused) {
       screen_putc('\a');
       continue;
     }
     chosen[at] = !chosen[at];
-    cursor.move(KEY_DOWN, count, WINDOW_ROWS);
+    list.move(KEY_DOWN);
   }
 }
 

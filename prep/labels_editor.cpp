@@ -9,7 +9,9 @@
 #include "console/field_editors.h"
 #include "console/program_end.h"
 #include "console/screen.h"
+#include "console/screen_help.h"
 #include "console/screen_pieces.h"
+#include "console/scrolling_list.h"
 #include "console/text_format.h"
 #include "control/control_file.h"
 #include "control/folder_lock.h"
@@ -45,12 +47,35 @@ void draw_title() {
   start_screen("PREPARE VARIABLE LABELS");
 }
 
-// A number typed into the question's field; X or End leaves the program.
+void show_status(const std::string& text) {
+  clear_line_from(STATUS_ROW, 0);
+  print_at(STATUS_ROW, QUESTION_COLUMN, text);
+}
+
+void question_help() {
+  show_help_page("PREPARING VARIABLE LABELS: HELP",
+                 {
+                     "The engine names each clustering variable of run NN by its line in the",
+                     "labels file labels.NN, at most 30 characters.  This editor shows the run's",
+                     "labels as a list; without a labels file it starts from the data file's",
+                     "number of variables, or asks how many there are.",
+                     "",
+                     "Type the number and press ENTER; a number out of range beeps.  ESC leaves",
+                     "for the Main Menu without changing anything.",
+                 });
+}
+
+// A number typed into the question's field; Esc, End or X leaves the program.
 int ask_number(int row, const std::string& question, int lowest, int highest) {
+  show_instructions("Type the number and press ENTER.", "Press F1 for help, or ESC to leave.");
   print_at(row, QUESTION_COLUMN, string_printf("%-29s:", question.c_str()));
   for (;;) {
-    const std::int16_t value = edit_number_field(row + 1, ENTRY_COLUMN + 1, highest >= 100 ? 3 : 2);
-    if (value == NUMBER_FIELD_ABANDON || value == NUMBER_FIELD_END) leave_to_menu();
+    const std::int16_t value = edit_form_number_field(row + 1, ENTRY_COLUMN + 1, highest >= 100 ? 3 : 2);
+    if (value == FIELD_LEAVE || value == NUMBER_FIELD_ABANDON || value == NUMBER_FIELD_END) leave_to_menu();
+    if (value == NUMBER_FIELD_HELP) {
+      page_over_screen(question_help);
+      continue;
+    }
     if (value >= lowest && value <= highest) return value;
     screen_putc('\a');
   }
@@ -65,8 +90,6 @@ int data_file_variables(int run_number) {
 }
 
 std::string numbered_label(int variable) { return "Variable " + std::to_string(variable); }
-
-void show_status(const std::string& text);
 
 // A replacement of the run's data and labels files stopped half way is completed before they are
 // read. While a batch holds the folder it has done so already, and nothing replaces them.
@@ -121,39 +144,54 @@ void draw_list_screen(const LabelList& list) {
   draw_title();
   print_at(2, QUESTION_COLUMN, string_printf("Run %d.  %s", list.run_number, list.origin.c_str()));
   show_instructions("UP, DOWN, PGUP, PGDN and HOME move; ENTER changes the chosen label.",
-                    "Press END to save the labels and leave, or ESC to leave without saving.");
+                    "Press END to save the labels and leave, F1 for help, or ESC to leave unsaved.");
 }
 
-void draw_window(const LabelList& list, const ListCursor& cursor) {
-  paint_rows(screen_color, FIRST_LIST_ROW, FIRST_LIST_ROW + WINDOW_ROWS - 1);
-  for (int line = 0; line < WINDOW_ROWS; ++line) {
-    const int row = FIRST_LIST_ROW + line;
-    const int v = cursor.top + line;
-    clear_line_from(row, 0);
-    if (v >= static_cast<int>(list.labels.size())) continue;
-    print_at(row, NUMBER_COLUMN, string_printf("%3d", v + 1));
-    print_at(row, LABEL_COLUMN, list.labels[static_cast<std::size_t>(v)]);
-    if (v == cursor.current) {
-      fill_attribute(ATTRIBUTE_REVERSE, row + 1, NUMBER_COLUMN + 1, row + 1, LABEL_COLUMN + LABEL_WIDTH);
-    }
-  }
+void list_help() {
+  show_help_page("CHANGING VARIABLE LABELS: HELP",
+                 {
+                     "Each line is one clustering variable of the run, in the order of the data",
+                     "file, with its label: the name the engine's reports give it (at most 30",
+                     "characters).",
+                     "",
+                     "UP and DOWN move the bar a line, PGUP and PGDN a window, HOME to the first",
+                     "label; the bottom right says which labels are in view (\"1-18 of 40\").",
+                     "ENTER changes the label under the bar: type over it, ENTER keeps it.",
+                     "",
+                     "END saves every label to labels.NN and leaves, also while a label is being",
+                     "changed.  ESC leaves without saving anything, also while changing a label.",
+                 },
+                 "Press any key to return to the labels.");
 }
 
-void show_status(const std::string& text) {
-  clear_line_from(STATUS_ROW, 0);
-  print_at(STATUS_ROW, QUESTION_COLUMN, text);
+void draw_window(const LabelList& list, const ScrollingList& window) {
+  window.draw(
+      [&](int v) { return string_printf("%3d   %s", v + 1, list.labels[static_cast<std::size_t>(v)].c_str()); },
+      NUMBER_COLUMN, LABEL_COLUMN + LABEL_WIDTH - 1);
+  show_status(string_printf("Label %d of %d.", window.current() + 1, window.count()));
+  const std::string position = "Labels " + window.position();
+  print_at(STATUS_ROW, SCREEN_COLUMNS - 2 - static_cast<int>(position.size()), position);
 }
 
-// Edits the chosen label in place; true when the edit ended with End.
-bool edit_label(LabelList& list, const ListCursor& cursor) {
+enum class LabelEdit { DONE, SAVE, LEAVE };
+
+// Edits the chosen label in place.
+LabelEdit edit_label(LabelList& list, const ScrollingList& window) {
   std::array<char, LABEL_WIDTH + 2> buffer{};
-  std::string& label = list.labels[static_cast<std::size_t>(cursor.current)];
+  std::string& label = list.labels[static_cast<std::size_t>(window.current())];
   std::strncpy(buffer.data(), label.c_str(), LABEL_WIDTH);
-  const int row = FIRST_LIST_ROW + cursor.current - cursor.top;
-  const std::int16_t result = edit_text_field(row, LABEL_COLUMN, LABEL_COLUMN + LABEL_WIDTH - 1, buffer.data());
-  hide_cursor();
-  label = buffer.data();
-  return result == TEXT_FIELD_END;
+  for (;;) {
+    const std::int16_t result =
+        edit_form_text_field(window.current_row(), LABEL_COLUMN, LABEL_COLUMN + LABEL_WIDTH - 1, buffer.data());
+    hide_cursor();
+    if (result == FIELD_LEAVE) return LabelEdit::LEAVE;
+    if (result == TEXT_FIELD_HELP) {
+      page_over_screen(list_help);
+      continue;
+    }
+    label = buffer.data();
+    return result == TEXT_FIELD_END ? LabelEdit::SAVE : LabelEdit::DONE;
+  }
 }
 
 // Whether the labels were saved; when not, the user has been told why.
@@ -181,28 +219,26 @@ bool save_labels(const LabelList& list) {
 void edit_labels(int run_number) {
   init_screen();
   draw_title();
-  show_instructions("Type the run number and press ENTER.", "Press END or X to leave.");
   if (run_number < 1 || run_number > MAX_RUNS) {
     run_number = ask_number(4, string_printf("Run number (1 - %d)", MAX_RUNS), 1, MAX_RUNS);
   }
   LabelList list = load_labels(run_number);
   draw_list_screen(list);
-  ListCursor cursor;
-  const int count = static_cast<int>(list.labels.size());
+  ScrollingList window(FIRST_LIST_ROW, WINDOW_ROWS);
+  window.set_count(static_cast<int>(list.labels.size()));
   bool save_failed = false;  // and not made good since: leaving ends with a failure status
   for (;;) {
-    draw_window(list, cursor);
-    show_status(string_printf("Label %d of %d.", cursor.current + 1, count));
+    draw_window(list, window);
     const std::uint16_t key = get_key();
-    if (cursor.move(key, count, WINDOW_ROWS)) continue;
-    if (key == KEY_ESC) {
+    if (window.move(key)) continue;
+    if (key == KEY_F1) page_over_screen(list_help);
+    const LabelEdit edit = key == KEY_ENTER ? edit_label(list, window) : LabelEdit::DONE;
+    if (key == KEY_ESC || edit == LabelEdit::LEAVE) {
       if (!save_failed) leave_to_menu();
       restore_video_mode();
       end_program(LABELS_NOT_SAVED);
     }
-    bool save = key == KEY_END;
-    if (key == KEY_ENTER) save = edit_label(list, cursor);
-    if (!save) continue;
+    if (key != KEY_END && edit != LabelEdit::SAVE) continue;
     if (save_labels(list)) leave_to_menu();
     save_failed = true;
     draw_list_screen(list);

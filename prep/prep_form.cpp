@@ -6,6 +6,7 @@
 
 #include "console/field_editors.h"
 #include "console/screen.h"
+#include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "control/run_control.h"
@@ -99,7 +100,7 @@ void draw_form(Form& form) {
   show_notes();
   show_variables(form);
   show_instructions("Type each entry.  ENTER or DOWN moves on; UP in a number field moves back.",
-                    "Press END to choose the variables, F1 for help, X in a number field to leave.");
+                    "Press END to choose the variables, F1 for help, or ESC to leave.");
 }
 
 void form_help() {
@@ -121,7 +122,7 @@ void form_help() {
   screen_printf("  missing value, 2 fills it with the mean of the variable's other values.\n\n");
   screen_printf("  The engine takes at most 32000 respondents; a larger file is refused unless\n");
   screen_printf("  you keep the first 32000.  Existing files of the run are replaced only if\n");
-  screen_printf("  asked.");
+  screen_printf("  asked.  END goes on to the variables; ESC leaves the form for the Main Menu.");
   show_instructions("", "Press any key to return to the form.");
   flush_keys();
   get_key();
@@ -141,22 +142,23 @@ std::optional<std::vector<double>> weights_of(const std::string& text) {
   }
 }
 
-enum class Step { NEXT, PREVIOUS, FINISH, HELP, STAY };
+enum class Step { NEXT, PREVIOUS, FINISH, HELP, STAY, LEAVE };
 
 Step edit_field(Form& form, int field) {
   const FieldLayout& layout = LAYOUT[static_cast<std::size_t>(field)];
   if (is_text_field(field)) {
     const int width = form.width_of(field);
-    const std::int16_t result = edit_text_field(layout.row, ENTRY_COLUMN, ENTRY_COLUMN + width - 1, form.text_of(field));
+    const std::int16_t result = edit_form_text_field(layout.row, ENTRY_COLUMN, ENTRY_COLUMN + width - 1, form.text_of(field));
     hide_cursor();
+    if (result == FIELD_LEAVE) return Step::LEAVE;
     if (result == TEXT_FIELD_END) return Step::FINISH;
     if (result == TEXT_FIELD_HELP) return Step::HELP;
     return Step::NEXT;
   }
   int& value = form.numbers[static_cast<std::size_t>(field)];
-  const std::int16_t result = edit_number_field(layout.row + 1, ENTRY_COLUMN + 1, 2);
+  const std::int16_t result = edit_form_number_field(layout.row + 1, ENTRY_COLUMN + 1, 2);
   hide_cursor();
-  if (result == NUMBER_FIELD_ABANDON) leave_to_menu();
+  if (result == FIELD_LEAVE || result == NUMBER_FIELD_ABANDON) return Step::LEAVE;
   if (result == NUMBER_FIELD_HELP) return Step::HELP;
   if (result == NUMBER_FIELD_END) {
     show_number(field, value);
@@ -233,9 +235,18 @@ std::optional<PrepRequest> request_from(Form& form) {
   start_screen("PREPARE A DATA FILE");
   int row = 4;
   for (const std::string& line : summary_lines(summary)) print_at(row++, 5, line);
-  show_instructions("", "Press any key to return to the Main Menu.");
+  show_instructions("", "Press any key to return to the Main Menu, or F1 for help.");
   flush_keys();
-  get_key();
+  get_key_with_help([] {
+    show_help_page("THE PREPARED FILES: HELP",
+                   {
+                       "The run's data file (clusdat.NN) and labels file (labels.NN) are written; the",
+                       "lines above say how many respondents and variables they hold and what was",
+                       "done to the values.  The engine reads them for run NN of control.00.",
+                       "",
+                       "Any key, ESC among them, returns to the Main Menu.",
+                   });
+  });
   leave_to_menu();
 }
 
@@ -250,11 +261,11 @@ void prepare_data_form() {
   int field = FILE_NAME;
   for (;;) {
     const Step step = edit_field(form, field);
+    if (step == Step::LEAVE) leave_to_menu();
     if (step == Step::NEXT) field = (field + 1) % FIELD_COUNT;
     if (step == Step::PREVIOUS) field = (field + FIELD_COUNT - 1) % FIELD_COUNT;
     if (step == Step::HELP) {
-      form_help();
-      draw_form(form);
+      page_over_screen(form_help);
     }
     if (step != Step::FINISH) continue;
     try {

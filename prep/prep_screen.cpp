@@ -1,7 +1,6 @@
 #include "prep/prep_screen.h"
 
-#include <algorithm>
-#include <vector>
+#include <stdexcept>
 
 #include "console/screen.h"
 #include "console/screen_pieces.h"
@@ -53,33 +52,16 @@ std::string printable(const std::string& text, int width) {
   return shown;
 }
 
-bool ListCursor::move(std::uint16_t key, int count, int window_rows) {
-  switch (key) {
-    case KEY_UP:
-      --current;
-      break;
-    case KEY_DOWN:
-      ++current;
-      break;
-    case KEY_PGUP:
-      current -= window_rows;
-      top -= window_rows;
-      break;
-    case KEY_PGDN:
-      current += window_rows;
-      top += window_rows;
-      break;
-    case KEY_HOME:
-      current = 0;
-      break;
-    default:
-      return false;
-  }
-  current = std::clamp(current, 0, std::max(count - 1, 0));
-  top = std::clamp(top, 0, std::max(count - window_rows, 0));
-  if (current < top) top = current;
-  if (current >= top + window_rows) top = current - window_rows + 1;
-  return true;
+void show_help_page(const std::string& title, const std::vector<std::string>& lines, const std::string& back) {
+  // Rows 3 to 22: a longer page would lose its last lines under the instructions.
+  constexpr std::size_t HELP_ROWS = INSTRUCTION_ROW - 3;
+  if (lines.size() > HELP_ROWS) throw std::logic_error("the help page \"" + title + "\" is longer than the screen");
+  start_screen(title);
+  int row = 3;
+  for (const std::string& line : lines) print_at(row++, 2, printable(line, SCREEN_COLUMNS - 3));
+  show_instructions("", back);
+  flush_keys();
+  get_key();
 }
 
 }  // namespace korvan

@@ -1,10 +1,9 @@
 // Screen pieces shared by clusprep's form and cluslab (and the forms of clustab and clusprof): a
-// new screen with its title, the two instruction rows, wrapped messages and a scrolling list's
-// chosen line.
+// new screen with its title, the two instruction rows, wrapped messages and help pages.
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvan {
 
@@ -22,12 +21,9 @@ void show_message(int first, int last, const std::string& text);
 // become '?', and it is cut to `width`.
 std::string printable(const std::string& text, int width);
 
-// The chosen line of a list longer than its window, and the first line the window shows.
-struct ListCursor {
-  int current = 0;
-  int top = 0;
-  // Up, Down, PgUp, PgDn and Home move the chosen line; false for any other key.
-  bool move(std::uint16_t key, int count, int window_rows);
-};
+// A help page: the title, the lines from row 3 on (20 at the most: more is a fault of the
+// caller, thrown as std::logic_error), and how to go back on the bottom rows; waits for a key.
+void show_help_page(const std::string& title, const std::vector<std::string>& lines,
+                    const std::string& back = "Press any key to return.");
 
 }  // namespace korvan

@@ -19,3 +19,8 @@ target_compile_definitions(solution_overview_test PRIVATE KORVAN_FIXTURES="${CMA
 
 korvan_test(profile_tests_test profile_tests_test.cpp)
 target_link_libraries(profile_tests_test PRIVATE korvan_analysis)
+
+# F1 and Esc on every screen of the four companion programs.
+korvan_test(companion_keys_test companion_keys_test.cpp)
+target_link_libraries(companion_keys_test PRIVATE korvan_analysis_screens)
+target_compile_definitions(companion_keys_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")

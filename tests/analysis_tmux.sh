@@ -175,7 +175,12 @@ wait_for_screen \
   line "Total 100.0 100.0 100.0 100.0 100.0 100.0 100.0 | 100.0"
 tm send-keys -t k End
 wait_for_screen has "TABULATE SOLUTIONS AGAINST EACH OTHER" lacks "TABULATION OF" cursor 5 36
-tm send-keys -t k x
+# F1 shows the form's help over it, a key puts the form back; Esc leaves for the menu.
+tm send-keys -t k F1
+wait_for_screen has "TABULATING SOLUTIONS: HELP" lacks "Runs with solutions"
+tm send-keys -t k Space
+wait_for_screen has "Runs with solutions in this folder" lacks "HELP" cursor 5 36
+tm send-keys -t k Escape
 wait_for "Version 2.0" "TABULATE SOLUTIONS"
 [ "$(grep -c 'TABULATION OF 3 GROUP vs 6 GROUP' "$data/tabs.02")" -eq 3 ] || fail "tabs.02 should hold the three views"
 
@@ -203,9 +208,21 @@ tm send-keys -t k Space
 wait_for_screen at 0 0 "Significance of the Numeric Variables" at 24 27 "Press any key to continue."
 tm send-keys -t k Space
 wait_for "The profile is appended to profile.01 for the printer."
+# C writes the profile as CSV under the name offered; a key goes back to the profile's last screen.
+tm send-keys -t k c
+wait_for_screen has "WRITE THE PROFILE AS CSV" at 6 36 "profile.01.csv"
+tm send-keys -t k Enter
+wait_for_screen has "Wrote profile.01.csv:" exists "$data/profile.01.csv"
 tm send-keys -t k Space
-wait_for "Version 2.0" "appended to profile.01"
+wait_for_screen has "The profile is appended to profile.01" lacks "WRITE THE PROFILE"
+# Esc goes back to the form, and Esc while a field is being typed leaves for the menu.
+tm send-keys -t k Escape
+wait_for_screen has "Variables to profile" lacks "appended to profile.01" cursor 11 36
+tm send-keys -t k -l "changed"
+tm send-keys -t k Escape
+wait_for "Version 2.0" "PROFILE CLUSTERS"
 grep -qF "Profile of the 3-cluster solution on other variables" "$data/profile.01" || fail "profile.01 lacks the profile"
+grep -q '^variable,' "$data/profile.01.csv" || fail "profile.01.csv lacks its header"
 
 tm send-keys -t k End
 wait_for_screen row 0 "launcher-status=0"

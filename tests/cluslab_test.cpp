@@ -49,14 +49,14 @@ TEST_F(LabelsEditor, NewLabelsSizedByTheDataFileEditedAndSaved) {
   EXPECT_EQ(trimmed_row(list, 2, 3), "Run 4.  New labels for the 25 variables of clusdat.04.");
   EXPECT_EQ(trimmed_row(list, 4, 8), "  1   Variable 1");
   EXPECT_EQ(trimmed_row(list, 21, 8), " 18   Variable 18");
-  EXPECT_EQ(trimmed_row(list, 22, 3), "Label 1 of 25.");
+  EXPECT_EQ(trimmed_row(list, 22, 3), "Label 1 of 25.                                            Labels 1-18 of 25");
   EXPECT_EQ(list.cells[4][8].attribute, ATTRIBUTE_REVERSE);
   EXPECT_EQ(list.cells[5][8].attribute, screen_color);
   const ScreenState& paged = screen_showing("Label 19 of 25.");  // after PgDn: label 19, the window ends at 25
   EXPECT_EQ(trimmed_row(paged, 4, 8), "  8   Variable 8");
   EXPECT_EQ(trimmed_row(paged, 21, 8), " 25   Variable 25");
-  EXPECT_EQ(trimmed_row(paged, 22, 3), "Label 19 of 25.");
-  EXPECT_EQ(trimmed_row(screens().back(), 22, 3), "Label 2 of 25.");  // PgUp from 20
+  EXPECT_EQ(trimmed_row(paged, 22, 3), "Label 19 of 25.                                           Labels 8-25 of 25");
+  EXPECT_EQ(trimmed_row(screens().back(), 22, 3), "Label 2 of 25.                                            Labels 1-18 of 25");  // PgUp from 20
 
   std::string expected = numbered_labels(25);
   expected.replace(expected.find("Variable 20\r\n"), 11, "Price matters most");
@@ -141,7 +141,7 @@ TEST_F(LabelsEditor, ASaveIntoAReadOnlyFolderSaysWhyAndEndsWithStatusOne) {
     EXPECT_EQ(message.cells[24][0].attribute, ATTRIBUTE_REVERSE);
     // After the message the list and its instructions are back.
     EXPECT_EQ(trimmed_row(screens().back(), 5, 8), "  2   Taste");
-    EXPECT_EQ(trimmed_row(screens().back(), 24, 1), "Press END to save the labels and leave, or ESC to leave without saving.");
+    EXPECT_EQ(trimmed_row(screens().back(), 24, 1), "Press END to save the labels and leave, F1 for help, or ESC to leave unsaved.");
     EXPECT_EQ(read_file("labels.02"), labels);
   });
 }

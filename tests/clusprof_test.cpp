@@ -11,6 +11,7 @@
 
 #include "analysis/analysis_error.h"
 #include "analysis/clusprof_form.h"
+#include "analysis/profile_column_list.h"
 #include "analysis/other_variables.h"
 #include "analysis/profile_csv.h"
 #include "analysis/profile_record.h"
@@ -479,7 +480,8 @@ TEST_F(ClusprofFormTest, FromTheFormThroughTheEngineScreensToThePrinterFile) {
   keys().press(KEY_END);
   // The join, two tables, two cluster screens and the page of F ratios with p-values.
   for (int pause = 0; pause < 6; ++pause) keys().press(' ');
-  keys().press('x');
+  keys().press(KEY_ESC);  // from the last screen back to the form, and from there to the Main Menu
+  keys().press(KEY_ESC);
   EXPECT_EQ(run_form(), 0);
   EXPECT_EQ(trimmed_row(wait(0), 6, 36), "(the solutions of 2 to 3 clusters)");
   EXPECT_EQ(trimmed_row(wait(0), 9, 36), "other.csv");
@@ -499,8 +501,8 @@ TEST_F(ClusprofFormTest, FromTheFormThroughTheEngineScreensToThePrinterFile) {
 }
 
 TEST_F(ClusprofFormTest, RefusalsAreShownAndTheFieldIsOffered) {
-  // Through the fields to a respondent column that the CSV lacks; then on to the run number,
-  // where X leaves.
+  // Through the fields to a respondent column that the CSV lacks; then on to the categories
+  // entry and the run number, where X leaves.
   keys().press(KEY_ENTER);
   keys().press(KEY_ENTER);
   keys().press(KEY_ENTER);
@@ -509,10 +511,99 @@ TEST_F(ClusprofFormTest, RefusalsAreShownAndTheFieldIsOffered) {
   type("spend");
   keys().press(KEY_END);
   keys().press(KEY_ENTER);
+  keys().press(KEY_ENTER);
   keys().press('x');
   EXPECT_EQ(run_form(), 0);
   EXPECT_EQ(trimmed_row(wait(20), 18, 3), "No column is named \"respondent\".");
   EXPECT_EQ(keys().log().beeps, 1);
+}
+
+}  // namespace
+}  // namespace korvan
+
+namespace korvan {
+namespace {
+
+TEST(ProfileColumnEntry, NamesRangesAndPositionsThatFitTheEntry) {
+  const std::vector<std::string> names = {"id", "q1", "q2", "q3", "q-4", "", "q6", "q6"};
+  const auto set = [](std::initializer_list<int> columns) {
+    std::vector<bool> flags(8, false);
+    for (int column : columns) flags[static_cast<std::size_t>(column)] = true;
+    return flags;
+  };
+  // Three neighbours and more make a range; two stay two.
+  EXPECT_EQ(column_entry_text(names, set({1, 2, 3}), 40), "q1-q3");
+  EXPECT_EQ(column_entry_text(names, set({1, 2}), 40), "q1, q2");
+  // A name with a dash, an empty name and a name twice are given by position; a range
+  // whose end has no usable name is one of positions.
+  EXPECT_EQ(column_entry_text(names, set({4, 5, 7}), 40), "5, 6, 8");
+  EXPECT_EQ(column_entry_text(names, set({2, 3, 4}), 40), "3-5");
+  EXPECT_EQ(column_entry_text(names, set({}), 40), "");
+  // Too long by name: by position; too long even so: nothing.
+  EXPECT_EQ(column_entry_text(names, set({1, 3}), 6), "q1, q3");
+  EXPECT_EQ(column_entry_text(names, set({1, 3, 6}), 8), "2, 4, 7");
+  EXPECT_EQ(column_entry_text(names, set({1, 3, 6}), 6), "");
+}
+
+TEST_F(ClusprofFormTest, TheListOfColumnsFillsTheEntriesAndMarksCodesAsCategories) {
+  // To the variables entry; PGDN lists the columns: id (the respondents), name, spend, visits.
+  for (std::uint16_t key : {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_PGDN}) keys().press(key);
+  keys().press(' ');  // the respondent column cannot be chosen
+  for (std::uint16_t key : {KEY_DOWN, KEY_DOWN, std::uint16_t{' '}, std::uint16_t{'c'}, KEY_END}) keys().press(key);
+  keys().press(KEY_END);  // profile
+  for (int screen = 0; screen < 4; ++screen) keys().press(' ');
+  keys().press(KEY_ESC);  // leaves the profile's screens for the form
+  keys().press(KEY_ESC);
+  EXPECT_EQ(run_form(), 0);
+  const ScreenState& list = wait(5);
+  EXPECT_EQ(trimmed_row(list, 1, 25), "CHOOSE THE COLUMNS TO PROFILE");
+  EXPECT_EQ(trimmed_row(list, 4, 5), "       1  id  (respondent numbers)");
+  EXPECT_EQ(trimmed_row(list, 22, 3), "0 chosen, 0 of them as categories." + std::string(25, ' ') + "Columns 1-4 of 4");
+  EXPECT_EQ(keys().log().beeps, 1);
+  const ScreenState& chosen = wait(10);
+  EXPECT_EQ(trimmed_row(chosen, 6, 5), "[x]    3  spend");
+  EXPECT_EQ(trimmed_row(chosen, 7, 5), "[x]    4  visits  (as categories)");
+  const ScreenState& form = wait(11);
+  EXPECT_EQ(trimmed_row(form, 11, 3), "Variables to profile           : spend, visits");
+  EXPECT_EQ(trimmed_row(form, 12, 3), "Codes profiled as categories   : visits");
+  const ScreenState& back = keys().log().screens_at_key_waits.back();
+  EXPECT_EQ(trimmed_row(back, 18, 3), "The profile is appended to profile.01 for the printer.");
+  const std::string report = read_file("profile.01");
+  EXPECT_NE(report.find("visits: categories by cluster"), std::string::npos);
+  EXPECT_EQ(report.find("spend: categories by cluster"), std::string::npos);
+}
+
+TEST_F(ClusprofFormTest, CWritesTheProfileAsCsvAndRefusesTheFilesItComesFrom) {
+  keys().press(KEY_END);  // refused without variables: on to their entry
+  type("spend");
+  keys().press(KEY_END);
+  keys().press(' ');  // the join
+  keys().press('C');  // over the means table
+  for (int i = 0; i < 20; ++i) keys().press(KEY_DEL);
+  type("other.csv");
+  keys().press(KEY_ENTER);  // refused: the CSV of other variables
+  for (int i = 0; i < 20; ++i) keys().press(KEY_DEL);
+  keys().press('-');
+  keys().press(KEY_ENTER);  // refused: standard output is the screen
+  for (int i = 0; i < 20; ++i) keys().press(KEY_DEL);
+  type("table.csv");
+  keys().press(KEY_ENTER);
+  keys().press(' ');  // back to the means table
+  keys().press(KEY_ESC);
+  keys().press(KEY_ESC);
+  EXPECT_EQ(run_form(), 0);
+  const std::vector<ScreenState>& waits = keys().log().screens_at_key_waits;
+  const std::size_t csv = 9;
+  EXPECT_EQ(trimmed_row(wait(csv), 1, 28), "WRITE THE PROFILE AS CSV");
+  EXPECT_EQ(trimmed_row(wait(csv), 6, 3), "CSV file                       : profile.01.csv");
+  const std::size_t written = waits.size() - 3;
+  EXPECT_EQ(trimmed_row(waits[written], 18, 3).rfind("Wrote table.csv: ", 0), 0u);
+  // The means table comes back as it was.
+  EXPECT_EQ(screen_text(waits[written + 1]), screen_text(wait(csv - 1)));
+  EXPECT_EQ(keys().log().beeps, 3);
+  EXPECT_EQ(read_file("other.csv"), OTHER_CSV);
+  ClusterProfile profile = profile_on_other_variables(solutions_of(2), request_of(2, {"spend"}));
+  EXPECT_EQ(read_file("table.csv"), profile_csv(profile));
 }
 
 }  // namespace

@@ -462,13 +462,14 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   write_control(2, 4);
   write_text("survey.csv", "id,v\r\n101,1\r\n999,2\r\n107,3\r\n");
   // The table, M; the survey, its first column and the merged file's name are offered. END
-  // asks, ESC goes back to the entries, END and ENTER merge; a key goes back to the table.
-  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_END, KEY_ESC, KEY_END, KEY_ENTER, KEY_ENTER, KEY_END,
-                            std::uint16_t{'x'}}) {
+  // asks, another key goes back to the entries, END and ENTER merge; a key goes back to the
+  // table, ESC from there to the form and from the form to the Main Menu.
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_END, KEY_UP, KEY_END, KEY_ENTER, KEY_ENTER, KEY_ESC,
+                            KEY_ESC}) {
     keys().press(key);
   }
   EXPECT_EQ(run_form(), 0);
-  EXPECT_EQ(trimmed_row(wait(1), 24), " W compares every solution, M merges them into the survey, END chooses others.");
+  EXPECT_EQ(trimmed_row(wait(1), 24), " W compares the solutions, M merges into the survey, F1 help, ESC others.");
   const ScreenState& entries = wait(2);
   EXPECT_EQ(trimmed_row(entries, 1, 22), "MERGE THE SOLUTIONS INTO THE SURVEY");
   EXPECT_EQ(trimmed_row(entries, 3, 3), "respid.01: 10 respondents, the solutions of 2 to 4 clusters.");
@@ -477,14 +478,14 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   EXPECT_EQ(trimmed_row(entries, 7, 3), "Merged survey (CSV file)       : survey-segments.csv");
   EXPECT_EQ(trimmed_row(entries, 10, 3), "appends k2 to k4: each respondent's cluster, 0 for an outlier, left");
   EXPECT_EQ(trimmed_row(wait(3), 18, 3), "Merge into survey.csv and write survey-segments.csv?");
-  EXPECT_EQ(trimmed_row(wait(3), 24), " or END to go back to the table without merging.");
-  EXPECT_EQ(trimmed_row(wait(4), 5, 36), "survey.csv");  // back at the entries after ESC
+  EXPECT_EQ(trimmed_row(wait(3), 24), " F1 for help, or ESC to go back to the table without merging.");
+  EXPECT_EQ(trimmed_row(wait(4), 5, 36), "survey.csv");  // back at the entries
   const ScreenState& merged = wait(6);
   EXPECT_EQ(trimmed_row(merged, 14, 3), "Wrote survey-segments.csv: survey.csv with the columns k2 to k4 appended.");
   EXPECT_EQ(trimmed_row(merged, 16, 3), "Rows of the survey: 3.");
   EXPECT_EQ(trimmed_row(merged, 18, 3), "Rows of respondents the run did not cluster, left empty: 1.");
   EXPECT_EQ(trimmed_row(merged, 20, 3), "Respondents of the run without a row in the survey: 8.");
-  EXPECT_EQ(trimmed_row(merged, 24), " Press any key to go back to the table.");
+  EXPECT_EQ(trimmed_row(merged, 24), " Press any key to go back to the table, or F1 for help.");
   EXPECT_EQ(trimmed_row(wait(7), 2), "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)");
   EXPECT_EQ(read_file("survey-segments.csv"), "id,v,k2,k3,k4\r\n101,1,1,1,1\r\n999,2,,,\r\n107,3,0,0,0\r\n");
 }

@@ -39,7 +39,7 @@ TEST_F(PrepForm, FromTheFormThroughThePickerToTheSummary) {
   EXPECT_EQ(picker.cells[4][5].attribute, ATTRIBUTE_REVERSE);  // the chosen line
   EXPECT_EQ(picker.cells[5][5].attribute, screen_color);
 
-  const ScreenState& summary = screen_showing("Press any key to return to the Main Menu.");
+  const ScreenState& summary = screen_showing("Press any key to return to the Main Menu, or F1 for help.");
   EXPECT_EQ(trimmed_row(summary, 4, 5), "Wrote clusdat.03: 3 respondents, 2 variables.");
   // Standardizing centres too: the file and the summary say standardized only.
   EXPECT_EQ(trimmed_row(summary, 5, 5), "Preprocessing: standardized.");
@@ -81,7 +81,8 @@ TEST_F(PrepForm, PickerScrollsRefusesTheRespondentColumnAndKeepsTheChoice) {
   EXPECT_EQ(trimmed_row(paged, 20, 5), "[ ]   30  c30");
   EXPECT_EQ(paged.cells[8][5].attribute, ATTRIBUTE_REVERSE);  // c18
   EXPECT_EQ(trimmed_row(waits[3], 8, 5), "[x]   18  c18");
-  EXPECT_EQ(trimmed_row(waits[3], 22, 3), "1 of at most 300 variables chosen.");
+  EXPECT_EQ(trimmed_row(waits[3], 22, 3),
+            "1 of at most 300 variables chosen.                      Columns 14-30 of 30");
   EXPECT_EQ(keys().log().beeps, 1);
   const ScreenState& back = waits[6];
   EXPECT_EQ(trimmed_row(back, 7, 3), "Respondent number column     : id");
@@ -119,7 +120,7 @@ TEST_F(PrepForm, HelpAndBackToTheForm) {
   const auto& waits = screens();
   EXPECT_EQ(trimmed_row(waits[1], 1, 25), "PREPARING A DATA FILE: HELP");
   EXPECT_EQ(trimmed_row(waits[1], 3), "  The survey export is a CSV file with a header row, one row per respondent,");
-  EXPECT_EQ(trimmed_row(waits[1], 21), "  asked.");
+  EXPECT_EQ(trimmed_row(waits[1], 21), "  asked.  END goes on to the variables; ESC leaves the form for the Main Menu.");
   EXPECT_EQ(trimmed_row(waits[1], 24, 1), "Press any key to return to the form.");
   EXPECT_EQ(trimmed_row(waits[2], 1, 30), "PREPARE A DATA FILE");
 }

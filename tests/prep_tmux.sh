@@ -139,6 +139,11 @@ wait_for_screen \
   has "CHOOSE THE CLUSTERING VARIABLES" \
   at 2 3 "survey.csv: 16 columns." \
   at 4 5 "       1  resp_id  (respondent numbers)"
+# F1 shows the chooser's help over it; a key brings the list back as it was.
+keys F1
+wait_for_screen has "CHOOSING THE CLUSTERING VARIABLES: HELP" lacks "resp_id"
+keys Space
+wait_for_screen has "Columns 1-16 of 16" lacks "HELP"
 repeat 4 Down
 repeat 12 Space
 wait_for_screen has "12 of at most 300 variables chosen." at 15 5 "[x]   12  Buy ready-made meals"
@@ -157,8 +162,12 @@ wait_for_screen \
 keys NPage
 wait_for "Label 12 of 12."
 keys PPage
-wait_for "Label 1 of 12."
-keys End
+wait_for_screen has "Label 1 of 12." has "Labels 1-12 of 12"
+# Esc while a label is being changed leaves without saving it (the file is compared below).
+keys Enter
+wait_for_screen cursor 4 14
+keys -l "changed"
+keys Escape
 wait_for "Version 2.0" "PREPARE VARIABLE LABELS"
 
 keys 4

@@ -105,14 +105,14 @@ TEST_F(SolutionOverviewScreen, ScreenAndPrinterFileShowTheTableAndTheChart) {
   TempFolder folder;
   const SolutionOverview overview = solution_overview(three_solutions());
   keys().press('x');
-  show_overview(overview);
+  show_overview(overview, [] {});
   const ScreenState& screen = keys().log().screens_at_key_waits.back();
   EXPECT_EQ(trimmed_row(screen, 0), "Which number of clusters: run 1, Fixture run one: outliers, three replications");
   const std::vector<std::string> table = overview_table_lines(overview);
   for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(trimmed_row(screen, 2 + static_cast<int>(i)), table[i]);
   const std::vector<std::string> chart = overview_chart_lines(overview);
   for (std::size_t i = 0; i < chart.size(); ++i) EXPECT_EQ(trimmed_row(screen, 14 + static_cast<int>(i)), chart[i]);
-  EXPECT_EQ(trimmed_row(screen, 24), std::string(22, ' ') + "Press any key to return.");
+  EXPECT_EQ(trimmed_row(screen, 24), std::string(18, ' ') + "Press any key to return, or F1 for help.");
 
   append_overview(overview, 0);
   const std::string report = read_file("whichk.01");

@@ -1,0 +1,153 @@
+#include "analysis/profile_column_list.h"
+
+#include <algorithm>
+
+#include "console/screen.h"
+#include "console/screen_help.h"
+#include "console/screen_pieces.h"
+#include "console/scrolling_list.h"
+#include "console/text_format.h"
+#include "prep/column_selection.h"
+#include "prep/message_text.h"
+#include "prep/prep_error.h"
+#include "prep/prep_screen.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr int FIRST_LIST_ROW = 4;
+constexpr int WINDOW_ROWS = 17;
+constexpr int LIST_COLUMN = 5;
+constexpr int LIST_LAST_COLUMN = 75;
+constexpr int COUNT_ROW = 22;
+
+// A name that the column entry reads back as this column and nothing else.
+bool names_unmistakably(const std::vector<std::string>& names, int column) {
+  const std::string& name = names[static_cast<std::size_t>(column)];
+  if (name.empty() || name.find_first_of(",-") != std::string::npos || name.front() == ' ' || name.back() == ' ') {
+    return false;
+  }
+  try {
+    return find_column(names, name) == column;
+  } catch (const PrepError&) {
+    return false;
+  }
+}
+
+std::string entry_text(const std::vector<std::string>& names, const std::vector<bool>& columns, bool by_name) {
+  const auto item = [&](int column) {
+    return by_name && names_unmistakably(names, column) ? names[static_cast<std::size_t>(column)]
+                                                         : std::to_string(column + 1);
+  };
+  std::string text;
+  const int count = static_cast<int>(columns.size());
+  for (int first = 0; first < count;) {
+    if (!columns[static_cast<std::size_t>(first)]) {
+      ++first;
+      continue;
+    }
+    int last = first;
+    while (last + 1 < count && columns[static_cast<std::size_t>(last + 1)]) ++last;
+    if (!text.empty()) text += ", ";
+    if (last - first >= 2) {
+      // A range by names takes both ends by name, or both by position.
+      const bool named = by_name && names_unmistakably(names, first) && names_unmistakably(names, last);
+      text += named ? names[static_cast<std::size_t>(first)] + "-" + names[static_cast<std::size_t>(last)]
+                    : std::to_string(first + 1) + "-" + std::to_string(last + 1);
+    } else {
+      for (int column = first; column <= last; ++column) text += (column == first ? "" : ", ") + item(column);
+    }
+    first = last + 1;
+  }
+  return text;
+}
+
+int count_set(const std::vector<bool>& flags) { return static_cast<int>(std::count(flags.begin(), flags.end(), true)); }
+
+std::string column_line(const std::vector<std::string>& names, int column, int respondent_column,
+                        const ProfileColumnChoice& choice) {
+  const auto at = static_cast<std::size_t>(column);
+  const std::string name = names[at].empty() ? "(no name)" : printable(names[at], 40);
+  if (column == respondent_column) return string_printf("    %4d  %s  (respondent numbers)", column + 1, name.c_str());
+  return string_printf("[%c] %4d  %s%s", choice.profiled[at] ? 'x' : ' ', column + 1, name.c_str(),
+                       choice.categorical[at] ? "  (as categories)" : "");
+}
+
+void list_help() {
+  show_help_page("CHOOSING THE COLUMNS TO PROFILE: HELP",
+                 {
+                     "The list holds every column of the CSV file, numbered from 1.  SPACE",
+                     "chooses the column under the bar to be profiled, or drops it.  C marks a",
+                     "column of numbers to be profiled as categories (codes such as 1 = north,",
+                     "2 = south): counts and percentages per cluster with a chi-square, instead",
+                     "of means and an F ratio; C again takes the mark off.  A column that holds",
+                     "text is profiled as categories anyway.  The respondent number column",
+                     "cannot be chosen.",
+                     "",
+                     "UP and DOWN move the bar a line, PGUP and PGDN a window, HOME to the first",
+                     "column; the bottom right says which columns are in view (\"1-17 of 40\").",
+                     "",
+                     "END puts the choice into the form's two entries, as names or positions",
+                     "and ranges; ESC goes back to the form and leaves the entries as they were.",
+                 },
+                 "Press any key to return to the list.");
+}
+
+}  // namespace
+
+std::string column_entry_text(const std::vector<std::string>& names, const std::vector<bool>& columns, int width) {
+  std::string text = entry_text(names, columns, true);
+  if (static_cast<int>(text.size()) > width) text = entry_text(names, columns, false);
+  return static_cast<int>(text.size()) > width ? std::string() : text;
+}
+
+bool choose_profile_columns(const std::string& file_name, const std::vector<std::string>& names,
+                            int respondent_column, ProfileColumnChoice& choice) {
+  const int count = static_cast<int>(names.size());
+  ProfileColumnChoice edited = choice;
+  edited.profiled.resize(names.size(), false);
+  edited.categorical.resize(names.size(), false);
+  start_screen("CHOOSE THE COLUMNS TO PROFILE");
+  print_at(2, 3, printable(file_name, 50) + ": " + count_of(count, "column") + ".");
+  show_instructions("UP, DOWN, PGUP, PGDN, HOME move; SPACE chooses a column, C marks categories.",
+                    "Press END to take the choice, F1 for help, or ESC to go back to the form.");
+  ScrollingList list(FIRST_LIST_ROW, WINDOW_ROWS);
+  list.set_count(count);
+  for (;;) {
+    list.draw([&](int column) { return column_line(names, column, respondent_column, edited); }, LIST_COLUMN,
+              LIST_LAST_COLUMN);
+    clear_line_from(COUNT_ROW, 0);
+    print_at(COUNT_ROW, 3,
+             string_printf("%d chosen, %d of them as categories.", count_set(edited.profiled),
+                           count_set(edited.categorical)));
+    const std::string position = "Columns " + list.position();
+    print_at(COUNT_ROW, SCREEN_COLUMNS - 2 - static_cast<int>(position.size()), position);
+    const std::uint16_t key = get_key();
+    if (list.move(key)) continue;
+    if (key == KEY_ESC) return false;
+    if (key == KEY_F1) page_over_screen(list_help);
+    if (key == KEY_END) {
+      choice = edited;
+      return true;
+    }
+    const bool space = key == ' ';
+    const bool mark = key == 'C' || key == 'c';
+    if (!space && !mark) continue;
+    const auto at = static_cast<std::size_t>(list.current());
+    if (list.current() == respondent_column) {
+      screen_putc('\a');
+      continue;
+    }
+    if (space) {
+      edited.profiled[at] = !edited.profiled[at];
+      edited.categorical[at] = edited.categorical[at] && edited.profiled[at];
+    } else {
+      edited.categorical[at] = !edited.categorical[at];
+      edited.profiled[at] = edited.profiled[at] || edited.categorical[at];
+    }
+    list.move(KEY_DOWN);
+  }
+}
+
+}  // namespace korvan

@@ -1,0 +1,27 @@
+// clusprof's list of the columns of the CSV of other variables: a scrolling list in which SPACE
+// chooses a column to profile and C marks one to profile as categories; the choice goes back to
+// the form's two entries as text that names the columns.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvan {
+
+struct ProfileColumnChoice {
+  std::vector<bool> profiled;     // per column
+  std::vector<bool> categorical;  // per column: profiled as categories (implies profiled)
+};
+
+// The text of an entry that names the columns set in `columns`: runs of three or more neighbours
+// as a range ("q1-q5"), names where they name the column unmistakably, else positions ("3-7");
+// "" when it does not fit in `width` characters even by positions.
+std::string column_entry_text(const std::vector<std::string>& names, const std::vector<bool>& columns, int width);
+
+// Shows the list of `names`; `choice` comes in as the entries named it and goes out as the user
+// left it. The respondent column (-1 for none) is shown but cannot be chosen. True for END, false
+// for ESC (the choice then as it came in).
+bool choose_profile_columns(const std::string& file_name, const std::vector<std::string>& names,
+                            int respondent_column, ProfileColumnChoice& choice);
+
+}  // namespace korvan
