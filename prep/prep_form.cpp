@@ -9,6 +9,7 @@
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "control/run_control.h"
+#include "engine/engine_limits.h"
 #include "prep/column_picker.h"
 #include "prep/column_selection.h"
 #include "prep/csv_reader.h"
@@ -29,7 +30,10 @@ constexpr int VARIABLES_ROW = 17;
 constexpr int MESSAGE_FIRST_ROW = 19;
 constexpr int MESSAGE_LAST_ROW = 21;
 
-enum Field { FILE_NAME, RUN, RESPONDENT, STANDARDIZE, CENTER, WEIGHTS, MISSING, KEEP_FIRST, REPLACE, FIELD_COUNT };
+enum Field {
+  FILE_NAME, RUN, RESPONDENT, SAMPLE, SEED, STANDARDIZE, CENTER, WEIGHTS, MISSING, KEEP_FIRST, REPLACE, CONTROL,
+  FIELD_COUNT
+};
 
 struct FieldLayout {
   const char* label;
@@ -40,14 +44,17 @@ struct FieldLayout {
 
 constexpr std::array<FieldLayout, FIELD_COUNT> LAYOUT = {{
     {"Survey export (CSV file)", 4, 0, 0},
-    {"Run number (1 - 20)", 6, 1, MAX_RUNS},
-    {"Respondent number column", 7, 0, 0},
+    {"Run number (1 - 20)", 5, 1, MAX_RUNS},
+    {"Respondent number column", 6, 0, 0},
+    {"Random sample (0 = all)", 7, 0, MAX_RESPONDENTS},
+    {"Sample seed", 8, 0, 32767},
     {"Standardize (1=yes, 0=no)", 9, 0, 1},
     {"Center (1=yes, 0=no)", 10, 0, 1},
     {"Weights (blank: none)", 11, 0, 0},
-    {"Missing values (0, 1, 2)", 13, 0, 2},
-    {"Keep first 32000 (1=yes)", 14, 0, 1},
-    {"Replace files (1=yes, 0=no)", 15, 0, 1},
+    {"Missing values (0, 1, 2)", 12, 0, 2},
+    {"Keep first 32000 (1=yes)", 13, 0, 1},
+    {"Replace files (1=yes, 0=no)", 14, 0, 1},
+    {"Fill in control.00 (1=yes)", 15, 0, 1},
 }};
 
 bool is_text_field(int field) { return field == FILE_NAME || field == RESPONDENT || field == WEIGHTS; }
@@ -75,6 +82,7 @@ void show_number(int field, int value) {
 }
 
 void show_notes() {
+  print_at(LAYOUT[SAMPLE].row, ENTRY_COLUMN + 6, "respondents; a few hundred are plenty");
   print_at(LAYOUT[MISSING].row, ENTRY_COLUMN + 6, "0 refuse the file, 1 drop respondents,");
   print_at(LAYOUT[MISSING].row + 1, ENTRY_COLUMN + 6, "2 fill with the variable's mean");
 }
@@ -107,9 +115,8 @@ void form_help() {
   hide_cursor();
   print_at(1, 25, "PREPARING A DATA FILE: HELP");
   set_cursor(3, 0);
-  screen_printf("  The survey export is a CSV file with a header row, one row per respondent,\n");
-  screen_printf("  and a comma, semicolon or tab between cells.  Its header names become the\n");
-  screen_printf("  labels.\n\n");
+  screen_printf("  The survey export is a CSV file: a header row, whose names become the labels,\n");
+  screen_printf("  then one row per respondent, a comma, semicolon or tab between cells.\n\n");
   screen_printf("  Name the respondent number column by its header name or its position (1\n");
   screen_printf("  for the first column); left blank, it is the first column.  The numbers\n");
   screen_printf("  must be whole and different for every respondent.\n\n");
@@ -120,8 +127,10 @@ void form_help() {
   screen_printf("  0 refuses the file and names the cell, 1 leaves out every respondent with a\n");
   screen_printf("  missing value, 2 fills it with the mean of the variable's other values.\n\n");
   screen_printf("  The engine takes at most 32000 respondents; a larger file is refused unless\n");
-  screen_printf("  you keep the first 32000.  Existing files of the run are replaced only if\n");
-  screen_printf("  asked.");
+  screen_printf("  you keep the first 32000.  A random sample (the same seed draws the same\n");
+  screen_printf("  one) of a few hundred respondents is plenty to compare solutions quickly.\n");
+  screen_printf("  Existing files are replaced only if asked.  The run's respondents and\n");
+  screen_printf("  variables are written into control.00 unless you answer 0 there.");
   show_instructions("", "Press any key to return to the form.");
   flush_keys();
   get_key();
@@ -154,7 +163,8 @@ Step edit_field(Form& form, int field) {
     return Step::NEXT;
   }
   int& value = form.numbers[static_cast<std::size_t>(field)];
-  const std::int16_t result = edit_number_field(layout.row + 1, ENTRY_COLUMN + 1, 2);
+  const int digits = field == SAMPLE || field == SEED ? NUMBER_FIELD_CELLS : 2;
+  const std::int16_t result = edit_number_field(layout.row + 1, ENTRY_COLUMN + 1, digits);
   hide_cursor();
   if (result == NUMBER_FIELD_ABANDON) leave_to_menu();
   if (result == NUMBER_FIELD_HELP) return Step::HELP;
@@ -226,13 +236,16 @@ std::optional<PrepRequest> request_from(Form& form) {
   request.missing = MISSING_CHOICES[static_cast<std::size_t>(form.numbers[MISSING])];
   request.keep_first = form.numbers[KEEP_FIRST] == 1;
   request.replace = form.numbers[REPLACE] == 1;
+  request.sample = form.numbers[SAMPLE];
+  request.seed = static_cast<std::uint64_t>(form.numbers[SEED]);
   return request;
 }
 
-[[noreturn]] void show_summary(const PrepSummary& summary) {
+[[noreturn]] void show_summary(const PrepSummary& summary, const std::string& control_line) {
   start_screen("PREPARE A DATA FILE");
   int row = 4;
   for (const std::string& line : summary_lines(summary)) print_at(row++, 5, line);
+  if (!control_line.empty()) show_message(row + 1, row + 3, control_line);
   show_instructions("", "Press any key to return to the Main Menu.");
   flush_keys();
   get_key();
@@ -244,6 +257,8 @@ std::optional<PrepRequest> request_from(Form& form) {
 void prepare_data_form() {
   Form form;
   form.numbers[RUN] = 1;
+  form.numbers[SEED] = 1;
+  form.numbers[CONTROL] = 1;
   set_text_field(form.file_name.data(), WIDE_ENTRY, only_csv_file());
   init_screen();
   draw_form(form);
@@ -263,7 +278,16 @@ void prepare_data_form() {
       if (!request) continue;
       show_message(MESSAGE_FIRST_ROW, MESSAGE_LAST_ROW, "Preparing the files...");
       present_screen();
-      show_summary(prepare_data(*request));
+      const PrepSummary summary = prepare_data(*request);
+      std::string control_line;
+      if (form.numbers[CONTROL] == 1) {
+        try {
+          control_line = record_run_in_control(*request, summary);
+        } catch (const PrepError& error) {
+          control_line = error.what();
+        }
+      }
+      show_summary(summary, control_line);
     } catch (const Refusal& refusal) {
       draw_form(form);
       screen_putc('\a');
