@@ -66,8 +66,8 @@ std::vector<std::size_t> report_starts(std::string_view text, int run_number) {
   std::vector<std::size_t> starts{0};
   // The lines of the text with their offsets, and whether each stands at the top of a page.
   struct Line {
-    std::size_t offset;
-    std::string_view text;
+    std::size_t start;     // where the line starts, a form feed before it included
+    std::string_view text;  // the line after any form feed
     bool page_top;
   };
   std::vector<Line> lines;
@@ -75,34 +75,30 @@ std::vector<std::size_t> report_starts(std::string_view text, int run_number) {
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t end = std::min(text.find('\n', pos), text.size());
     std::string_view line = text.substr(pos, end - pos);
-    std::size_t offset = pos;
     // A form feed starts a new page; what follows it on its line is the page's first line.
     while (!line.empty() && line.front() == '\f') {
       line.remove_prefix(1);
-      ++offset;
       page_top = true;
     }
     const bool blank = without_line_end(line).empty();
-    lines.push_back({offset, line, page_top && !blank});
+    lines.push_back({pos, line, page_top && !blank});
     if (!blank) page_top = false;
     pos = end + 1;
   }
+  bool text_since_start = false;  // a heading after nothing but blank lines starts no report
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!is_heading_line(lines[i].text, run_number)) continue;
+    const bool blank = without_line_end(lines[i].text).empty();
+    if (!is_heading_line(lines[i].text, run_number)) {
+      text_since_start = text_since_start || !blank;
+      continue;
+    }
     bool heading = lines[i].page_top;
     for (std::size_t j = i + 1; j < std::min(lines.size(), i + 3) && !heading; ++j) {
       heading = lines[j].text.substr(0, 22) == "Number of observations";
     }
-    if (!heading) continue;
-    // A report starts at its heading or at the page break or blank lines just before it.
-    std::size_t start = lines[i].offset;
-    while (start > 0 && (text[start - 1] == '\f' || text[start - 1] == '\n' || text[start - 1] == '\r')) --start;
-    if (start > 0) {
-      // Keep the previous report's own last line end.
-      const std::size_t line_end = text.find('\n', start);
-      start = line_end == std::string_view::npos ? start : line_end + 1;
-    }
-    if (start > starts.back()) starts.push_back(start);
+    // The blank lines and the page eject before a heading end the report before it.
+    if (heading && text_since_start) starts.push_back(lines[i].start);
+    text_since_start = true;
   }
   return starts;
 }

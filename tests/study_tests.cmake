@@ -1,0 +1,2 @@
+korvan_test(study_flow_test study_flow_test.cpp)
+target_link_libraries(study_flow_test PRIVATE korvan_study korvan_prep)
