@@ -123,7 +123,7 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
     }
     if (!message.empty()) show_message(MESSAGE_FIRST_ROW, MESSAGE_LAST_ROW, message);
     message.clear();
-    show_instructions(std::string(count > 0 ? "Enter views the report   " : "") + "V all reports   W which number of clusters" +
+    show_instructions(std::string(count > 0 ? "Enter view   " : "") + "V all reports   W which number of clusters" +
                           (html ? "   H HTML report" : ""),
                       "Esc returns to the Main Menu   F1 help");
     flush_keys();

@@ -129,8 +129,15 @@ PagedLines paged_lines(std::string_view text) {
     }
   }
   if (!line.empty()) finish_line();
-  while (!paged.page_starts.empty() && paged.page_starts.back() >= static_cast<int>(paged.lines.size()) &&
-         paged.page_starts.size() > 1) {
+  // The page eject that ends a report leaves a last page of blank lines: it is no page to show.
+  while (paged.page_starts.size() > 1) {
+    const auto first = paged.lines.begin() + paged.page_starts.back();
+    if (!std::all_of(first, paged.lines.end(), [](const std::string& blank) {
+          return blank.find_first_not_of(' ') == std::string::npos;
+        })) {
+      break;
+    }
+    paged.lines.erase(first, paged.lines.end());
     paged.page_starts.pop_back();
   }
   return paged;

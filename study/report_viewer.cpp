@@ -108,7 +108,7 @@ class Pager {
           if (search_.empty()) {
             message_ = "Type / and a word to search for first.";
           } else {
-            find_from(top_ + 1);
+            find_from(match_ >= 0 ? match_ + 1 : top_ + 1);
           }
           break;
         case 'g':

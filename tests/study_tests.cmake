@@ -1,2 +1,4 @@
 korvan_test(study_flow_test study_flow_test.cpp)
 target_link_libraries(study_flow_test PRIVATE korvan_study korvan_prep)
+korvan_test(study_screens_test study_screens_test.cpp)
+target_link_libraries(study_screens_test PRIVATE korvan_study_screens)
