@@ -1,6 +1,8 @@
 #include "study/batch_outcome.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -79,6 +81,15 @@ BatchOutcome batch_outcome(const std::vector<ReportFileInfo>& before, int engine
       outcome.reports.push_back({now, now.size > was->second.size ? now.size - was->second.size : now.size});
     }
   }
+
+  // By run, then the engine's reports before the companions': clusout.03, summary.03, tabs.03.
+  const auto rank = [](const std::string& name) {
+    static constexpr std::array<std::string_view, 5> ORDER = {"clusout.", "summary.", "whichk.", "tabs.", "profile."};
+    const auto at = std::find_if(ORDER.begin(), ORDER.end(), [&](std::string_view stem) { return name.rfind(stem, 0) == 0; });
+    return std::pair(report_run_number(name), at - ORDER.begin());
+  };
+  std::sort(outcome.reports.begin(), outcome.reports.end(),
+            [&](const GrownReport& a, const GrownReport& b) { return rank(a.now.name) < rank(b.now.name); });
 
   outcome.runs = control_runs();
   // A run named twice in control.00 runs twice: each time needs a trailer of its own.

@@ -30,7 +30,7 @@ struct BatchOutcome {
   std::vector<int> runs;          // the runs of control.00, in file order
   std::vector<int> completed;     // runs whose main report gained its trailer
   int run_in_hand = 0;            // when stopped: the first run not completed; 0 when none
-  std::vector<GrownReport> reports;  // written or extended in this batch, newest first
+  std::vector<GrownReport> reports;  // written or extended in this batch, by run
 };
 
 // The outcome, from the snapshot taken before the batch and the engine's exit status (0 when the

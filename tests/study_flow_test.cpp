@@ -285,14 +285,15 @@ TEST_F(BatchOutcomeTest, Finished) {
   append("clusout.01", one);
   write_text("clusout.03", three);
   write_text("summary.03", "x");
+  write_text("tabs.02", "another table\r\n");
   const BatchOutcome outcome = batch_outcome(before_, 0);
   EXPECT_EQ(outcome.end, BatchEnd::FINISHED);
   EXPECT_EQ(outcome.completed, (std::vector<int>{1, 3}));
   std::vector<std::string> grown;
   for (const GrownReport& report : outcome.reports) grown.push_back(report.now.name + " " + std::to_string(report.added));
-  std::sort(grown.begin(), grown.end());
   EXPECT_EQ(grown, (std::vector<std::string>{"clusout.01 " + std::to_string(one.size()),
-                                             "clusout.03 " + std::to_string(three.size()), "summary.03 1"}));
+                                             "tabs.02 6", "clusout.03 " + std::to_string(three.size()),
+                                             "summary.03 1"}));
   EXPECT_EQ(outcome_lines(outcome).front(), "The batch has finished. Runs 1 and 3 were completed.");
 }
 
