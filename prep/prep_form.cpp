@@ -26,13 +26,13 @@ constexpr int LABEL_COLUMN = 3;
 constexpr int ENTRY_COLUMN = 34;
 constexpr int WIDE_ENTRY = SCREEN_COLUMNS - 1 - ENTRY_COLUMN;  // the file name and the weights
 constexpr int NAME_ENTRY = 30;                                 // a column's name
+constexpr int SEED_COLUMN = 47;                                // beside the sample's size, on its row
 constexpr int VARIABLES_ROW = 17;
 constexpr int MESSAGE_FIRST_ROW = 19;
 constexpr int MESSAGE_LAST_ROW = 21;
 
 enum Field {
-  FILE_NAME, RUN, RESPONDENT, SAMPLE, SEED, STANDARDIZE, CENTER, WEIGHTS, MISSING, KEEP_FIRST, REPLACE, CONTROL,
-  FIELD_COUNT
+  FILE_NAME, RUN, RESPONDENT, STANDARDIZE, CENTER, WEIGHTS, MISSING, KEEP_FIRST, REPLACE, SAMPLE, SEED, FIELD_COUNT
 };
 
 struct FieldLayout {
@@ -40,21 +40,21 @@ struct FieldLayout {
   int row;
   int lowest;   // number fields only
   int highest;
+  int column;   // of the entry; the label stands before it
 };
 
 constexpr std::array<FieldLayout, FIELD_COUNT> LAYOUT = {{
-    {"Survey export (CSV file)", 4, 0, 0},
-    {"Run number (1 - 20)", 5, 1, MAX_RUNS},
-    {"Respondent number column", 6, 0, 0},
-    {"Random sample (0 = all)", 7, 0, MAX_RESPONDENTS},
-    {"Sample seed", 8, 0, 32767},
-    {"Standardize (1=yes, 0=no)", 9, 0, 1},
-    {"Center (1=yes, 0=no)", 10, 0, 1},
-    {"Weights (blank: none)", 11, 0, 0},
-    {"Missing values (0, 1, 2)", 12, 0, 2},
-    {"Keep first 32000 (1=yes)", 13, 0, 1},
-    {"Replace files (1=yes, 0=no)", 14, 0, 1},
-    {"Fill in control.00 (1=yes)", 15, 0, 1},
+    {"Survey export (CSV file)", 4, 0, 0, ENTRY_COLUMN},
+    {"Run number (1 - 20)", 6, 1, MAX_RUNS, ENTRY_COLUMN},
+    {"Respondent number column", 7, 0, 0, ENTRY_COLUMN},
+    {"Standardize (1=yes, 0=no)", 9, 0, 1, ENTRY_COLUMN},
+    {"Center (1=yes, 0=no)", 10, 0, 1, ENTRY_COLUMN},
+    {"Weights (blank: none)", 11, 0, 0, ENTRY_COLUMN},
+    {"Missing values (0, 1, 2)", 13, 0, 2, ENTRY_COLUMN},
+    {"Keep first 32000 (1=yes)", 14, 0, 1, ENTRY_COLUMN},
+    {"Replace files (1=yes, 0=no)", 15, 0, 1, ENTRY_COLUMN},
+    {"Random sample (0 = all)", 16, 0, MAX_RESPONDENTS, ENTRY_COLUMN},
+    {"seed", 16, 0, 32767, SEED_COLUMN},
 }};
 
 bool is_text_field(int field) { return field == FILE_NAME || field == RESPONDENT || field == WEIGHTS; }
@@ -77,12 +77,12 @@ struct Form {
 };
 
 void show_number(int field, int value) {
-  set_cursor(LAYOUT[static_cast<std::size_t>(field)].row, ENTRY_COLUMN);
+  set_cursor(LAYOUT[static_cast<std::size_t>(field)].row, LAYOUT[static_cast<std::size_t>(field)].column);
   screen_printf("%-5d", value);
 }
 
 void show_notes() {
-  print_at(LAYOUT[SAMPLE].row, ENTRY_COLUMN + 6, "respondents; a few hundred are plenty");
+  print_at(LAYOUT[SAMPLE].row, SEED_COLUMN + 6, "(a few hundred do)");
   print_at(LAYOUT[MISSING].row, ENTRY_COLUMN + 6, "0 refuse the file, 1 drop respondents,");
   print_at(LAYOUT[MISSING].row + 1, ENTRY_COLUMN + 6, "2 fill with the variable's mean");
 }
@@ -97,7 +97,11 @@ void draw_form(Form& form) {
   start_screen("PREPARE A DATA FILE");
   for (int field = 0; field < FIELD_COUNT; ++field) {
     const FieldLayout& layout = LAYOUT[static_cast<std::size_t>(field)];
-    print_at(layout.row, LABEL_COLUMN, string_printf("%-29s:", layout.label));
+    if (layout.column == ENTRY_COLUMN) {
+      print_at(layout.row, LABEL_COLUMN, string_printf("%-29s:", layout.label));
+    } else {
+      print_at(layout.row, layout.column - 7, string_printf("%5s:", layout.label));
+    }
     if (is_text_field(field)) {
       print_at(layout.row, ENTRY_COLUMN, printable(form.text_of(field), form.width_of(field)));
     } else {
@@ -130,7 +134,7 @@ void form_help() {
   screen_printf("  you keep the first 32000.  A random sample (the same seed draws the same\n");
   screen_printf("  one) of a few hundred respondents is plenty to compare solutions quickly.\n");
   screen_printf("  Existing files are replaced only if asked.  The run's respondents and\n");
-  screen_printf("  variables are written into control.00 unless you answer 0 there.");
+  screen_printf("  variables are filled in in control.00, ready for option 4.");
   show_instructions("", "Press any key to return to the form.");
   flush_keys();
   get_key();
@@ -164,7 +168,7 @@ Step edit_field(Form& form, int field) {
   }
   int& value = form.numbers[static_cast<std::size_t>(field)];
   const int digits = field == SAMPLE || field == SEED ? NUMBER_FIELD_CELLS : 2;
-  const std::int16_t result = edit_number_field(layout.row + 1, ENTRY_COLUMN + 1, digits);
+  const std::int16_t result = edit_number_field(layout.row + 1, layout.column + 1, digits);
   hide_cursor();
   if (result == NUMBER_FIELD_ABANDON) leave_to_menu();
   if (result == NUMBER_FIELD_HELP) return Step::HELP;
@@ -258,7 +262,6 @@ void prepare_data_form() {
   Form form;
   form.numbers[RUN] = 1;
   form.numbers[SEED] = 1;
-  form.numbers[CONTROL] = 1;
   set_text_field(form.file_name.data(), WIDE_ENTRY, only_csv_file());
   init_screen();
   draw_form(form);
@@ -280,12 +283,10 @@ void prepare_data_form() {
       present_screen();
       const PrepSummary summary = prepare_data(*request);
       std::string control_line;
-      if (form.numbers[CONTROL] == 1) {
-        try {
-          control_line = record_run_in_control(*request, summary);
-        } catch (const PrepError& error) {
-          control_line = error.what();
-        }
+      try {
+        control_line = record_run_in_control(*request, summary);
+      } catch (const PrepError& error) {
+        control_line = error.what();
       }
       show_summary(summary, control_line);
     } catch (const Refusal& refusal) {
