@@ -78,7 +78,11 @@ run_batch() {
   fi
   if [[ -x $here/clusview ]]; then
     snapshot=$(mktemp "${TMPDIR:-/tmp}/korvan-batch.XXXXXX") || snapshot=""
-    [[ -n $snapshot ]] && "$here/clusview" --snapshot "$snapshot"
+    # Without the sizes from before, every report would look new: then no screen after.
+    if [[ -n $snapshot ]] && ! "$here/clusview" --snapshot "$snapshot"; then
+      rm -f "$snapshot"
+      snapshot=""
+    fi
   fi
   "$engine"
   status=$?
