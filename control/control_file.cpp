@@ -220,7 +220,9 @@ SaveOutcome replace_unless_busy(const char* path, const std::string& contents) {
 
 }  // namespace
 
-SaveOutcome save_control_file(const RunTable& table) {
+namespace {
+
+std::string table_text(const RunTable& table) {
   std::string contents;
   for (const RunControl& run : table) {
     // A title of white space alone would be skipped as a blank line by the loader, which would
@@ -229,7 +231,42 @@ SaveOutcome save_control_file(const RunTable& table) {
     if (untitled || run.run_number == 0) continue;
     contents += format_run_lines(run);
   }
-  return replace_unless_busy(CONTROL_FILE_NAME, contents);
+  return contents;
+}
+
+// A title the file can hold: printable characters only, at most MAX_TITLE_LENGTH of them, and
+// never white space alone (which the writer would drop as untitled).
+std::string storable_title(const std::string& wanted, int run_number) {
+  std::string title;
+  for (const char c : wanted) {
+    if (title.size() == static_cast<std::size_t>(MAX_TITLE_LENGTH)) break;
+    title.push_back(c >= 32 && c <= 126 ? c : '?');
+  }
+  if (std::all_of(title.begin(), title.end(), is_blank_or_line_end)) title = "Run " + std::to_string(run_number);
+  return title;
+}
+
+}  // namespace
+
+SaveOutcome save_control_file(const RunTable& table) { return replace_unless_busy(CONTROL_FILE_NAME, table_text(table)); }
+
+SaveOutcome set_run_counts(int run_number, std::int16_t respondents, std::int16_t variables, const std::string& title) {
+  if (run_number < 1 || run_number > MAX_RUNS) return {false, "no run " + std::to_string(run_number)};
+  // Read and written under one hold of the lock, so that no other writer's change is lost.
+  const FolderLock folder_lock = FolderLock::try_lock();
+  if (folder_lock.busy()) return {false, "a batch is running in this folder"};
+  RunTable table;
+  load_control_file(table);
+  RunControl& run = table[static_cast<std::size_t>(run_number - 1)];
+  if (run.run_number == 0 || std::all_of(run.title.begin(), run.title.end(), is_blank_or_line_end)) {
+    const std::int16_t color = read_screen_color();
+    run = new_run_defaults(static_cast<std::int16_t>(run_number), usable_color(color) ? color : DEFAULT_SCREEN_COLOR);
+    run.title = storable_title(title, run_number);
+  }
+  run.respondents = respondents;
+  run.variables = variables;
+  if (replace_file_contents(CONTROL_FILE_NAME, table_text(table))) return {};
+  return {false, std::strerror(errno)};
 }
 
 SaveOutcome save_color_file(std::int16_t color) { return replace_unless_busy(COLOR_FILE_NAME, color_file_text(color)); }

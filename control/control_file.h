@@ -28,6 +28,12 @@ struct SaveOutcome {
 
 // Replaces "control.00" with the table's runs in ascending run number, under the folder lock.
 [[nodiscard]] SaveOutcome save_control_file(const RunTable& table);
+// Sets one run's respondents and variables in "control.00", read and replaced whole under the
+// folder lock: a run already there keeps its title and every other value; a missing run (or a
+// missing file) gets a new run's values in the file's screen colour and `title` (cut to
+// MAX_TITLE_LENGTH printable characters), for the data preparation to fill in a run it made.
+[[nodiscard]] SaveOutcome set_run_counts(int run_number, std::int16_t respondents, std::int16_t variables,
+                                         const std::string& title);
 // Replaces "colrfile" with the colour in decimal, under the folder lock.
 [[nodiscard]] SaveOutcome save_color_file(std::int16_t color);
 

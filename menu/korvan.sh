@@ -6,8 +6,10 @@ set -u
 
 here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 
-# The menu's exit statuses: 1 to 6 for its options, 99 for End.
+# The menu's exit statuses: 1 to 6 for its options, 50 for V (the report viewer), 99 for End.
 QUIT=99
+VIEW_REPORTS=50
+RUN_BATCH=4
 
 # Program and title of each option; option 2, 3, 5 and 6 belong to companion programs that
 # may not be installed.
@@ -54,6 +56,44 @@ explain() {
   fi
 }
 
+explain_missing_viewer() {
+  clear_terminal
+  printf '\n\n  KORVAN cannot show the reports: the program "clusview" is missing from\n\n'
+  printf '    %s\n\n\n' "$here"
+  printf '  Press any key to return to the Main Menu.'
+  if [[ -t 0 ]]; then
+    read -rsn1 _
+    while read -rsn16 -t 0.05 _; do :; done
+  fi
+}
+
+# Option 4: the batch checked first (a batch that would stop is shown, to run anyway or go
+# back), the reports' sizes noted, the engine run, and then the screen of what it did.
+run_batch() {
+  local engine=$1 status snapshot=""
+  if [[ -x $here/cluscheck ]]; then
+    "$here/cluscheck" --screen
+    # 1: the user went back to the menu; any other failure of the check leaves the choice to run.
+    [[ $? -eq 1 ]] && return
+  fi
+  if [[ -x $here/clusview ]]; then
+    snapshot=$(mktemp "${TMPDIR:-/tmp}/korvan-batch.XXXXXX") || snapshot=""
+    # Without the sizes from before, every report would look new: then no screen after.
+    if [[ -n $snapshot ]] && ! "$here/clusview" --snapshot "$snapshot"; then
+      rm -f "$snapshot"
+      snapshot=""
+    fi
+  fi
+  "$engine"
+  status=$?
+  if [[ $status -eq 126 || $status -eq 127 ]]; then
+    explain "$RUN_BATCH" clusrun "it could not be started"
+  elif [[ -n $snapshot ]]; then
+    "$here/clusview" --after-batch "$snapshot" --status "$status"
+  fi
+  [[ -n $snapshot ]] && rm -f "$snapshot"
+}
+
 if [[ ! -x $here/clusmenu ]]; then
   echo "korvan: the main menu program is missing from $here" >&2
   exit 127
@@ -64,6 +104,14 @@ while :; do
   choice=$?
   if [[ $choice -eq $QUIT ]]; then
     exit 0
+  fi
+  if [[ $choice -eq $VIEW_REPORTS ]]; then
+    if [[ -x $here/clusview ]]; then
+      "$here/clusview"
+    else
+      explain_missing_viewer
+    fi
+    continue
   fi
   if [[ $choice -lt 1 || $choice -gt 6 ]]; then
     # No terminal, a failure or a signal: starting the menu again would only repeat it.
@@ -77,6 +125,10 @@ while :; do
   fi
   if [[ ! -f $path || ! -x $path ]]; then
     explain "$choice" "$program" "it cannot be executed"
+    continue
+  fi
+  if [[ $choice -eq $RUN_BATCH ]]; then
+    run_batch "$path"
     continue
   fi
   # No arguments: the programs reset the screen when they end, ready for the menu.

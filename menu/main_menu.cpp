@@ -51,6 +51,10 @@ void main_menu() {
         menu_help();
         break;
       }
+      if (key == 'v' || key == 'V') {
+        flush_keys();
+        end_program(MENU_VIEW_REPORTS);
+      }
       const int option = key - '0';
       if (option >= MENU_OPTION_FIRST && option <= MENU_OPTION_LAST) {
         // The menu stays up while the launcher starts the option's program.

@@ -23,7 +23,8 @@ int run_command_line(int argc, char** argv) {
   app.footer(
       "Columns are named by their header name or their 1-based position; a range such as q1-q12 or\n"
       "3-14 takes every column from the first to the last in file order. Labels are made from the\n"
-      "header names. Centering or standardizing comes first, weighting last.");
+      "header names. Centering or standardizing comes first, weighting last. A run's respondents value\n"
+      "in control.00 takes the first N records of the data file; --sample takes a random sample.");
   PrepRequest request;
   std::string run_text;
   app.add_option("file", request.csv_path, "The survey export")->required()->type_name("CSV_FILE");
@@ -48,13 +49,25 @@ int run_command_line(int argc, char** argv) {
   app.add_flag("--keep-first", request.keep_first,
                "Keep the first " + std::to_string(MAX_RESPONDENTS) + " respondents of a larger file");
   app.add_flag("--replace", request.replace, "Replace the run's existing data and labels files");
+  app.add_option("--sample", request.sample,
+                 "Write a random sample of N respondents instead of them all (a few hundred are\n"
+                 "plenty to compare solutions quickly); the same seed draws the same sample")
+      ->check(CLI::Range(1, MAX_RESPONDENTS))
+      ->type_name("N");
+  app.add_option("--seed", request.seed, "The sample's seed (default 1)")->type_name("S");
+  bool no_control = false;
+  app.add_flag("--no-control", no_control,
+               "Leave control.00 alone; otherwise run NN's respondents and variables are written\n"
+               "there (a new run gets the defaults and the export's file name as its title)");
 
   if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
   request.run_number = *run_number_of(run_text);
   for (char& c : missing_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   request.missing = missing_choices.at(missing_text);
   try {
-    for (const std::string& line : summary_lines(prepare_data(request))) print_output(line + "\n");
+    const PrepSummary summary = prepare_data(request);
+    for (const std::string& line : summary_lines(summary)) print_output(line + "\n");
+    if (!no_control) print_output(record_run_in_control(request, summary) + "\n");
   } catch (const PrepError& error) {
     return refused("clusprep", error);
   }

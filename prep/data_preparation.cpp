@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "control/control_file.h"
 #include "control/run_control.h"
 #include "engine/data_file.h"
 #include "engine/engine_limits.h"
@@ -13,6 +14,7 @@
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/prepared_files.h"
+#include "prep/respondent_sample.h"
 
 namespace korvan {
 
@@ -66,8 +68,19 @@ PrepSummary prepare_data(const PrepRequest& request) {
   const std::vector<int> columns = select_columns(header.names, request.variables, respondent_column, MAX_VARIABLES);
   check_weights(request.preprocessing.weights, static_cast<int>(columns.size()));
 
-  RespondentTable table = read_respondents(
-      {request.csv_path, respondent_column, columns, request.missing, MAX_RESPONDENTS, request.keep_first});
+  if (request.sample < 0 || request.sample > MAX_RESPONDENTS) {
+    throw PrepError("The sample must be from 1 to " + std::to_string(MAX_RESPONDENTS) + " respondents.");
+  }
+  // A sample is drawn from every respondent of the file, however many: only the sample must fit.
+  const int most = request.sample > 0 ? std::numeric_limits<int>::max() : MAX_RESPONDENTS;
+  RespondentTable table =
+      read_respondents({request.csv_path, respondent_column, columns, request.missing, most, request.keep_first});
+  PrepSummary summary;
+  if (request.sample > 0 && table.respondent_numbers.size() > static_cast<std::size_t>(request.sample)) {
+    summary.sampled_from = static_cast<long>(table.respondent_numbers.size());
+    summary.seed = request.seed;
+    keep_sample(table, static_cast<std::size_t>(request.sample), request.seed);
+  }
   std::vector<std::string> titles;
   std::vector<std::string> labels;
   int numbered_labels = 0;
@@ -77,7 +90,6 @@ PrepSummary prepare_data(const PrepRequest& request) {
     numbered_labels += label_of_name(name, LABEL_WIDTH) ? 0 : 1;
     labels.push_back(label_from_name(name, static_cast<int>(v) + 1, LABEL_WIDTH));
   }
-  PrepSummary summary;
   summary.numbered_labels = numbered_labels;
   if (request.missing == MissingValues::FILL_WITH_MEAN) summary.filled = fill_with_means(table.values, titles);
   preprocess(table.values, request.preprocessing, titles);
@@ -103,6 +115,19 @@ PrepSummary prepare_data(const PrepRequest& request) {
   return summary;
 }
 
+std::string record_run_in_control(const PrepRequest& request, const PrepSummary& summary) {
+  const std::size_t slash = request.csv_path.rfind('/');
+  const std::string export_name = slash == std::string::npos ? request.csv_path : request.csv_path.substr(slash + 1);
+  const SaveOutcome saved = set_run_counts(request.run_number, static_cast<std::int16_t>(summary.respondents),
+                                           static_cast<std::int16_t>(summary.variables), export_name);
+  if (!saved.saved) {
+    throw PrepError(summary.data_file + " and " + summary.labels_file + " are written, but " + CONTROL_FILE_NAME +
+                    " is not changed: " + saved.reason + ".");
+  }
+  return std::string(CONTROL_FILE_NAME) + ": run " + std::to_string(request.run_number) + " now has " +
+         count_of(summary.respondents, "respondent") + " and " + count_of(summary.variables, "variable");
+}
+
 std::vector<std::string> summary_lines(const PrepSummary& summary) {
   std::vector<std::string> lines;
   lines.push_back("Wrote " + summary.data_file + ": " + count_of(summary.respondents, "respondent") + ", " +
@@ -124,6 +149,10 @@ std::vector<std::string> summary_lines(const PrepSummary& summary) {
   if (summary.filled > 0) {
     lines.push_back("Filled " + count_of(summary.filled, "missing value") +
                     " with the variable's mean.");
+  }
+  if (summary.sampled_from > 0) {
+    lines.push_back("Drew a random sample of " + std::to_string(summary.respondents) + " of the " +
+                    std::to_string(summary.sampled_from) + " respondents (seed " + std::to_string(summary.seed) + ").");
   }
   if (summary.left_out > 0) {
     lines.push_back("Kept the first " + count_of(summary.respondents, "respondent") + "; left out the " +

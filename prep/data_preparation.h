@@ -2,6 +2,7 @@
 // command line and the form of clusprep take.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct PrepRequest {
   MissingValues missing = MissingValues::REFUSE;
   bool keep_first = false;  // more respondents than the engine takes: keep the first ones
   bool replace = false;     // replace a run's existing files
+  int sample = 0;           // above 0: a random sample of this many respondents
+  std::uint64_t seed = 1;   // the sample's seed: the same seed draws the same sample
 };
 
 struct PrepSummary {
@@ -29,6 +32,8 @@ struct PrepSummary {
   int dropped = 0;    // respondents left out for a missing value
   int filled = 0;     // missing values filled with their variable's mean
   long left_out = 0;  // respondents after the first ones kept
+  long sampled_from = 0;  // respondents the sample was drawn from; 0 without a sample
+  std::uint64_t seed = 0;
   int numbered_labels = 0;  // header names with no letter or digit, labelled "Variable n"
   bool standardized = false;
   bool centered = false;
@@ -38,6 +43,11 @@ struct PrepSummary {
 // Reads, checks, preprocesses and writes. Throws PrepError, having written nothing, for any fault
 // of the request or the export.
 PrepSummary prepare_data(const PrepRequest& request);
+
+// Writes the run's respondents and variables into "control.00"; a run not yet there is added
+// with a new run's values and the export's file name as its title. Returns the line that says
+// so; throws PrepError, the files written, when "control.00" cannot be changed.
+std::string record_run_in_control(const PrepRequest& request, const PrepSummary& summary);
 
 // What a preparation did, in lines of at most 70 characters for the screen and the terminal.
 std::vector<std::string> summary_lines(const PrepSummary& summary);

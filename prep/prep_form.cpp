@@ -10,6 +10,7 @@
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "control/run_control.h"
+#include "engine/engine_limits.h"
 #include "prep/column_picker.h"
 #include "prep/column_selection.h"
 #include "prep/csv_reader.h"
@@ -26,29 +27,35 @@ constexpr int LABEL_COLUMN = 3;
 constexpr int ENTRY_COLUMN = 34;
 constexpr int WIDE_ENTRY = SCREEN_COLUMNS - 1 - ENTRY_COLUMN;  // the file name and the weights
 constexpr int NAME_ENTRY = 30;                                 // a column's name
+constexpr int SEED_COLUMN = 47;                                // beside the sample's size, on its row
 constexpr int VARIABLES_ROW = 17;
 constexpr int MESSAGE_FIRST_ROW = 19;
 constexpr int MESSAGE_LAST_ROW = 21;
 
-enum Field { FILE_NAME, RUN, RESPONDENT, STANDARDIZE, CENTER, WEIGHTS, MISSING, KEEP_FIRST, REPLACE, FIELD_COUNT };
+enum Field {
+  FILE_NAME, RUN, RESPONDENT, STANDARDIZE, CENTER, WEIGHTS, MISSING, KEEP_FIRST, REPLACE, SAMPLE, SEED, FIELD_COUNT
+};
 
 struct FieldLayout {
   const char* label;
   int row;
   int lowest;   // number fields only
   int highest;
+  int column;   // of the entry; the label stands before it
 };
 
 constexpr std::array<FieldLayout, FIELD_COUNT> LAYOUT = {{
-    {"Survey export (CSV file)", 4, 0, 0},
-    {"Run number (1 - 20)", 6, 1, MAX_RUNS},
-    {"Respondent number column", 7, 0, 0},
-    {"Standardize (1=yes, 0=no)", 9, 0, 1},
-    {"Center (1=yes, 0=no)", 10, 0, 1},
-    {"Weights (blank: none)", 11, 0, 0},
-    {"Missing values (0, 1, 2)", 13, 0, 2},
-    {"Keep first 32000 (1=yes)", 14, 0, 1},
-    {"Replace files (1=yes, 0=no)", 15, 0, 1},
+    {"Survey export (CSV file)", 4, 0, 0, ENTRY_COLUMN},
+    {"Run number (1 - 20)", 6, 1, MAX_RUNS, ENTRY_COLUMN},
+    {"Respondent number column", 7, 0, 0, ENTRY_COLUMN},
+    {"Standardize (1=yes, 0=no)", 9, 0, 1, ENTRY_COLUMN},
+    {"Center (1=yes, 0=no)", 10, 0, 1, ENTRY_COLUMN},
+    {"Weights (blank: none)", 11, 0, 0, ENTRY_COLUMN},
+    {"Missing values (0, 1, 2)", 13, 0, 2, ENTRY_COLUMN},
+    {"Keep first 32000 (1=yes)", 14, 0, 1, ENTRY_COLUMN},
+    {"Replace files (1=yes, 0=no)", 15, 0, 1, ENTRY_COLUMN},
+    {"Random sample (0 = all)", 16, 0, MAX_RESPONDENTS, ENTRY_COLUMN},
+    {"seed", 16, 0, 32767, SEED_COLUMN},
 }};
 
 bool is_text_field(int field) { return field == FILE_NAME || field == RESPONDENT || field == WEIGHTS; }
@@ -71,11 +78,12 @@ struct Form {
 };
 
 void show_number(int field, int value) {
-  set_cursor(LAYOUT[static_cast<std::size_t>(field)].row, ENTRY_COLUMN);
+  set_cursor(LAYOUT[static_cast<std::size_t>(field)].row, LAYOUT[static_cast<std::size_t>(field)].column);
   screen_printf("%-5d", value);
 }
 
 void show_notes() {
+  print_at(LAYOUT[SAMPLE].row, SEED_COLUMN + 6, "(a few hundred do)");
   print_at(LAYOUT[MISSING].row, ENTRY_COLUMN + 6, "0 refuse the file, 1 drop respondents,");
   print_at(LAYOUT[MISSING].row + 1, ENTRY_COLUMN + 6, "2 fill with the variable's mean");
 }
@@ -90,7 +98,11 @@ void draw_form(Form& form) {
   start_screen("PREPARE A DATA FILE");
   for (int field = 0; field < FIELD_COUNT; ++field) {
     const FieldLayout& layout = LAYOUT[static_cast<std::size_t>(field)];
-    print_at(layout.row, LABEL_COLUMN, string_printf("%-29s:", layout.label));
+    if (layout.column == ENTRY_COLUMN) {
+      print_at(layout.row, LABEL_COLUMN, string_printf("%-29s:", layout.label));
+    } else {
+      print_at(layout.row, layout.column - 7, string_printf("%5s:", layout.label));
+    }
     if (is_text_field(field)) {
       print_at(layout.row, ENTRY_COLUMN, printable(form.text_of(field), form.width_of(field)));
     } else {
@@ -108,9 +120,8 @@ void form_help() {
   hide_cursor();
   print_at(1, 25, "PREPARING A DATA FILE: HELP");
   set_cursor(3, 0);
-  screen_printf("  The survey export is a CSV file with a header row, one row per respondent,\n");
-  screen_printf("  and a comma, semicolon or tab between cells.  Its header names become the\n");
-  screen_printf("  labels.\n\n");
+  screen_printf("  The survey export is a CSV file: a header row, whose names become the labels,\n");
+  screen_printf("  then one row per respondent, a comma, semicolon or tab between cells.\n\n");
   screen_printf("  Name the respondent number column by its header name or its position (1\n");
   screen_printf("  for the first column); left blank, it is the first column.  The numbers\n");
   screen_printf("  must be whole and different for every respondent.\n\n");
@@ -121,8 +132,10 @@ void form_help() {
   screen_printf("  0 refuses the file and names the cell, 1 leaves out every respondent with a\n");
   screen_printf("  missing value, 2 fills it with the mean of the variable's other values.\n\n");
   screen_printf("  The engine takes at most 32000 respondents; a larger file is refused unless\n");
-  screen_printf("  you keep the first 32000.  Existing files of the run are replaced only if\n");
-  screen_printf("  asked.  END goes on to the variables; ESC leaves the form for the Main Menu.");
+  screen_printf("  you keep the first 32000.  A random sample of a few hundred respondents (the\n");
+  screen_printf("  same seed draws the same one) is plenty to compare solutions quickly.\n");
+  screen_printf("  Files are replaced only if asked; the run's counts are set in control.00.\n");
+  screen_printf("  END goes on to the variables; ESC leaves the form for the Main Menu.");
   show_instructions("", "Press any key to return to the form.");
   flush_keys();
   get_key();
@@ -156,7 +169,8 @@ Step edit_field(Form& form, int field) {
     return Step::NEXT;
   }
   int& value = form.numbers[static_cast<std::size_t>(field)];
-  const std::int16_t result = edit_form_number_field(layout.row + 1, ENTRY_COLUMN + 1, 2);
+  const int digits = field == SAMPLE || field == SEED ? NUMBER_FIELD_CELLS : 2;
+  const std::int16_t result = edit_form_number_field(layout.row + 1, layout.column + 1, digits);
   hide_cursor();
   if (result == FIELD_LEAVE || result == NUMBER_FIELD_ABANDON) return Step::LEAVE;
   if (result == NUMBER_FIELD_HELP) return Step::HELP;
@@ -228,13 +242,16 @@ std::optional<PrepRequest> request_from(Form& form) {
   request.missing = MISSING_CHOICES[static_cast<std::size_t>(form.numbers[MISSING])];
   request.keep_first = form.numbers[KEEP_FIRST] == 1;
   request.replace = form.numbers[REPLACE] == 1;
+  request.sample = form.numbers[SAMPLE];
+  request.seed = static_cast<std::uint64_t>(form.numbers[SEED]);
   return request;
 }
 
-[[noreturn]] void show_summary(const PrepSummary& summary) {
+[[noreturn]] void show_summary(const PrepSummary& summary, const std::string& control_line) {
   start_screen("PREPARE A DATA FILE");
   int row = 4;
   for (const std::string& line : summary_lines(summary)) print_at(row++, 5, line);
+  if (!control_line.empty()) show_message(row + 1, row + 3, control_line);
   show_instructions("", "Press any key to return to the Main Menu, or F1 for help.");
   flush_keys();
   get_key_with_help([] {
@@ -255,6 +272,7 @@ std::optional<PrepRequest> request_from(Form& form) {
 void prepare_data_form() {
   Form form;
   form.numbers[RUN] = 1;
+  form.numbers[SEED] = 1;
   set_text_field(form.file_name.data(), WIDE_ENTRY, only_csv_file());
   init_screen();
   draw_form(form);
@@ -274,7 +292,14 @@ void prepare_data_form() {
       if (!request) continue;
       show_message(MESSAGE_FIRST_ROW, MESSAGE_LAST_ROW, "Preparing the files...");
       present_screen();
-      show_summary(prepare_data(*request));
+      const PrepSummary summary = prepare_data(*request);
+      std::string control_line;
+      try {
+        control_line = record_run_in_control(*request, summary);
+      } catch (const PrepError& error) {
+        control_line = error.what();
+      }
+      show_summary(summary, control_line);
     } catch (const Refusal& refusal) {
       draw_form(form);
       screen_putc('\a');

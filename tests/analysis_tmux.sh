@@ -147,7 +147,9 @@ field() {
 wait_for "Version 2.0"
 # Option 4 runs the batch; the menu comes back when it is done.
 tm send-keys -t k 4
-wait_for_screen within 120 exists "$data/summary.02" exists "$data/respid.02" has "Version 2.0"
+wait_for_screen within 120 exists "$data/summary.02" exists "$data/respid.02" has "THE BATCH HAS FINISHED"
+tm send-keys -t k Escape
+wait_for_screen has "Version 2.0"
 
 # Option 6: run 2's solutions of 3 and 6 clusters against each other.
 tm send-keys -t k 6

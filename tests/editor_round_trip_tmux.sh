@@ -124,7 +124,9 @@ wait_for_screen has "Version 2.0" lacks "to REVIEW, SET, or CHANGE values" colou
 
 # Option 4 runs the batch; the menu comes back when it is done.
 tm send-keys -t k 4
-wait_for_screen within 120 exists "$data/summary.02" has "Version 2.0" stop-on "Press any key to continue."
+wait_for_screen within 120 exists "$data/summary.02" has "THE BATCH HAS FINISHED" stop-on "Press any key to continue."
+tm send-keys -t k Escape
+wait_for_screen has "Version 2.0"
 
 python3 - "$data" <<'PY' || fail "the reports are incomplete"
 import re, sys

@@ -110,7 +110,7 @@ expect_menu() {
     at 15 23 "4  to run cluster analysis"
     at 19 23 "6  to tabulate solutions vs. each other"
     at 21 22 "F1 for Help, or END to quit."
-    at 24 0 " Press 1 to 6 to choose an option"
+    at 24 0 " Press 1 to 6 for an option"
     pane '#{alternate_on}' 0
     pane '#{cursor_flag}' 0
   )

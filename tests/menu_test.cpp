@@ -126,6 +126,16 @@ TEST_F(MenuTest, OtherKeysChangeNothing) {
   EXPECT_EQ(keys().log().video_resets, 0);
 }
 
+TEST_F(MenuTest, VAsksForTheReportViewerAndLeavesTheMenuUp) {
+  for (const std::uint16_t key : {std::uint16_t{'v'}, std::uint16_t{'V'}}) {
+    SCOPED_TRACE(key);
+    keys().press(key);
+    EXPECT_EQ(ending_status([] { main_menu(); }), MENU_VIEW_REPORTS);
+    expect_screen(console_state(), menu_rows(), DEFAULT_SCREEN_COLOR);
+    EXPECT_EQ(keys().log().video_resets, 0);
+  }
+}
+
 TEST_F(MenuTest, HelpThenAnyKeyRedrawsTheWholeMenu) {
   // End and F1 on the help screen return to the menu like any other key.
   for (std::uint16_t key : {KEY_F1, std::uint16_t{'x'}, KEY_F1, KEY_END, KEY_F1, KEY_F1, std::uint16_t{'6'}}) {

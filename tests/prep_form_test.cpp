@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "control/control_file.h"
 #include "engine/data_file.h"
 #include "prep/prep_form.h"
 #include "prep_test_support.h"
@@ -62,6 +63,28 @@ TEST_F(PrepForm, FromTheFormThroughThePickerToTheSummary) {
   EXPECT_EQ(values[1], -1.0F);
 }
 
+TEST_F(PrepForm, ASampleFromTheFormAndTheRunFilledInInControl) {
+  std::string survey = "id,q1\n";
+  for (int r = 1; r <= 12; ++r) survey += std::to_string(r) + "," + std::to_string(r % 4) + "\n";
+  write_text("survey.csv", survey);
+  press({KEY_ENTER, '3', KEY_ENTER});
+  type("id");
+  press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});  // on to the sample
+  press({'5', KEY_ENTER, '7', KEY_ENTER, KEY_END});
+  press({KEY_DOWN, ' ', KEY_END, 'x'});
+  EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
+  EXPECT_EQ(trimmed_row(screens().front(), 16, 3),
+            "Random sample (0 = all)      : 0      seed: 1     (a few hundred do)");
+  const ScreenState& summary = screen_showing("Press any key to return to the Main Menu.");
+  EXPECT_EQ(trimmed_row(summary, 7, 5), "Drew a random sample of 5 of the 12 respondents (seed 7).");
+  EXPECT_EQ(trimmed_row(summary, 9, 3), "control.00: run 3 now has 5 respondents and 1 variable");
+  RunTable table;
+  load_control_file(table);
+  EXPECT_EQ(table[2].title, "survey.csv");
+  EXPECT_EQ(table[2].respondents, 5);
+  EXPECT_EQ(table[2].variables, 1);
+}
+
 TEST_F(PrepForm, PickerScrollsRefusesTheRespondentColumnAndKeepsTheChoice) {
   std::string header = "id";
   std::string row = "1";
@@ -119,8 +142,9 @@ TEST_F(PrepForm, HelpAndBackToTheForm) {
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
   const auto& waits = screens();
   EXPECT_EQ(trimmed_row(waits[1], 1, 25), "PREPARING A DATA FILE: HELP");
-  EXPECT_EQ(trimmed_row(waits[1], 3), "  The survey export is a CSV file with a header row, one row per respondent,");
-  EXPECT_EQ(trimmed_row(waits[1], 21), "  asked.  END goes on to the variables; ESC leaves the form for the Main Menu.");
+  EXPECT_EQ(trimmed_row(waits[1], 3), "  The survey export is a CSV file: a header row, whose names become the labels,");
+  EXPECT_EQ(trimmed_row(waits[1], 19), "  you keep the first 32000.  A random sample of a few hundred respondents (the");
+  EXPECT_EQ(trimmed_row(waits[1], 22), "  END goes on to the variables; ESC leaves the form for the Main Menu.");
   EXPECT_EQ(trimmed_row(waits[1], 24, 1), "Press any key to return to the form.");
   EXPECT_EQ(trimmed_row(waits[2], 1, 30), "PREPARE A DATA FILE");
 }

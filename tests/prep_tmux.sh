@@ -50,7 +50,8 @@ expect_status 0 "dropping, centering and weighting"
 [ "$out" = "Wrote clusdat.05: 2 respondents, 2 variables.
 Preprocessing: centered, weighted.
 Wrote labels.05: 2 labels, from the column names.
-Left out 1 respondent with a missing value." ] || fail "the summary of run 5: $out"
+Left out 1 respondent with a missing value.
+control.00: run 5 now has 2 respondents and 2 variables" ] || fail "the summary of run 5: $out"
 values=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(); print(struct.unpack("<4h", d[:8]), [struct.unpack("<i2f", d[8+12*r:20+12*r]) for r in range(2)], len(d))' clusdat.05)
 [ "$values" = "(0, 1, 1, 2) [(1, -4.0, -1.0), (3, 4.0, 1.0)] 32" ] || fail "clusdat.05 reads $values"
 run "$bin/clusprep" -r 6 -i id -v x,y --missing MEAN small.csv
@@ -64,7 +65,8 @@ expect_status 0 "standardizing and centering"
 [ "$out" = 'Wrote clusdat.07: 3 respondents, 3 variables.
 Preprocessing: standardized.
 Wrote labels.07: 3 labels, from the column names.
-2 labels had no letters or digits and are named "Variable n".' ] || fail "the summary of run 7: $out"
+2 labels had no letters or digits and are named "Variable n".
+control.00: run 7 now has 3 respondents and 3 variables' ] || fail "the summary of run 7: $out"
 flags=$(python3 -c 'import struct,sys; print(struct.unpack("<4h", open(sys.argv[1],"rb").read()[:8]))' clusdat.07)
 [ "$flags" = "(1, 0, 0, 3)" ] || fail "clusdat.07 flags $flags"
 [ "$(cat labels.07)" = $'Variable 1\r\nVariable 2\r\nCafe\r' ] || fail "labels.07: $(cat -v labels.07)"
@@ -76,7 +78,7 @@ for output in full closed_pipe; do
   [ "$output" = full ] || reason="Broken pipe"
   [ "$err" = "clusprep: Cannot write to standard output: $reason." ] || fail "the summary to a $output: $err"
 done
-rm small.csv clusdat.0[567] labels.0[567]
+rm small.csv clusdat.0[567] labels.0[567] control.00
 
 run "$bin/cluslab" --help
 expect_status 0 "cluslab --help"
@@ -92,7 +94,8 @@ run "$bin/clusprep" -r 02 -i 1 -v "Compare prices before buying-Like trying new 
 expect_status 0 "preparing run 2"
 [ "$out" = "Wrote clusdat.02: 600 respondents, 12 variables.
 Preprocessing: standardized.
-Wrote labels.02: 12 labels, from the column names." ] || fail "the summary of run 2: $out"
+Wrote labels.02: 12 labels, from the column names.
+control.00: run 2 now has 600 respondents and 12 variables" ] || fail "the summary of run 2: $out"
 cmp -s clusdat.01 clusdat.02 && fail "run 2 is not standardized"
 [ "$(stat -c %s clusdat.01)" -eq $((8 + 600 * 52)) ] || fail "clusdat.01 holds $(stat -c %s clusdat.01) bytes"
 run "$bin/clusprep" --run 1 --respondent resp_id --variables 5-16 survey.csv
@@ -171,7 +174,9 @@ keys Escape
 wait_for "Version 2.0" "PREPARE VARIABLE LABELS"
 
 keys 4
-wait_for_screen within 120 exists respid.02 has "Version 2.0" lacks "Press the END key to terminate run."
+wait_for_screen within 120 exists respid.02 has "THE BATCH HAS FINISHED" lacks "Press the END key to terminate run."
+keys Escape
+wait_for_screen has "Version 2.0"
 grep -q "Number of observations =  600" clusout.01 || fail "clusout.01: $(head -5 clusout.01)"
 grep -q "Preprocessing options:   None " clusout.01 || fail "clusout.01 header: $(head -5 clusout.01)"
 [ "$(wc -l <respid.01)" -eq 600 ] || fail "respid.01 holds $(wc -l <respid.01) lines"
