@@ -7,7 +7,7 @@
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/cross_tabulation.h"
-#include "analysis/solution_overview.h"
+#include "analysis/solution_overview_screen.h"
 #include "analysis/merge_screen.h"
 #include "analysis/tabulation_report.h"
 #include "console/screen.h"
@@ -98,27 +98,6 @@ void table_help() {
                  "Press any key to return to the table.");
 }
 
-void overview_help() {
-  show_help_page("WHICH NUMBER OF CLUSTERS: HELP",
-                 {
-                     "Every solution of the run, one line per number of clusters k:",
-                     "",
-                     "Reproducibility  of the chosen replication, in percent",
-                     "Agreement        the mean agreement of all its replications",
-                     "Overall F        the overall F ratio",
-                     "Explained        the share of the variance explained, in percent",
-                     "Smallest, %      the smallest cluster, in respondents and percent",
-                     "Outliers         the respondents set aside",
-                     "",
-                     "A star (*) marks a solution whose smallest cluster is under the run's",
-                     "minimum size or under 5 % of the respondents.  The chart shows",
-                     "reproducibility and variance explained as bars: look for the number of",
-                     "clusters where reproducibility stays high while the variance explained stops",
-                     "growing much.  The same table is appended to whichk.NN.",
-                     "",
-                     "Any key, ESC among them, returns to the table.",
-                 });
-}
 
 void overview_failure_help() {
   show_help_page("WHICH NUMBER OF CLUSTERS: HELP",
@@ -152,7 +131,7 @@ void show_solution_overview(int run_number) {
   try {
     const SolutionOverview overview = solution_overview(read_run_record(run_number));
     append_overview(overview, std::time(nullptr));
-    show_overview(overview, overview_help);
+    show_overview(overview);
   } catch (const RunRecordError& error) {
     clear_screen();
     show_refusal(error.what());

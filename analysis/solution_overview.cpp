@@ -111,16 +111,4 @@ void append_overview(const SolutionOverview& overview, std::time_t when) {
   report.close();
 }
 
-void show_overview(const SolutionOverview& overview, const std::function<void()>& show_help) {
-  clear_screen();
-  print_at(0, 0, string_printf("Which number of clusters: run %d, %s", overview.run_number, overview.title.c_str()).substr(0, 79));
-  int row = 2;
-  for (const std::string& line : overview_table_lines(overview)) print_at(row++, 0, line.substr(0, 79));
-  row = 14;
-  for (const std::string& line : overview_chart_lines(overview)) print_at(row++, 0, line.substr(0, 79));
-  print_at(24, 18, "Press any key to return, or F1 for help.");
-  flush_keys();
-  get_key_with_help(show_help);
-}
-
 }  // namespace korvan

@@ -47,7 +47,4 @@ std::string overview_csv(const SolutionOverview& overview);
 std::string which_k_file_name(int run_number);
 // Appends the table and the chart to "whichk.%02d", from a new page.
 void append_overview(const SolutionOverview& overview, std::time_t when);
-// The screen: table and chart; waits for a key, F1 showing `show_help` over it.
-void show_overview(const SolutionOverview& overview, const std::function<void()>& show_help);
-
 }  // namespace korvan

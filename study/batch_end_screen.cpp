@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "analysis/analysis_error.h"
-#include "analysis/solution_overview.h"
+#include "analysis/solution_overview_screen.h"
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"

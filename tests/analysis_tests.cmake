@@ -14,7 +14,7 @@ add_test(NAME analysis_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/analysis_tm
 set_tests_properties(analysis_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
 
 korvan_test(solution_overview_test solution_overview_test.cpp)
-target_link_libraries(solution_overview_test PRIVATE korvan_analysis)
+target_link_libraries(solution_overview_test PRIVATE korvan_analysis_screens)
 target_compile_definitions(solution_overview_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
 
 korvan_test(profile_tests_test profile_tests_test.cpp)

@@ -75,7 +75,7 @@ TEST_F(PrepForm, ASampleFromTheFormAndTheRunFilledInInControl) {
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
   EXPECT_EQ(trimmed_row(screens().front(), 16, 3),
             "Random sample (0 = all)      : 0      seed: 1     (a few hundred do)");
-  const ScreenState& summary = screen_showing("Press any key to return to the Main Menu.");
+  const ScreenState& summary = screen_showing("Press any key to return to the Main Menu, or F1 for help.");
   EXPECT_EQ(trimmed_row(summary, 7, 5), "Drew a random sample of 5 of the 12 respondents (seed 7).");
   EXPECT_EQ(trimmed_row(summary, 9, 3), "control.00: run 3 now has 5 respondents and 1 variable");
   RunTable table;

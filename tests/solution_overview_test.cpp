@@ -6,7 +6,7 @@
 #include <numeric>
 #include <sstream>
 
-#include "analysis/solution_overview.h"
+#include "analysis/solution_overview_screen.h"
 #include "console/text_format.h"
 #include "test_support.h"
 
