@@ -124,7 +124,7 @@ StatSurvey parse_stat_survey(std::string_view bytes, StatFormat format, const st
 // A cell as the column model reads it: empty when missing (any kind), a number as briefly as it
 // reads back the same, a text as it is, a date as "YYYY-MM-DD" (with " hh:mm:ss" when it has a
 // time of day).
-std::string stat_cell_text(const StatVariable& variable, const StatValue& cell);
+std::string stat_cell_text(StatFormat file_format, const StatVariable& variable, const StatValue& cell);
 
 // The name of a format for messages: "SPSS", "Stata", "SAS".
 std::string stat_format_name(StatFormat format);
