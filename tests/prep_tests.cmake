@@ -16,3 +16,8 @@ set_tests_properties(prep_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 # A run's data file and labels file replaced as one pair, the writer stopped after each step.
 korvan_test(file_pair_test file_pair_test.cpp)
 target_link_libraries(file_pair_test PRIVATE korvan_prep_screens)
+
+# Survey files of SPSS, Stata and SAS through clusprep, clusprof, the merge and the picker.
+korvan_test(stat_survey_test stat_survey_test.cpp)
+target_link_libraries(stat_survey_test PRIVATE korvan_analysis_screens)
+target_compile_definitions(stat_survey_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
