@@ -109,9 +109,8 @@ void form_help() {
   print_at(1, 25, "PREPARING A DATA FILE: HELP");
   set_cursor(3, 0);
   screen_printf("  The survey export is a CSV file with a header row, one row per respondent,\n");
-  screen_printf("  and a comma, semicolon or tab between cells, or a file of SPSS (.sav, .zsav,\n");
-  screen_printf("  .por), Stata (.dta) or SAS (.sas7bdat, .xpt).  Variable labels, else the\n");
-  screen_printf("  header names, become the labels.\n\n");
+  screen_printf("  and a comma, semicolon or tab between cells, or a file of SPSS, Stata or SAS.\n");
+  screen_printf("  Variable labels, else the header names, become the labels.\n\n");
   screen_printf("  Name the respondent number column by its header name or its position (1\n");
   screen_printf("  for the first column); left blank, it is the first column.  The numbers\n");
   screen_printf("  must be whole and different for every respondent.\n\n");
