@@ -6,6 +6,7 @@
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "engine/engine_limits.h"
+#include "prep/ascii_transliteration.h"
 #include "prep/message_text.h"
 #include "prep/prep_screen.h"
 
@@ -37,7 +38,8 @@ std::string column_line(const std::vector<std::string>& names, const std::vector
   std::string name = names[at].empty() ? "(no name)" : printable(names[at], static_cast<std::size_t>(width));
   if (labelled) {
     name.resize(static_cast<std::size_t>(width), ' ');
-    const std::string label = column == respondent_column ? "(respondent numbers)" : labels[at];
+    // Question texts are often in the survey's language: shown in ASCII as the labels file has them.
+    const std::string label = column == respondent_column ? "(respondent numbers)" : transliterate_to_ascii(labels[at]);
     name += "  " + printable(label, static_cast<std::size_t>(LIST_WIDTH - 12 - width));
     name.erase(name.find_last_not_of(' ') + 1);
   }
