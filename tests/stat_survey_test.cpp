@@ -163,6 +163,37 @@ TEST(StatSurveyReading, StataExtendedMissingValuesKeepTheirTags) {
   EXPECT_EQ(*survey.value_label(survey.variables[3], survey.rows[0][3]), "Public");
 }
 
+TEST(StatSurveyReading, EveryFormatGivesTheSameFirms) {
+  struct Case {
+    const char* file;
+    StatFormat format;
+    bool special_missing;  // SAS's .A in the fourth firm's score
+  };
+  const Case cases[] = {
+      {"firms.zsav", StatFormat::ZSAV, false},
+      {"firms.por", StatFormat::POR, false},
+      {"firms.xpt", StatFormat::XPORT, true},
+      {"firms.sas7bdat", StatFormat::SAS7BDAT, true},
+  };
+  for (const Case& c : cases) {
+    const StatSurvey survey = read_stat_survey(FIXTURES + c.file);
+    EXPECT_EQ(survey.format, c.format) << c.file;
+    ASSERT_EQ(survey.variables.size(), 3u) << c.file;
+    ASSERT_EQ(survey.rows.size(), 5u) << c.file;
+    EXPECT_EQ(survey.variables[1].name, "SCORE") << c.file;
+    EXPECT_EQ(survey.variables[1].label, "Growth score") << c.file;
+    EXPECT_EQ(survey.variables[2].kind, StatKind::TEXT) << c.file;
+    const std::string where = std::string(c.file) + " row ";
+    expect_cell(survey.rows[0][0], number(21), where + "1");
+    expect_cell(survey.rows[2][1], number(1), where + "3");
+    expect_cell(survey.rows[1][1], number(NAN, StatMissing::SYSTEM), where + "2");
+    StatValue special = number(NAN, StatMissing::TAGGED);
+    special.tag = 'A';
+    expect_cell(survey.rows[3][1], c.special_missing ? special : number(1.5), where + "4");
+    EXPECT_EQ(survey.rows[4][2].text, "Echo") << c.file;
+  }
+}
+
 TEST(StatSurveyReading, FormatByContentThenByExtension) {
   struct Case {
     const char* path;

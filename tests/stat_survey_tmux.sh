@@ -17,7 +17,7 @@ tmux_work stat
 # ---- The committed fixtures are what their generator makes ---------------------------------
 mkdir -p "$work/made"
 "$bin/make_stat_fixtures" "$work/made" || fail "make_stat_fixtures failed"
-for file in survey.sav survey.dta; do
+for file in survey.sav survey.dta firms.zsav firms.por firms.xpt firms.sas7bdat; do
   cmp -s "$work/made/$file" "$fixtures/$file" || fail "the committed $file differs from what make_stat_fixtures makes"
 done
 
