@@ -19,6 +19,7 @@
 #include "console/text_format.h"
 #include "prep/column_selection.h"
 #include "prep/csv_reader.h"
+#include "prep/survey_file.h"
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/prep_screen.h"
@@ -27,6 +28,7 @@ namespace korvan {
 
 namespace {
 
+constexpr std::size_t SHOWN_LABEL_LENGTH = 24;
 constexpr int HELD_ROW = 6;
 constexpr int CLUSTERS_ROW = 7;
 constexpr int FILE_ROW = 9;
@@ -137,9 +139,15 @@ void show_columns(Form& form) {
   const std::string file_name = form.file_name.data();
   if (file_name.find_first_not_of(' ') == std::string::npos) return;
   try {
-    const CsvHeader header = read_csv_header(file_name);
+    const CsvHeader header = read_survey_header(file_name);
     std::string names;
-    for (std::size_t i = 0; i < header.names.size(); ++i) names += (i == 0 ? "" : ", ") + header.names[i];
+    for (std::size_t i = 0; i < header.names.size(); ++i) {
+      names += (i == 0 ? "" : ", ") + header.names[i];
+      // A statistical file's variable label beside its name, cut short to leave room for others.
+      if (i < header.details.size() && !header.details[i].label.empty()) {
+        names += " (" + printable(header.details[i].label, SHOWN_LABEL_LENGTH) + ")";
+      }
+    }
     // The message rows take about three lines; a longer list is for the list of columns.
     const std::string count = count_of(static_cast<long>(header.names.size()), "column");
     show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
@@ -232,7 +240,7 @@ void list_columns(Form& form) {
     if (file_name.find_first_not_of(' ') == std::string::npos) {
       throw PrepError("Type the name of the CSV file that holds the other variables.");
     }
-    header = read_csv_header(file_name);
+    header = read_survey_header(file_name);
   } catch (const PrepError& error) {
     show_refusal(error.what());
     return;
@@ -260,7 +268,9 @@ void list_columns(Form& form) {
   mark(form.variables.data(), choice.profiled);
   mark(form.categorical.data(), choice.categorical);
   for (std::size_t c = 0; c < header.names.size(); ++c) choice.profiled[c] = choice.profiled[c] || choice.categorical[c];
-  const bool taken = choose_profile_columns(file_name, header.names, respondent, choice);
+  std::vector<std::string> labels;
+  for (const ColumnDetail& detail : header.details) labels.push_back(detail.label);
+  const bool taken = choose_profile_columns(file_name, header.names, labels, respondent, choice);
   draw_form(form);
   if (!taken) return;
   const std::string variables = column_entry_text(header.names, choice.profiled, FORM_WIDE_ENTRY);
@@ -298,7 +308,7 @@ void profile_clusters_form() {
   Form form;
   form.runs_here = runs_with_solutions();
   if (form.runs_here.size() == 1) form.run = form.runs_here.front();
-  set_text_field(form.file_name.data(), FORM_WIDE_ENTRY, only_csv_file());
+  set_text_field(form.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
   init_screen();
   draw_form(form);
   if (form.run != 0) load_run(form);

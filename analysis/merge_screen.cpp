@@ -8,6 +8,7 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "prep/csv_reader.h"
+#include "prep/survey_file.h"
 #include "prep/prep_error.h"
 #include "prep/prep_screen.h"
 
@@ -89,7 +90,7 @@ void offer_entries(Entries& entries) {
   if (is_blank(entries.output.data())) set_text_field(entries.output.data(), FORM_WIDE_ENTRY, merged_file_name(survey));
   if (entries.respondent[0] != '\0') return;
   try {
-    offer_first_column(read_csv_header(survey), entries.respondent);
+    offer_first_column(read_survey_header(survey), entries.respondent);
   } catch (const PrepError&) {
     // The merge says what is wrong with the file.
   }
@@ -120,7 +121,7 @@ Answer ask_to_merge(const Entries& entries) {
 
 void merge_into_survey_screen(const RunSolutions& solutions) {
   Entries entries;
-  set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, only_csv_file());
+  set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, only_survey_file());
   offer_entries(entries);
   draw_screen(solutions, entries);
   int field = SURVEY;

@@ -7,6 +7,7 @@
 #include "console/screen_pieces.h"
 #include "console/scrolling_list.h"
 #include "console/text_format.h"
+#include "prep/ascii_transliteration.h"
 #include "prep/column_selection.h"
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
@@ -65,13 +66,21 @@ std::string entry_text(const std::vector<std::string>& names, const std::vector<
 
 int count_set(const std::vector<bool>& flags) { return static_cast<int>(std::count(flags.begin(), flags.end(), true)); }
 
-std::string column_line(const std::vector<std::string>& names, int column, int respondent_column,
-                        const ProfileColumnChoice& choice) {
+std::string column_line(const std::vector<std::string>& names, const std::vector<std::string>& labels, int column,
+                        int respondent_column, const ProfileColumnChoice& choice) {
   const auto at = static_cast<std::size_t>(column);
-  const std::string name = names[at].empty() ? "(no name)" : printable(names[at], 40);
-  if (column == respondent_column) return string_printf("    %4d  %s  (respondent numbers)", column + 1, name.c_str());
-  return string_printf("[%c] %4d  %s%s", choice.profiled[at] ? 'x' : ' ', column + 1, name.c_str(),
-                       choice.categorical[at] ? "  (as categories)" : "");
+  const bool labelled = at < labels.size() && !labels[at].empty();
+  std::string name = names[at].empty() ? "(no name)" : printable(names[at], labelled ? 16 : 40);
+  const bool respondents = column == respondent_column;
+  const std::string mark = respondents ? "  (respondent numbers)" : choice.categorical[at] ? "  (as categories)" : "";
+  if (labelled) {
+    // Question texts are often in the survey's language: shown in ASCII as the labels file has them.
+    const int room = LIST_LAST_COLUMN - LIST_COLUMN + 1 - 10 - static_cast<int>(name.size()) - 2 -
+                     static_cast<int>(mark.size());
+    if (room > 3) name += "  " + printable(transliterate_to_ascii(labels[at]), static_cast<std::size_t>(room));
+  }
+  if (respondents) return string_printf("    %4d  %s%s", column + 1, name.c_str(), mark.c_str());
+  return string_printf("[%c] %4d  %s%s", choice.profiled[at] ? 'x' : ' ', column + 1, name.c_str(), mark.c_str());
 }
 
 void list_help() {
@@ -103,7 +112,7 @@ std::string column_entry_text(const std::vector<std::string>& names, const std::
 }
 
 bool choose_profile_columns(const std::string& file_name, const std::vector<std::string>& names,
-                            int respondent_column, ProfileColumnChoice& choice) {
+                            const std::vector<std::string>& labels, int respondent_column, ProfileColumnChoice& choice) {
   const int count = static_cast<int>(names.size());
   ProfileColumnChoice edited = choice;
   edited.profiled.resize(names.size(), false);
@@ -115,7 +124,7 @@ bool choose_profile_columns(const std::string& file_name, const std::vector<std:
   ScrollingList list(FIRST_LIST_ROW, WINDOW_ROWS);
   list.set_count(count);
   for (;;) {
-    list.draw([&](int column) { return column_line(names, column, respondent_column, edited); }, LIST_COLUMN,
+    list.draw([&](int column) { return column_line(names, labels, column, respondent_column, edited); }, LIST_COLUMN,
               LIST_LAST_COLUMN);
     clear_line_from(COUNT_ROW, 0);
     print_at(COUNT_ROW, 3,

@@ -18,10 +18,11 @@ struct ProfileColumnChoice {
 // "" when it does not fit in `width` characters even by positions.
 std::string column_entry_text(const std::vector<std::string>& names, const std::vector<bool>& columns, int width);
 
-// Shows the list of `names`; `choice` comes in as the entries named it and goes out as the user
+// Shows the list of `names`, each with its variable label where `labels` has one (a statistical
+// package's file; empty for CSV); `choice` comes in as the entries named it and goes out as the user
 // left it. The respondent column (-1 for none) is shown but cannot be chosen. True for END, false
 // for ESC (the choice then as it came in).
 bool choose_profile_columns(const std::string& file_name, const std::vector<std::string>& names,
-                            int respondent_column, ProfileColumnChoice& choice);
+                            const std::vector<std::string>& labels, int respondent_column, ProfileColumnChoice& choice);
 
 }  // namespace korvan

@@ -16,6 +16,8 @@
 #include "prep/csv_records.h"
 #include "prep/prep_error.h"
 #include "prep/respondent_table.h"
+#include "prep/stat_survey.h"
+#include "prep/survey_file.h"
 
 namespace korvan {
 
@@ -64,7 +66,7 @@ std::string survey_bytes(const std::string& path) {
 // The survey's respondent numbers, row by row, as the survey reader reads them.
 RespondentTable survey_respondents(const MergeRequest& request) {
   try {
-    const CsvHeader header = read_csv_header(request.survey_path);
+    const CsvHeader header = read_survey_header(request.survey_path);
     const TableRequest table_request{request.survey_path,
                                      find_column(header.names, request.respondent_column),
                                      {},
@@ -75,6 +77,55 @@ RespondentTable survey_respondents(const MergeRequest& request) {
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }
+}
+
+// A cell of the CSV written from a statistical file, quoted where the reader would otherwise split
+// or trim it.
+std::string csv_cell(const std::string& text) {
+  const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
+                     (text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
+                                       text.back() != '\t'));
+  if (plain) return text;
+  std::string quoted_text = "\"";
+  for (const char c : text) quoted_text += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted_text + "\"";
+}
+
+// A statistical file merged into a CSV: its variables' names and cells as the survey reader gives
+// them (a missing value empty), then the appended columns.
+std::string merged_csv_of_stat_survey(const RunSolutions& solutions, const RespondentTable& table,
+                                      const std::string& survey_path, MergeCounts& counts,
+                                      std::vector<bool>& in_survey) {
+  std::unordered_map<std::int32_t, std::size_t> respondent_at;
+  for (std::size_t i = 0; i < solutions.respondents.size(); ++i) respondent_at.emplace(solutions.respondents[i], i);
+  std::string merged;
+  const auto end_line = [&](const std::vector<std::string>& cells, const std::vector<std::string>& appended) {
+    std::string line;
+    for (const std::string& cell : cells) (line += csv_cell(cell)) += ',';
+    for (const std::string& cell : appended) (line += cell) += ',';
+    line.back() = '\r';
+    merged += line + '\n';
+  };
+  std::size_t row = 0;
+  try {
+    read_survey(
+        survey_path, [&](const CsvHeader& header) { end_line(header.names, merged_column_names(solutions)); },
+        [&](const CsvRow& cells) {
+          const auto found = respondent_at.find(table.respondent_numbers.at(row++));
+          std::vector<std::string> clusters(solutions.clusters.size());
+          if (found == respondent_at.end()) {
+            ++counts.not_clustered;
+          } else {
+            in_survey[found->second] = true;
+            for (std::size_t s = 0; s < clusters.size(); ++s) clusters[s] = std::to_string(solutions.clusters[s][found->second]);
+          }
+          end_line(cells.cells, clusters);
+        });
+  } catch (const PrepError& error) {
+    throw AnalysisError(error.what());
+  }
+  counts.rows = static_cast<long>(row);
+  return merged;
 }
 
 }  // namespace
@@ -89,6 +140,16 @@ MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest&
   refuse_output_path(request, respid_file_name(solutions.run_number));
   refuse_repeated_respondents(solutions);
   const RespondentTable table = survey_respondents(request);
+  if (!table.header.details.empty()) {
+    MergeCounts counts;
+    std::vector<bool> in_survey(solutions.respondents.size(), false);
+    const std::string merged = merged_csv_of_stat_survey(solutions, table, request.survey_path, counts, in_survey);
+    counts.not_in_survey = static_cast<int>(std::count(in_survey.begin(), in_survey.end(), false));
+    if (!replace_file_contents(request.output_path, merged, WhenNoTemporaryFile::REFUSE)) {
+      throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
+    }
+    return counts;
+  }
   const std::string text = survey_bytes(request.survey_path);
   const char delimiter = table.header.delimiter;
   const std::vector<CsvRecord> records = split_csv_records(text, delimiter);

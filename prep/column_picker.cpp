@@ -8,6 +8,7 @@
 #include "console/scrolling_list.h"
 #include "console/text_format.h"
 #include "engine/engine_limits.h"
+#include "prep/ascii_transliteration.h"
 #include "prep/message_text.h"
 #include "prep/prep_screen.h"
 
@@ -20,21 +21,39 @@ constexpr int WINDOW_ROWS = 17;
 constexpr int LIST_COLUMN = 5;
 constexpr int LIST_WIDTH = 70;
 constexpr int COUNT_ROW = 22;
+constexpr std::size_t LABELLED_NAME_WIDTH = 16;
 
 int chosen_count(const std::vector<bool>& chosen) { return static_cast<int>(std::count(chosen.begin(), chosen.end(), true)); }
 
-std::string column_line(const std::vector<std::string>& names, int column, int respondent_column,
-                        const std::vector<bool>& chosen) {
-  const std::string name = names[static_cast<std::size_t>(column)].empty()
-                               ? "(no name)"
-                               : printable(names[static_cast<std::size_t>(column)], 50);
-  if (column == respondent_column) return string_printf("    %4d  %s  (respondent numbers)", column + 1, name.c_str());
-  return string_printf("[%c] %4d  %s", chosen[static_cast<std::size_t>(column)] ? 'x' : ' ', column + 1, name.c_str());
+// The width of the names where labels stand beside them: the longest name, within limits.
+int name_width(const std::vector<std::string>& names) {
+  std::size_t longest = 9;  // "(no name)"
+  for (const std::string& name : names) longest = std::max(longest, name.size());
+  return static_cast<int>(std::min<std::size_t>(longest, LABELLED_NAME_WIDTH));
 }
 
-void draw_list(const std::vector<std::string>& names, int respondent_column, const std::vector<bool>& chosen,
-               const ScrollingList& list) {
-  list.draw([&](int column) { return column_line(names, column, respondent_column, chosen); }, LIST_COLUMN,
+std::string column_line(const std::vector<std::string>& names, const std::vector<std::string>& labels, int column,
+                        int respondent_column, const std::vector<bool>& chosen) {
+  const auto at = static_cast<std::size_t>(column);
+  const bool labelled = at < labels.size();
+  const int width = labelled ? name_width(names) : 50;
+  std::string name = names[at].empty() ? "(no name)" : printable(names[at], static_cast<std::size_t>(width));
+  if (labelled) {
+    name.resize(static_cast<std::size_t>(width), ' ');
+    // Question texts are often in the survey's language: shown in ASCII as the labels file has them.
+    const std::string label = column == respondent_column ? "(respondent numbers)" : transliterate_to_ascii(labels[at]);
+    name += "  " + printable(label, static_cast<std::size_t>(LIST_WIDTH - 12 - width));
+    name.erase(name.find_last_not_of(' ') + 1);
+  }
+  if (column == respondent_column) {
+    return string_printf(labelled ? "    %4d  %s" : "    %4d  %s  (respondent numbers)", column + 1, name.c_str());
+  }
+  return string_printf("[%c] %4d  %s", chosen[at] ? 'x' : ' ', column + 1, name.c_str());
+}
+
+void draw_list(const std::vector<std::string>& names, const std::vector<std::string>& labels, int respondent_column,
+               const std::vector<bool>& chosen, const ScrollingList& list) {
+  list.draw([&](int column) { return column_line(names, labels, column, respondent_column, chosen); }, LIST_COLUMN,
             LIST_COLUMN + LIST_WIDTH - 1);
   clear_line_from(COUNT_ROW, 0);
   print_at(COUNT_ROW, 3,
@@ -62,7 +81,7 @@ void picker_help() {
 }  // namespace
 
 bool pick_columns(const std::string& file_name, const std::vector<std::string>& names, int respondent_column,
-                  std::vector<bool>& chosen) {
+                  std::vector<bool>& chosen, const std::vector<std::string>& labels) {
   const int count = static_cast<int>(names.size());
   chosen.resize(names.size(), false);
   start_screen("CHOOSE THE CLUSTERING VARIABLES");
@@ -72,7 +91,7 @@ bool pick_columns(const std::string& file_name, const std::vector<std::string>& 
   ScrollingList list(FIRST_LIST_ROW, WINDOW_ROWS);
   list.set_count(count);
   for (;;) {
-    draw_list(names, respondent_column, chosen, list);
+    draw_list(names, labels, respondent_column, chosen, list);
     const std::uint16_t key = get_key();
     if (list.move(key)) continue;
     if (key == KEY_ESC) return false;

@@ -22,6 +22,7 @@ struct PrepRequest {
   bool replace = false;     // replace a run's existing files
   int sample = 0;           // above 0: a random sample of this many respondents
   std::uint64_t seed = 1;   // the sample's seed: the same seed draws the same sample
+  bool labels_from_names = false;  // labels from the names even where the file has variable labels
 };
 
 struct PrepSummary {
@@ -35,6 +36,7 @@ struct PrepSummary {
   long sampled_from = 0;  // respondents the sample was drawn from; 0 without a sample
   std::uint64_t seed = 0;
   int numbered_labels = 0;  // header names with no letter or digit, labelled "Variable n"
+  int variable_labels = 0;  // labels made from the file's variable labels
   bool standardized = false;
   bool centered = false;
   bool weighted = false;

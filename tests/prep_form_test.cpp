@@ -142,7 +142,7 @@ TEST_F(PrepForm, HelpAndBackToTheForm) {
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
   const auto& waits = screens();
   EXPECT_EQ(trimmed_row(waits[1], 1, 25), "PREPARING A DATA FILE: HELP");
-  EXPECT_EQ(trimmed_row(waits[1], 3), "  The survey export is a CSV file: a header row, whose names become the labels,");
+  EXPECT_EQ(trimmed_row(waits[1], 3), "  The survey export is a CSV file (a header row, then a row per respondent) or");
   EXPECT_EQ(trimmed_row(waits[1], 19), "  you keep the first 32000.  A random sample of a few hundred respondents (the");
   EXPECT_EQ(trimmed_row(waits[1], 22), "  END goes on to the variables; ESC leaves the form for the Main Menu.");
   EXPECT_EQ(trimmed_row(waits[1], 24, 1), "Press any key to return to the form.");
