@@ -18,15 +18,18 @@ namespace korvan {
 int run_command_line(int argc, char** argv) {
   CLI::App app{"Prepares the data file clusdat.NN and the labels file labels.NN of run NN, in the current\n"
                "folder, from a survey export saved as CSV (a header row; comma, semicolon or tab between\n"
-               "cells). Started without arguments, clusprep shows its form on the terminal.",
+               "cells) or a file of SPSS (.sav, .zsav, .por), Stata (.dta) or SAS (.sas7bdat, .xpt).\n"
+               "Started without arguments, clusprep shows its form on the terminal.",
                "clusprep"};
   app.footer(
       "Columns are named by their header name or their 1-based position; a range such as q1-q12 or\n"
       "3-14 takes every column from the first to the last in file order. Labels are made from the\n"
-      "header names. Centering or standardizing comes first, weighting last.");
+      "variable labels of an SPSS, Stata or SAS file, else from the names; the package's missing\n"
+      "values (user-defined codes and ranges, .a to .z) count as missing. Centering or\n"
+      "standardizing comes first, weighting last.");
   PrepRequest request;
   std::string run_text;
-  app.add_option("file", request.csv_path, "The survey export")->required()->type_name("CSV_FILE");
+  app.add_option("file", request.csv_path, "The survey export")->required()->type_name("SURVEY_FILE");
   add_run_option(app, run_text);
   add_column_options(app, request.respondent_column, request.variables, "The clustering variables");
   app.add_flag("--standardize", request.preprocessing.standardize,
@@ -45,6 +48,11 @@ int run_command_line(int argc, char** argv) {
                  "drop the respondents who have one, or fill with the variable's mean")
       ->check(CLI::IsMember(missing_choices, CLI::ignore_case).description(""))
       ->type_name("refuse|drop|mean");
+  std::string labels_text = "labels";
+  app.add_option("--labels", labels_text,
+                 "Make the labels from the file's variable labels (the default) or from the names")
+      ->check(CLI::IsMember({"labels", "names"}, CLI::ignore_case).description(""))
+      ->type_name("labels|names");
   app.add_flag("--keep-first", request.keep_first,
                "Keep the first " + std::to_string(MAX_RESPONDENTS) + " respondents of a larger file");
   app.add_flag("--replace", request.replace, "Replace the run's existing data and labels files");
@@ -53,6 +61,8 @@ int run_command_line(int argc, char** argv) {
   request.run_number = *run_number_of(run_text);
   for (char& c : missing_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   request.missing = missing_choices.at(missing_text);
+  for (char& c : labels_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  request.labels_from_names = labels_text == "names";
   try {
     for (const std::string& line : summary_lines(prepare_data(request))) print_output(line + "\n");
   } catch (const PrepError& error) {

@@ -5,13 +5,25 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvan {
 
+// What a statistical package's file tells of a column beyond its name; a CSV export tells nothing.
+struct ColumnDetail {
+  std::string label;  // the variable's label, its question text; empty when it has none
+  bool text = false;  // a string variable: categorical
+  bool date = false;  // a date or time: no clustering variable
+  bool nominal = false;  // measured as nominal: categorical
+  // The cell text of each labelled code and its label, in code order.
+  std::vector<std::pair<std::string, std::string>> value_labels;
+};
+
 struct CsvHeader {
   std::vector<std::string> names;  // one per column, in file order
   char delimiter = ',';
+  std::vector<ColumnDetail> details;  // one per column for a statistical package's file; else none
 };
 
 // One data row: its cells (as many as the header has names) and the line it starts on, counted

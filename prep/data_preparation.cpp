@@ -13,6 +13,7 @@
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/prepared_files.h"
+#include "prep/survey_file.h"
 
 namespace korvan {
 
@@ -38,7 +39,7 @@ std::vector<RespondentRecord> records_of(const RespondentTable& table, const std
     for (std::size_t v = 0; v < table.values.size(); ++v) {
       const double exact = table.values[v][r];
       const auto value = static_cast<float>(exact);
-      const std::string where = in_quotes(path) + ", line " + std::to_string(table.lines[r]) + ", " + titles[v] +
+      const std::string where = in_quotes(path) + ", " + row_place(table.header, table.lines[r]) + ", " + titles[v] +
                                 ": the value " + shortest(exact) + (preprocessed ? " after preprocessing" : "");
       if (!(std::fabs(value) <= DATA_VALUE_LIMIT)) {
         throw PrepError(where + " is too large for the engine's sums (at most " + shortest(DATA_VALUE_LIMIT) +
@@ -54,6 +55,16 @@ std::vector<RespondentRecord> records_of(const RespondentTable& table, const std
   return records;
 }
 
+// A date or time is no quantity to cluster on.
+void refuse_dates(const CsvHeader& header, const std::vector<int>& columns) {
+  for (const int column : columns) {
+    const auto at = static_cast<std::size_t>(column);
+    if (at < header.details.size() && header.details[at].date) {
+      throw PrepError(column_title(header, column) + " holds dates or times, which cannot be a clustering variable.");
+    }
+  }
+}
+
 }  // namespace
 
 PrepSummary prepare_data(const PrepRequest& request) {
@@ -61,24 +72,26 @@ PrepSummary prepare_data(const PrepRequest& request) {
     throw PrepError("The run number must be from 1 to " + std::to_string(MAX_RUNS) + ".");
   }
   check_files_free(request.run_number, request.replace);
-  const CsvHeader header = read_csv_header(request.csv_path);
+  const CsvHeader header = read_survey_header(request.csv_path);
   const int respondent_column = find_column(header.names, request.respondent_column);
   const std::vector<int> columns = select_columns(header.names, request.variables, respondent_column, MAX_VARIABLES);
+  refuse_dates(header, columns);
   check_weights(request.preprocessing.weights, static_cast<int>(columns.size()));
 
   RespondentTable table = read_respondents(
       {request.csv_path, respondent_column, columns, request.missing, MAX_RESPONDENTS, request.keep_first});
   std::vector<std::string> titles;
   std::vector<std::string> labels;
-  int numbered_labels = 0;
+  PrepSummary summary;
   for (std::size_t v = 0; v < columns.size(); ++v) {
     titles.push_back(column_title(table.header, columns[v]));
+    bool from_label = false;
+    labels.push_back(column_label(table.header, columns[v], static_cast<int>(v) + 1, LABEL_WIDTH,
+                                  request.labels_from_names, &from_label));
     const std::string& name = table.header.names[static_cast<std::size_t>(columns[v])];
-    numbered_labels += label_of_name(name, LABEL_WIDTH) ? 0 : 1;
-    labels.push_back(label_from_name(name, static_cast<int>(v) + 1, LABEL_WIDTH));
+    summary.variable_labels += from_label ? 1 : 0;
+    summary.numbered_labels += from_label || label_of_name(name, LABEL_WIDTH) ? 0 : 1;
   }
-  PrepSummary summary;
-  summary.numbered_labels = numbered_labels;
   if (request.missing == MissingValues::FILL_WITH_MEAN) summary.filled = fill_with_means(table.values, titles);
   preprocess(table.values, request.preprocessing, titles);
 
@@ -112,8 +125,11 @@ std::vector<std::string> summary_lines(const PrepSummary& summary) {
   if (summary.centered) steps += ", centered";
   if (summary.weighted) steps += ", weighted";
   lines.push_back("Preprocessing: " + (steps.empty() ? std::string("none") : steps.substr(2)) + ".");
-  lines.push_back("Wrote " + summary.labels_file + ": " + count_of(summary.variables, "label") +
-                  ", from the column names.");
+  const std::string source = summary.variable_labels == 0                ? "the column names"
+                             : summary.variable_labels == summary.variables ? "the variable labels"
+                                                                            : "the variable labels and names";
+  lines.push_back("Wrote " + summary.labels_file + ": " + count_of(summary.variables, "label") + ", from " + source +
+                  ".");
   if (summary.numbered_labels > 0) {
     lines.push_back(count_of(summary.numbered_labels, "label") + " had no letters or digits and " +
                     (summary.numbered_labels == 1 ? "is" : "are") + " named \"Variable n\".");

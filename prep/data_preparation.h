@@ -19,6 +19,7 @@ struct PrepRequest {
   MissingValues missing = MissingValues::REFUSE;
   bool keep_first = false;  // more respondents than the engine takes: keep the first ones
   bool replace = false;     // replace a run's existing files
+  bool labels_from_names = false;  // labels from the names even where the file has variable labels
 };
 
 struct PrepSummary {
@@ -30,6 +31,7 @@ struct PrepSummary {
   int filled = 0;     // missing values filled with their variable's mean
   long left_out = 0;  // respondents after the first ones kept
   int numbered_labels = 0;  // header names with no letter or digit, labelled "Variable n"
+  int variable_labels = 0;  // labels made from the file's variable labels
   bool standardized = false;
   bool centered = false;
   bool weighted = false;

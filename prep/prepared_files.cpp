@@ -31,6 +31,19 @@ std::string label_from_name(const std::string& name, int variable_number, int wi
   return label_of_name(name, width).value_or("Variable " + std::to_string(variable_number));
 }
 
+std::string column_label(const CsvHeader& header, int column, int variable_number, int width, bool use_names,
+                         bool* from_label) {
+  const auto at = static_cast<std::size_t>(column);
+  if (from_label != nullptr) *from_label = false;
+  if (!use_names && at < header.details.size()) {
+    if (const auto label = label_of_name(header.details[at].label, width)) {
+      if (from_label != nullptr) *from_label = true;
+      return *label;
+    }
+  }
+  return label_from_name(header.names[at], variable_number, width);
+}
+
 void check_files_free(int run_number, bool replace) {
   if (replace) return;
   for (const std::string& name : {data_file_name(run_number), labels_file_name(run_number)}) {

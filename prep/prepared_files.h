@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "prep/csv_reader.h"
+
 namespace korvan {
 
 // A label from a column's header name, as the engine keeps labels: characters outside ASCII are
@@ -15,6 +17,12 @@ std::optional<std::string> label_of_name(const std::string& name, int width);
 
 // The same, with "Variable n" for a name that leaves no letter or digit (n is `variable_number`).
 std::string label_from_name(const std::string& name, int variable_number, int width);
+
+// The label of a column of a survey export: from its variable label where the file gives one
+// that keeps a letter or digit (unless `use_names`), else from its name as label_from_name makes
+// it. `from_label` (when given) says which.
+std::string column_label(const CsvHeader& header, int column, int variable_number, int width, bool use_names,
+                         bool* from_label = nullptr);
 
 // Throws PrepError when either file of the run is there and may not be replaced.
 void check_files_free(int run_number, bool replace);

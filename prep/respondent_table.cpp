@@ -6,6 +6,7 @@
 
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
+#include "prep/survey_file.h"
 #include "prep/survey_values.h"
 
 namespace korvan {
@@ -22,7 +23,7 @@ std::string quoted_cell(const std::string& text) {
 }
 
 std::string place(const std::string& path, long line, const CsvHeader& header, int column) {
-  return in_quotes(path) + ", line " + std::to_string(line) + ", " + column_title(header, column);
+  return in_quotes(path) + ", " + row_place(header, line) + ", " + column_title(header, column);
 }
 
 std::string with_thousands(long number) {
@@ -59,8 +60,9 @@ RespondentTable read_respondents(const TableRequest& request) {
     }
     const auto [first, fresh] = line_of_number.emplace(*number, row.line);
     if (!fresh) {
-      throw PrepError(in_quotes(request.path) + ": respondent number " + std::to_string(*number) + " is on line " +
-                      std::to_string(first->second) + " and again on line " + std::to_string(row.line) + ".");
+      throw PrepError(in_quotes(request.path) + ": respondent number " + std::to_string(*number) + " is on " +
+                      row_place(table.header, first->second) + " and again on " + row_place(table.header, row.line) +
+                      ".");
     }
     bool complete = true;
     for (std::size_t v = 0; v < request.columns.size(); ++v) {
@@ -83,7 +85,7 @@ RespondentTable read_respondents(const TableRequest& request) {
     table.lines.push_back(row.line);
     for (std::size_t v = 0; v < row_values.size(); ++v) table.values[v].push_back(row_values[v]);
   };
-  table.header = read_csv(request.path, [&](const CsvHeader& header) { table.header = header; }, on_row);
+  table.header = read_survey(request.path, [&](const CsvHeader& header) { table.header = header; }, on_row);
 
   if (table.respondent_numbers.empty()) {
     if (table.dropped > 0) {
