@@ -12,12 +12,15 @@
 #include <unordered_map>
 
 #include "analysis/analysis_error.h"
+#include "analysis/sav_merge.h"
 #include "analysis/survey_workbook.h"
 #include "control/control_file.h"
 #include "prep/column_selection.h"
 #include "prep/csv_records.h"
 #include "prep/prep_error.h"
 #include "prep/respondent_table.h"
+#include "prep/stat_survey.h"
+#include "prep/survey_file.h"
 
 namespace korvan {
 
@@ -67,7 +70,7 @@ std::string survey_bytes(const std::string& path) {
 
 RespondentTable survey_respondents(const MergeRequest& request) {
   try {
-    const CsvHeader header = read_csv_header(request.survey_path);
+    const CsvHeader header = read_survey_header(request.survey_path);
     const TableRequest table_request{request.survey_path,
                                      find_column(header.names, request.respondent_column),
                                      {},
@@ -120,12 +123,13 @@ MergeOutput merge_output_of(const std::string& output_path) {
 }
 
 MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest& request) {
-  if (request.output_path.empty()) throw AnalysisError("Name the file for the merged survey.");
+  // What the output is comes first: "respid.01" is refused as the run's file, not for its ending.
+  refuse_merge_output(solutions, request);
   switch (merge_output_of(request.output_path)) {
     case MergeOutput::WORKBOOK:
       return merge_into_workbook(solutions, request);
     case MergeOutput::SPSS:
-      throw AnalysisError("not yet");
+      return merge_into_sav(solutions, request);
     case MergeOutput::CSV:
       break;
   }
@@ -140,6 +144,11 @@ std::vector<std::string> merged_column_names(const RunSolutions& solutions) {
 
 MergeCounts merge_into_survey_csv(const RunSolutions& solutions, const MergeRequest& request) {
   refuse_merge_output(solutions, request);
+  if (is_stat_survey_file(request.survey_path)) {
+    throw AnalysisError(quoted(request.survey_path) +
+                        " is no CSV export: its merged survey is written as an Excel workbook (.xlsx), or from an "
+                        "SPSS file as an SPSS file (.sav).");
+  }
   const RespondentTable table = survey_respondents(request);
   const std::string text = survey_bytes(request.survey_path);
   const char delimiter = table.header.delimiter;

@@ -6,6 +6,7 @@
 #include "analysis/profile_tests.h"
 #include "engine/file_names.h"
 #include "prep/prep_error.h"
+#include "prep/survey_file.h"
 #include "prep/survey_values.h"
 
 namespace korvan {
@@ -29,12 +30,12 @@ std::vector<SheetCell> labelled_row(const std::string& label, std::initializer_l
 
 }  // namespace
 
-SurveyTable survey_table_from_csv(const MergeRequest& request) {
+SurveyTable survey_table(const MergeRequest& request) {
   const RespondentTable respondents = survey_respondents(request);
   SurveyTable survey;
   survey.respondents = respondents.respondent_numbers;
   try {
-    read_csv(
+    read_survey(
         request.survey_path, [&](const CsvHeader& header) { survey.names = header.names; },
         [&](const CsvRow& row) {
           std::vector<SheetCell> cells;
@@ -195,7 +196,7 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
     throw AnalysisError(std::string(error.what()) + " The workbook's profiles come from it.");
   }
   const std::vector<SectionFigures> sections = record_sections(record, solutions);
-  const SurveyTable survey = survey_table_from_csv(request);
+  const SurveyTable survey = survey_table(request);
   const SurveyJoin join = join_survey_rows(solutions, survey.respondents);
   std::vector<WorkbookSheet> sheets{respondents_sheet(survey, solutions, join)};
   for (const SectionFigures& section : sections) sheets.push_back(solution_sheet(record, section));

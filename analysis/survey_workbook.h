@@ -23,9 +23,10 @@ struct SurveyTable {
   std::vector<std::vector<SheetCell>> rows;
 };
 
-// The survey's rows from a CSV export: a cell that reads as a number (a decimal comma in a
-// semicolon file too) is a number, an empty one empty, any other a text.
-SurveyTable survey_table_from_csv(const MergeRequest& request);
+// The survey's rows as the survey reader reads them (a CSV export, or a file of SPSS, Stata or
+// SAS): a cell that reads as a number (a decimal comma in a semicolon file too) is a number, an
+// empty or missing one empty, any other a text (a date as "2024-03-01").
+SurveyTable survey_table(const MergeRequest& request);
 
 WorkbookSheet respondents_sheet(const SurveyTable& survey, const RunSolutions& solutions, const SurveyJoin& join);
 // The solution's sheet, named as its column ("k4").
