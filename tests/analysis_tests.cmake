@@ -19,3 +19,7 @@ target_compile_definitions(solution_overview_test PRIVATE KORVAN_FIXTURES="${CMA
 
 korvan_test(profile_tests_test profile_tests_test.cpp)
 target_link_libraries(profile_tests_test PRIVATE korvan_analysis)
+
+korvan_test(survey_export_test survey_export_test.cpp)
+target_link_libraries(survey_export_test PRIVATE korvan_analysis)
+target_compile_definitions(survey_export_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
