@@ -472,9 +472,9 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   const ScreenState& entries = wait(2);
   EXPECT_EQ(trimmed_row(entries, 1, 22), "MERGE THE SOLUTIONS INTO THE SURVEY");
   EXPECT_EQ(trimmed_row(entries, 3, 3), "respid.01: 10 respondents, the solutions of 2 to 4 clusters.");
-  EXPECT_EQ(trimmed_row(entries, 5, 3), "Survey (CSV file)              : survey.csv");
+  EXPECT_EQ(trimmed_row(entries, 5, 3), "Survey file                    : survey.csv");
   EXPECT_EQ(trimmed_row(entries, 6, 3), "Respondent number column       : id");
-  EXPECT_EQ(trimmed_row(entries, 7, 3), "Merged survey (CSV file)       : survey-segments.csv");
+  EXPECT_EQ(trimmed_row(entries, 7, 3), "Merged survey (.csv .xlsx .sav): survey-segments.csv");
   EXPECT_EQ(trimmed_row(entries, 10, 3), "appends k2 to k4: each respondent's cluster, 0 for an outlier, left");
   EXPECT_EQ(trimmed_row(wait(3), 18, 3), "Merge into survey.csv and write survey-segments.csv?");
   EXPECT_EQ(trimmed_row(wait(3), 24), " or END to go back to the table without merging.");
