@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -23,23 +24,26 @@ namespace korvan {
 
 int run_clusprof_command_line(int argc, char** argv) {
   CLI::App app{"Profiles a solution of run NN on other variables of the survey: joins the respondent\n"
-               "identification file respid.NN in the current folder with a CSV file by respondent number,\n"
+               "identification file respid.NN in the current folder with a survey file by respondent number\n"
+               "(CSV, or SPSS .sav .zsav .por, Stata .dta, SAS .sas7bdat .xpt),\n"
                "and appends each cluster's size and means, the deviations from the grand means and the F\n"
                "ratios to profile.NN. Started without arguments, clusprof shows its form on the terminal.",
                "clusprof"};
   app.footer(
       "Columns are named by their header name or their 1-based position; a range such as q1-q12 or\n"
       "3-14 takes every column from the first to the last in file order. A column that holds text\n"
-      "(and one named by --categorical) is profiled as categories: counts and percentages per\n"
+      "(and one named by --categorical, or measured as nominal in an SPSS file) is profiled as\n"
+      "categories, named by their value labels where the file has them: counts and percentages per\n"
       "cluster, Pearson's chi-square and adjusted residuals; a numeric one by its means and F ratio\n"
       "with its p-value. Respondents without a row in the CSV are left out, and a missing value (an\n"
-      "empty cell, NA) leaves the respondent out of that variable only; both are counted.\n"
+      "empty cell, NA, a missing value of SPSS, Stata or SAS) leaves the respondent out of that\n"
+      "variable only; both are counted. Labels come from the variable labels, else the names.\n"
       "The numbers of clusters are those of run NN in control.00 when it matches the file;\n"
       "otherwise give --first-clusters.");
   ProfileRequest request;
   std::string run_text;
   std::optional<int> first_clusters;
-  app.add_option("csv_file", request.csv_path, "The CSV file of other variables")->required()->type_name("CSV_FILE");
+  app.add_option("csv_file", request.csv_path, "The survey file of other variables")->required()->type_name("SURVEY_FILE");
   add_run_option(app, run_text);
   app.add_option("-k,--clusters", request.clusters, "The solution to profile, by its number of clusters")
       ->required()
@@ -56,10 +60,16 @@ int run_clusprof_command_line(int argc, char** argv) {
                  "text is profiled as categories anyway")
       ->delimiter(',')
       ->type_name("LIST");
+  std::string labels_text = "labels";
+  app.add_option("--labels", labels_text, "Label the variables by their variable labels (the default) or names")
+      ->check(CLI::IsMember({"labels", "names"}, CLI::ignore_case).description(""))
+      ->type_name("labels|names");
   app.add_option("--first-clusters", first_clusters, "The number of clusters of the file's first solution")
       ->type_name("K")
       ->check(CLI::Range(2, MAX_CLUSTERS));
   if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
+  for (char& c : labels_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  request.labels_from_names = labels_text == "names";
 
   try {
     RunSolutions solutions = read_run_solutions(*run_number_of(run_text));

@@ -14,6 +14,7 @@
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
 #include "prep/csv_reader.h"
+#include "prep/survey_file.h"
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/prep_screen.h"
@@ -22,6 +23,7 @@ namespace korvan {
 
 namespace {
 
+constexpr std::size_t SHOWN_LABEL_LENGTH = 24;
 constexpr int HELD_ROW = 6;
 constexpr int CLUSTERS_ROW = 7;
 constexpr int FILE_ROW = 9;
@@ -102,9 +104,15 @@ void show_columns(Form& form) {
   const std::string file_name = form.file_name.data();
   if (file_name.find_first_not_of(' ') == std::string::npos) return;
   try {
-    const CsvHeader header = read_csv_header(file_name);
+    const CsvHeader header = read_survey_header(file_name);
     std::string names;
-    for (std::size_t i = 0; i < header.names.size(); ++i) names += (i == 0 ? "" : ", ") + header.names[i];
+    for (std::size_t i = 0; i < header.names.size(); ++i) {
+      names += (i == 0 ? "" : ", ") + header.names[i];
+      // A statistical file's variable label beside its name, cut short to leave room for others.
+      if (i < header.details.size() && !header.details[i].label.empty()) {
+        names += " (" + printable(header.details[i].label, SHOWN_LABEL_LENGTH) + ")";
+      }
+    }
     show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
                  count_of(static_cast<long>(header.names.size()), "column") + ": " + names);
     if (form.respondent[0] == '\0' && !header.names.empty()) {
@@ -193,7 +201,7 @@ void profile_clusters_form() {
   Form form;
   form.runs_here = runs_with_solutions();
   if (form.runs_here.size() == 1) form.run = form.runs_here.front();
-  set_text_field(form.file_name.data(), FORM_WIDE_ENTRY, only_csv_file());
+  set_text_field(form.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
   init_screen();
   draw_form(form);
   if (form.run != 0) load_run(form);

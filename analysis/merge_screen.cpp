@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "prep/csv_reader.h"
+#include "prep/survey_file.h"
 #include "prep/prep_error.h"
 #include "prep/prep_screen.h"
 #include "prep/survey_file.h"

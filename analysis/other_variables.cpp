@@ -14,6 +14,7 @@
 #include "prep/respondent_table.h"
 #include "prep/survey_values.h"
 #include "prep/csv_reader.h"
+#include "prep/survey_file.h"
 
 namespace korvan {
 
@@ -38,7 +39,7 @@ struct Columns {
 Columns columns_of(const ProfileRequest& request) {
   if (request.variables.empty() && request.categorical.empty()) throw AnalysisError("Name the variables to profile.");
   Columns columns;
-  columns.header = read_csv_header(request.csv_path);
+  columns.header = read_survey_header(request.csv_path);
   columns.respondent = find_column(columns.header.names, request.respondent_column);
   const int most = std::numeric_limits<int>::max();
   columns.variables = request.variables.empty() ? std::vector<int>{}
@@ -52,7 +53,15 @@ Columns columns_of(const ProfileRequest& request) {
     }
   }
   for (const int column : columns.variables) {
-    columns.marked_categorical.push_back(std::find(categorical.begin(), categorical.end(), column) != categorical.end());
+    const auto at = static_cast<std::size_t>(column);
+    const ColumnDetail* detail = at < columns.header.details.size() ? &columns.header.details[at] : nullptr;
+    if (detail != nullptr && detail->date) {
+      throw AnalysisError(column_title(columns.header, column) + " holds dates or times, which cannot be profiled.");
+    }
+    // A string variable or one measured as nominal is categorical by the file's own word.
+    const bool by_file = detail != nullptr && (detail->text || detail->nominal);
+    columns.marked_categorical.push_back(by_file ||
+                                         std::find(categorical.begin(), categorical.end(), column) != categorical.end());
   }
   if (std::find(columns.variables.begin(), columns.variables.end(), columns.respondent) != columns.variables.end()) {
     throw AnalysisError("The respondent numbers, " + column_title(columns.header, columns.respondent) +
@@ -85,7 +94,7 @@ std::unordered_map<std::int32_t, std::vector<std::string>> cells_by_respondent(c
                                                                                int respondent_column,
                                                                                const std::vector<int>& columns) {
   std::unordered_map<std::int32_t, std::vector<std::string>> cells;
-  read_csv(path, [](const CsvHeader&) {}, [&](const CsvRow& row) {
+  read_survey(path, [](const CsvHeader&) {}, [&](const CsvRow& row) {
     const auto number = parse_respondent_number(row.cells[static_cast<std::size_t>(respondent_column)]);
     if (!number) return;
     std::vector<std::string>& kept = cells[*number];
@@ -161,7 +170,8 @@ void profile_numeric(int v, int k, const std::vector<std::pair<std::size_t, int>
 
 CategoricalProfile profile_categorical(const std::string& name, int k,
                                        const std::vector<std::pair<std::size_t, int>>& profiled,
-                                       const std::vector<std::string>& cells, char delimiter) {
+                                       const std::vector<std::string>& cells, char delimiter,
+                                       const std::vector<std::pair<std::string, std::string>>& value_labels) {
   CategoricalProfile categorical;
   categorical.name = name;
   std::vector<std::string> present;
@@ -179,6 +189,15 @@ CategoricalProfile profile_categorical(const std::string& name, int k,
     ++categorical.counts[static_cast<std::size_t>(found - categorical.categories.begin())][static_cast<std::size_t>(cluster - 1)];
   }
   categorical.test = chi_square_test(categorical.counts);
+  // Codes with value labels go by their labels, in the codes' order.
+  for (std::string& category : categorical.categories) {
+    for (const auto& [code, label] : value_labels) {
+      if (code == category) {
+        category = label;
+        break;
+      }
+    }
+  }
   return categorical;
 }
 
@@ -272,18 +291,24 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   double sum_between = 0.0;
   double sum_within = 0.0;
   for (std::size_t v = 0; v < columns.variables.size(); ++v) {
-    const std::string& name = columns.header.names[static_cast<std::size_t>(columns.variables[v])];
+    const int column = columns.variables[v];
+    const auto at = static_cast<std::size_t>(column);
+    const std::string& name = columns.header.names[at];
     if (categorical[v]) {
-      std::vector<std::string> column(table.respondent_numbers.size());
-      for (const auto& [row, cluster] : profiled) column[row] = row_cells[row][v];
-      profile.categorical.push_back(profile_categorical(name, k, profiled, column, columns.header.delimiter));
-      profile.categorical.back().label =
-          label_from_name(name, static_cast<int>(profile.categorical.size()), LABEL_WIDTH);
+      std::vector<std::string> cells_of_column(table.respondent_numbers.size());
+      for (const auto& [row, cluster] : profiled) cells_of_column[row] = row_cells[row][v];
+      static const std::vector<std::pair<std::string, std::string>> no_labels;
+      const auto& value_labels = at < columns.header.details.size() ? columns.header.details[at].value_labels : no_labels;
+      profile.categorical.push_back(
+          profile_categorical(name, k, profiled, cells_of_column, columns.header.delimiter, value_labels));
+      profile.categorical.back().label = column_label(
+          columns.header, column, static_cast<int>(profile.categorical.size()), LABEL_WIDTH, request.labels_from_names);
       continue;
     }
     const int numeric = profile.variable_count();
     profile.names.push_back(name);
-    profile.labels[static_cast<std::size_t>(numeric)] = label_from_name(name, numeric + 1, LABEL_WIDTH);
+    profile.labels[static_cast<std::size_t>(numeric)] =
+        column_label(columns.header, column, numeric + 1, LABEL_WIDTH, request.labels_from_names);
     profile_numeric(numeric, k, profiled, table.values[v], profile);
     sum_between += stats.between_mean_squares[static_cast<std::size_t>(numeric)];
     sum_within += stats.within_mean_squares[static_cast<std::size_t>(numeric)];

@@ -21,6 +21,7 @@ struct ProfileRequest {
   // Columns profiled as categories even where they hold numbers (codes); a column that holds
   // text is categorical anyway. They may be named among the variables or only here.
   std::vector<std::string> categorical;
+  bool labels_from_names = false;  // labels from the names even where the file has variable labels
 };
 
 // What became of the run's respondents in the join; every one is counted in exactly one of
@@ -47,7 +48,8 @@ struct NumericTest {
 struct CategoricalProfile {
   std::string name;
   std::string label;
-  std::vector<std::string> categories;   // codes in rising order, else texts in byte order
+  // Codes in rising order (a labelled code shown by its value label), else texts in byte order.
+  std::vector<std::string> categories;
   std::vector<std::vector<int>> counts;  // [category][cluster - 1]
   int missing = 0;                       // profiled respondents without a value
   ChiSquareTest test;

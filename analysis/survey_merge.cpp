@@ -83,6 +83,59 @@ RespondentTable survey_respondents(const MergeRequest& request) {
   }
 }
 
+namespace {
+
+// A cell of the CSV written from a statistical file, quoted where the reader would otherwise split
+// or trim it.
+std::string csv_cell(const std::string& text) {
+  const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
+                     (text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
+                                       text.back() != '\t'));
+  if (plain) return text;
+  std::string quoted_text = "\"";
+  for (const char c : text) quoted_text += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted_text + "\"";
+}
+
+// A statistical file merged into a CSV: its variables' names and cells as the survey reader gives
+// them (a missing value empty), then the appended columns.
+std::string merged_csv_of_stat_survey(const RunSolutions& solutions, const RespondentTable& table,
+                                      const std::string& survey_path, MergeCounts& counts,
+                                      std::vector<bool>& in_survey) {
+  std::unordered_map<std::int32_t, std::size_t> respondent_at;
+  for (std::size_t i = 0; i < solutions.respondents.size(); ++i) respondent_at.emplace(solutions.respondents[i], i);
+  std::string merged;
+  const auto end_line = [&](const std::vector<std::string>& cells, const std::vector<std::string>& appended) {
+    std::string line;
+    for (const std::string& cell : cells) (line += csv_cell(cell)) += ',';
+    for (const std::string& cell : appended) (line += cell) += ',';
+    line.back() = '\r';
+    merged += line + '\n';
+  };
+  std::size_t row = 0;
+  try {
+    read_survey(
+        survey_path, [&](const CsvHeader& header) { end_line(header.names, merged_column_names(solutions)); },
+        [&](const CsvRow& cells) {
+          const auto found = respondent_at.find(table.respondent_numbers.at(row++));
+          std::vector<std::string> clusters(solutions.clusters.size());
+          if (found == respondent_at.end()) {
+            ++counts.not_clustered;
+          } else {
+            in_survey[found->second] = true;
+            for (std::size_t s = 0; s < clusters.size(); ++s) clusters[s] = std::to_string(solutions.clusters[s][found->second]);
+          }
+          end_line(cells.cells, clusters);
+        });
+  } catch (const PrepError& error) {
+    throw AnalysisError(error.what());
+  }
+  counts.rows = static_cast<long>(row);
+  return merged;
+}
+
+}  // namespace
+
 SurveyJoin join_survey_rows(const RunSolutions& solutions, const std::vector<std::int32_t>& respondent_numbers) {
   std::unordered_map<std::int32_t, std::size_t> respondent_at;
   for (std::size_t i = 0; i < solutions.respondents.size(); ++i) respondent_at.emplace(solutions.respondents[i], i);
@@ -144,12 +197,17 @@ std::vector<std::string> merged_column_names(const RunSolutions& solutions) {
 
 MergeCounts merge_into_survey_csv(const RunSolutions& solutions, const MergeRequest& request) {
   refuse_merge_output(solutions, request);
-  if (is_stat_survey_file(request.survey_path)) {
-    throw AnalysisError(quoted(request.survey_path) +
-                        " is no CSV export: its merged survey is written as an Excel workbook (.xlsx), or from an "
-                        "SPSS file as an SPSS file (.sav).");
-  }
   const RespondentTable table = survey_respondents(request);
+  if (!table.header.details.empty()) {
+    MergeCounts counts;
+    std::vector<bool> in_survey(solutions.respondents.size(), false);
+    const std::string merged = merged_csv_of_stat_survey(solutions, table, request.survey_path, counts, in_survey);
+    counts.not_in_survey = static_cast<int>(std::count(in_survey.begin(), in_survey.end(), false));
+    if (!replace_file_contents(request.output_path, merged, WhenNoTemporaryFile::REFUSE)) {
+      throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
+    }
+    return counts;
+  }
   const std::string text = survey_bytes(request.survey_path);
   const char delimiter = table.header.delimiter;
   const std::vector<CsvRecord> records = split_csv_records(text, delimiter);

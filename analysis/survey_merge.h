@@ -2,8 +2,9 @@
 // appended, named k2 ... k10 by its number of clusters. A respondent's row gets its cluster in
 // each solution (0 for an outlier); a row of a respondent the run did not cluster gets empty
 // cells. The merged survey is a CSV export, an Excel workbook or an SPSS file, by the output's
-// ending. A CSV export keeps the survey's bytes as they are (quoting, delimiter, columns, rows,
-// line ends, a byte-order mark), and a blank row stays blank.
+// ending. A CSV export of a CSV survey keeps the survey's bytes as they are (quoting, delimiter,
+// columns, rows, line ends, a byte-order mark), and a blank row stays blank; of an SPSS, Stata or
+// SAS survey it holds the cells as the survey reader reads them.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct MergeCounts {
 };
 
 enum class MergeOutput {
-  CSV,       // .csv, .tsv, .txt: the survey's own bytes with the columns appended
+  CSV,       // .csv, .tsv, .txt
   WORKBOOK,  // .xlsx
   SPSS,      // .sav, from an SPSS survey
 };
@@ -51,7 +52,7 @@ MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest&
 
 // The pieces every kind of merged survey is made from.
 
-// The CSV export with the columns appended, byte for byte.
+// The CSV export with the columns appended.
 MergeCounts merge_into_survey_csv(const RunSolutions& solutions, const MergeRequest& request);
 
 // Refuses an output that is no file of its own (see merge_into_survey) and a run's file with a

@@ -12,6 +12,7 @@
 #include "prep/column_picker.h"
 #include "prep/column_selection.h"
 #include "prep/csv_reader.h"
+#include "prep/survey_file.h"
 #include "prep/data_preparation.h"
 #include "prep/prep_error.h"
 #include "prep/prep_screen.h"
@@ -108,8 +109,8 @@ void form_help() {
   print_at(1, 25, "PREPARING A DATA FILE: HELP");
   set_cursor(3, 0);
   screen_printf("  The survey export is a CSV file with a header row, one row per respondent,\n");
-  screen_printf("  and a comma, semicolon or tab between cells.  Its header names become the\n");
-  screen_printf("  labels.\n\n");
+  screen_printf("  and a comma, semicolon or tab between cells, or a file of SPSS, Stata or SAS.\n");
+  screen_printf("  Variable labels, else the header names, become the labels.\n\n");
   screen_printf("  Name the respondent number column by its header name or its position (1\n");
   screen_printf("  for the first column); left blank, it is the first column.  The numbers\n");
   screen_printf("  must be whole and different for every respondent.\n\n");
@@ -185,7 +186,7 @@ std::optional<PrepRequest> request_from(Form& form) {
   }
   CsvHeader header;
   try {
-    header = read_csv_header(file_name);
+    header = read_survey_header(file_name);
   } catch (const PrepError& error) {
     throw Refusal{FILE_NAME, error.what()};
   }
@@ -209,7 +210,9 @@ std::optional<PrepRequest> request_from(Form& form) {
     form.chosen.assign(header.names.size(), false);
   }
   form.chosen[static_cast<std::size_t>(respondent_column)] = false;
-  if (!pick_columns(file_name, header.names, respondent_column, form.chosen)) return std::nullopt;
+  std::vector<std::string> labels;
+  for (const ColumnDetail& detail : header.details) labels.push_back(detail.label);
+  if (!pick_columns(file_name, header.names, respondent_column, form.chosen, labels)) return std::nullopt;
 
   PrepRequest request;
   request.csv_path = file_name;
@@ -244,7 +247,7 @@ std::optional<PrepRequest> request_from(Form& form) {
 void prepare_data_form() {
   Form form;
   form.numbers[RUN] = 1;
-  set_text_field(form.file_name.data(), WIDE_ENTRY, only_csv_file());
+  set_text_field(form.file_name.data(), WIDE_ENTRY, only_survey_file());
   init_screen();
   draw_form(form);
   int field = FILE_NAME;

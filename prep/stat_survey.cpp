@@ -258,6 +258,24 @@ StatValue value_of(readstat_value_t value) {
   return result;
 }
 
+// Where the library gives no display width or decimals, the format says them: "F8.2", "%9.2f".
+void fill_width_and_decimals(StatVariable& variable) {
+  const std::string& format = variable.format;
+  const std::size_t digits = format.find_first_of("0123456789");
+  if (digits == std::string::npos) return;
+  int width = 0;
+  int decimals = 0;
+  const char* end = format.data() + format.size();
+  const auto [after_width, width_error] = std::from_chars(format.data() + digits, end, width);
+  if (width_error != std::errc()) return;
+  if (after_width < end && *after_width == '.') {
+    const auto [after_decimals, decimals_error] = std::from_chars(after_width + 1, end, decimals);
+    if (decimals_error != std::errc()) decimals = 0;
+  }
+  if (variable.display_width == 0) variable.display_width = width;
+  if (variable.decimals == 0) variable.decimals = decimals;
+}
+
 template <typename Step>
 int guarded(void* ctx, Step step) {
   auto& reading = *static_cast<Reading*>(ctx);
@@ -300,6 +318,7 @@ int take_variable(int index, readstat_variable_t* variable, const char* val_labe
     v.storage_width = readstat_variable_get_storage_width(variable);
     v.display_width = readstat_variable_get_display_width(variable);
     v.decimals = variable->decimals;
+    fill_width_and_decimals(v);
     v.measure = static_cast<StatMeasure>(readstat_variable_get_measure(variable));
     v.alignment = static_cast<StatAlignment>(readstat_variable_get_alignment(variable));
     if (v.storage == StatStorage::STRING) {

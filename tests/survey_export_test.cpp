@@ -254,9 +254,6 @@ TEST_F(SavMergeTest, RefusedMergesWriteNothing) {
       {"survey.csv", "id", "merged.sav",
        "\"survey.csv\" is no SPSS system file: a merged .sav file is written from a .sav survey only. Name a .csv or "
        ".xlsx file for the merged survey."},
-      {"survey.sav", "respid", "merged.csv",
-       "\"survey.sav\" is no CSV export: its merged survey is written as an Excel workbook (.xlsx), or from an SPSS "
-       "file as an SPSS file (.sav)."},
       {"with-k2.sav", "respid", "merged.sav",
        "The survey already has a variable named K2; rename it before merging the solutions, which are appended as k2 "
        "to k3."},

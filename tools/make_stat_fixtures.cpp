@@ -6,7 +6,9 @@
 //               "Refused", q2 with the missing range 97 to 99 and the missing value -1, a string
 //               variable (the city) and a date (the last visit);
 //   survey.dta  8 respondents: two scores with Stata's extended missing values .a and .b, and a
-//               sector with value labels.
+//               sector with value labels;
+//   firms.zsav, firms.por, firms.xpt, firms.sas7bdat  the same five firms in each: a number, a
+//               score with a missing value (and SAS's special missing value .A) and a name.
 // Every value follows from the respondent's number alone, so the files are the same at each run.
 //
 //   make_stat_fixtures FOLDER
@@ -199,6 +201,54 @@ bool write_dta(const std::string& path) {
   return ok && save(path, output.bytes);
 }
 
+// The same five firms in each of the other formats: a number, a score with one plain missing
+// value and, where the format has them, one special missing value (.A), and a name.
+enum class Package { ZSAV, POR, XPORT, SAS7BDAT };
+
+bool write_small(const std::string& path, Package package) {
+  Output output;
+  readstat_writer_t* writer = readstat_writer_init();
+  readstat_set_data_writer(writer, take_bytes);
+  readstat_writer_set_file_label(writer, "Five firms");
+  readstat_writer_set_file_timestamp(writer, FILE_TIME);
+  readstat_variable_t* id = readstat_add_variable(writer, "ID", READSTAT_TYPE_DOUBLE, 8);
+  readstat_variable_set_label(id, "Firm number");
+  readstat_variable_t* score = readstat_add_variable(writer, "SCORE", READSTAT_TYPE_DOUBLE, 8);
+  readstat_variable_set_label(score, "Growth score");
+  readstat_variable_t* name = readstat_add_variable(writer, "NAME", READSTAT_TYPE_STRING, 8);
+  readstat_variable_set_label(name, "Firm name");
+  constexpr int FIRMS = 5;
+  const char* const names[FIRMS] = {"Acme", "Bolt", "Crane", "Dyna", "Echo"};
+  const bool sas = package == Package::XPORT || package == Package::SAS7BDAT;
+  readstat_error_t error = READSTAT_OK;
+  switch (package) {
+    case Package::ZSAV:
+      readstat_writer_set_compression(writer, READSTAT_COMPRESS_BINARY);
+      error = readstat_begin_writing_sav(writer, &output, FIRMS);
+      break;
+    case Package::POR: error = readstat_begin_writing_por(writer, &output, FIRMS); break;
+    case Package::XPORT: error = readstat_begin_writing_xport(writer, &output, FIRMS); break;
+    case Package::SAS7BDAT: error = readstat_begin_writing_sas7bdat(writer, &output, FIRMS); break;
+  }
+  bool ok = check(error, path.c_str());
+  for (int i = 0; ok && i < FIRMS; ++i) {
+    readstat_begin_row(writer);
+    readstat_insert_double_value(writer, id, 21 + i);
+    if (i == 1) {
+      readstat_insert_missing_value(writer, score);
+    } else if (i == 3 && sas) {
+      readstat_insert_tagged_missing_value(writer, score, 'A');
+    } else {
+      readstat_insert_double_value(writer, score, 0.5 * i);
+    }
+    readstat_insert_string_value(writer, name, names[i]);
+    ok = check(readstat_end_row(writer), path.c_str());
+  }
+  ok = ok && check(readstat_end_writing(writer), path.c_str());
+  readstat_writer_free(writer);
+  return ok && save(path, output.bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,7 +257,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  if (!write_sav(folder + "/survey.sav") || !write_dta(folder + "/survey.dta")) {
+  const bool written = write_sav(folder + "/survey.sav") && write_dta(folder + "/survey.dta") &&
+                       write_small(folder + "/firms.zsav", Package::ZSAV) &&
+                       write_small(folder + "/firms.por", Package::POR) &&
+                       write_small(folder + "/firms.xpt", Package::XPORT) &&
+                       write_small(folder + "/firms.sas7bdat", Package::SAS7BDAT);
+  if (!written) {
     std::fprintf(stderr, "make_stat_fixtures: cannot write the fixtures into %s\n", folder.c_str());
     return 1;
   }

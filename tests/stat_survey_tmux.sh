@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# An SPSS survey from the outside.
+#   stat_survey_tmux.sh BIN_FOLDER FIXTURE_FOLDER   (korvan, clusprep, clusrun, clusprof, clustab
+#                                                    and make_stat_fixtures in BIN_FOLDER)
+# First the committed fixtures against their generator; then the command lines without a
+# terminal: clusprep, clusprof and the merge into CSV on the .sav, and their refusals. Then the
+# launcher in an 80 x 25 terminal under tmux: option 3 prepares run 1 from the .sav (the labels
+# become the question texts), option 4 runs it, option 5 profiles it on gender and city, the
+# categories named by their value labels.
+# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+set -u
+bin=$(realpath "${1:?usage: stat_survey_tmux.sh BIN_FOLDER FIXTURE_FOLDER}")
+fixtures=$(realpath "${2:?usage: stat_survey_tmux.sh BIN_FOLDER FIXTURE_FOLDER}")
+source "$(dirname "$0")/tmux_support.sh"
+tmux_work stat
+
+# ---- The committed fixtures are what their generator makes ---------------------------------
+mkdir -p "$work/made"
+"$bin/make_stat_fixtures" "$work/made" || fail "make_stat_fixtures failed"
+for file in survey.sav survey.dta firms.zsav firms.por firms.xpt firms.sas7bdat; do
+  cmp -s "$work/made/$file" "$fixtures/$file" || fail "the committed $file differs from what make_stat_fixtures makes"
+done
+
+# Run 1 of the survey: q1 to q4 of the 35 respondents with an answer to each, 2 to 3 clusters.
+write_control() {
+  printf 'Service study: 4 ratings, 2 to 3 clusters\r\n1 35 4 2 3 5 4 100 0 1 60 31 3 \r\n' >control.00
+}
+
+# ---- The command lines ---------------------------------------------------------------------
+mkdir -p "$work/cli"
+cd "$work/cli" || exit 1
+cp "$fixtures/survey.sav" "$fixtures/survey.dta" .
+
+run "$bin/clusprep" -r 1 -i respid -v q1-q4 survey.sav
+expect_status 1 "a user-missing code"
+[ "$err" = 'clusprep: "survey.sav", row 4, column "q1": the value is missing.' ] || fail "user-missing: $err"
+run "$bin/clusprep" -r 1 -i respid -v q1,visit survey.sav
+expect_status 1 "a date"
+[ "$err" = 'clusprep: column "visit" holds dates or times, which cannot be a clustering variable.' ] || fail "date: $err"
+printf 'no system file' >broken.sav
+run "$bin/clusprep" -r 1 -i 1 -v 2 broken.sav
+expect_status 1 "an unreadable file"
+grep -q '^clusprep: Cannot read "broken.sav" as an SPSS file: .' <<<"$err" || fail "unreadable: $err"
+[ -z "$(ls | grep -v '^survey\.\(sav\|dta\)$' | grep -v '^broken.sav$')" ] || fail "a refusal left files: $(ls)"
+
+run "$bin/clusprep" -r 1 -i respid -v q1-q4 --missing drop survey.sav
+expect_status 0 "clusprep on the .sav"
+[ "$out" = "Wrote clusdat.01: 35 respondents, 4 variables.
+Preprocessing: none.
+Wrote labels.01: 4 labels, from the variable labels and names.
+Left out 5 respondents with a missing value." ] || fail "the summary of run 1: $out"
+[ "$(cat labels.01)" = $'How satisfied are you with our\r\nQualitat der Beratung\r\nHow likely are you to recommen\r\nq4\r' ] ||
+  fail "labels.01: $(cat -v labels.01)"
+run "$bin/clusprep" -r 2 -i id -v score1,score2 --missing mean --labels names survey.dta
+expect_status 0 "clusprep on the .dta"
+grep -qxF "Filled 3 missing values with the variable's mean." <<<"$out" || fail "the .dta's missing values: $out"
+[ "$(cat labels.02)" = $'score1\r\nscore2\r' ] || fail "labels.02: $(cat -v labels.02)"
+
+write_control
+run "$bin/clusrun"
+expect_status 0 "clusrun on the .sav's run"
+run "$bin/clusprof" survey.sav --run 1 --clusters 2 --respondent respid --variables gender,city,region --categorical region
+expect_status 0 "clusprof on the .sav"
+grep -qE "^gender: chi-square [0-9.]+ on 1 df, p (<.0001|0\.[0-9]{4})\.$" <<<"$out" || fail "gender: $out"
+grep -qF "What is your gender?: categories by cluster" profile.01 || fail "profile.01 lacks the gender table"
+grep -qE "^Female +n " profile.01 && grep -qE "^West +n " profile.01 || fail "profile.01 lacks the value labels"
+run "$bin/clustab" --run 1 --merge survey.sav --respondent respid --out merged.csv
+expect_status 0 "the merge of the .sav into CSV"
+[ "$(head -n 1 merged.csv)" = $'respid,gender,region,q1,q2,q3,q4,city,visit,k2,k3\r' ] || fail "merged header: $(head -n 1 merged.csv)"
+[ "$(sed -n 5p merged.csv | cut -d, -f1-9)" = "1004,2,4,,2.5,2,2,Dundee,2024-04-04" ] || fail "merged row: $(sed -n 5p merged.csv)"
+[ "$(wc -l <merged.csv)" -eq 41 ] || fail "merged rows: $(wc -l <merged.csv)"
+
+# ---- The launcher in a terminal ------------------------------------------------------------
+require_tmux
+menu=$work/menu
+mkdir -p "$menu"
+cd "$menu" || exit 1
+cp "$fixtures/survey.sav" .
+write_control
+pick_terminal_type
+start_launcher "$menu" "$terminal_type" "$bin/korvan"
+keys() { tm send-keys -t k "$@"; }
+
+wait_for "Version 2.0"
+# Option 3: the offered .sav, run 1, respondents in respid, respondents with a missing value
+# dropped; then q1 to q4 in the picker, each beside its question text.
+keys 3
+wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey export (CSV file)     : survey.sav" cursor 4 34
+enter_field "" 6 34
+enter_field 1 7 34
+enter_field respid 9 34
+enter_field "" 10 34
+enter_field "" 11 34
+enter_field "" 13 34
+enter_field 1 14 34 at 13 34 "1"
+keys End
+wait_for_screen \
+  has "CHOOSE THE CLUSTERING VARIABLES" \
+  at 2 3 "survey.sav: 9 columns." \
+  at 4 5 "       1  respid     (respondent numbers)" \
+  at 5 5 "[ ]    2  gender     What is your gender?" \
+  at 7 5 "[ ]    4  q1         How satisfied are you with our service overall?" \
+  at 8 5 "[ ]    5  q2         Qualitat der Beratung"
+keys Down Down Down Space Space Space Space
+wait_for_screen has "4 of at most 300 variables chosen." at 10 5 "[x]    7  q4"
+keys End
+wait_for_screen \
+  has "Wrote clusdat.01: 35 respondents, 4 variables." \
+  has "Wrote labels.01: 4 labels, from the variable labels and names." \
+  has "Left out 5 respondents with a missing value."
+keys Enter
+wait_for "Version 2.0" "PREPARE A DATA FILE"
+cmp -s "$work/cli/labels.01" labels.01 || fail "the form and the command line prepared different labels files"
+cmp -s "$work/cli/clusdat.01" clusdat.01 || fail "the form and the command line prepared different data files"
+
+# Option 4 runs the batch.
+keys 4
+wait_for_screen within 120 exists "$menu/respid.01" has "Version 2.0" lacks "Press the END key to terminate run."
+
+# Option 5: the 2-cluster solution on gender and city, both categorical.
+field() {
+  local value=$1 r=$2
+  shift 2
+  enter_field "$value" "$r" 36 "$@"
+}
+keys 5
+wait_for_screen has "PROFILE CLUSTERS ON OTHER VARIABLES" lacks "Version 2.0" cursor 5 36
+field 1 7
+field 2 9 at 9 36 "survey.sav"
+field "" 10 at 10 36 "respid"
+field "" 11
+keys -l "gender,city"
+keys End
+wait_for_screen has "Profiled:" has "survey.sav: 2 variables (2 categorical)"
+keys Space
+wait_for_screen \
+  has "What is your gender?: categories by cluster" \
+  matches "^Female +n " \
+  matches "^Male +n "
+keys Space
+wait_for_screen has "City: categories by cluster" matches "^Aberdeen +n "
+keys Space
+wait_for "The profile is appended to profile.01 for the printer."
+keys Space
+wait_for "Version 2.0" "appended to profile.01"
+grep -qF "What is your gender?: categories by cluster" profile.01 || fail "profile.01 lacks the gender table"
+
+keys End
+wait_for_screen row 0 "launcher-status=0"
+echo "SPSS and Stata surveys end to end: ok"
