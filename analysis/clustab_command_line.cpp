@@ -122,6 +122,13 @@ int run_clustab_command_line(int argc, char** argv) {
   auto* respondent_option =
       app.add_option("-i,--respondent", merge.respondent_column, "The survey's column of respondent numbers, by name or position")
           ->type_name("COLUMN");
+  auto* categorical_option =
+      app.add_option("--categorical", merge.categorical,
+                     "Columns of the survey profiled as categories in each solution's sheet of a .xlsx --out:\n"
+                     "per category its percentage of every cluster, with the chi-square test")
+          ->delimiter(',')
+          ->type_name("LIST");
+  categorical_option->needs(merge_option);
   merge_option->needs(out_option)->needs(respondent_option);
   out_option->needs(merge_option);
   respondent_option->needs(merge_option);

@@ -178,7 +178,11 @@ MergeOutput merge_output_of(const std::string& output_path) {
 MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest& request) {
   // What the output is comes first: "respid.01" is refused as the run's file, not for its ending.
   refuse_merge_output(solutions, request);
-  switch (merge_output_of(request.output_path)) {
+  const MergeOutput output = merge_output_of(request.output_path);
+  if (!request.categorical.empty() && output != MergeOutput::WORKBOOK) {
+    throw AnalysisError("Categorical profiles go into a workbook: name a .xlsx file for the merged survey.");
+  }
+  switch (output) {
     case MergeOutput::WORKBOOK:
       return merge_into_workbook(solutions, request);
     case MergeOutput::SPSS:

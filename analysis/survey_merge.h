@@ -21,6 +21,8 @@ struct MergeRequest {
   std::string survey_path;
   std::string respondent_column;  // a header name or a 1-based position
   std::string output_path;
+  // Columns profiled as categories in a workbook's solution sheets: names, positions or ranges.
+  std::vector<std::string> categorical = {};
 };
 
 struct MergeCounts {

@@ -15,8 +15,12 @@ namespace {
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
-SheetCell optional_cell(const std::optional<double>& value) {
-  if (value) return *value;
+// Figures as the reports print them, with two decimals; p-values with four.
+SheetCell figure(double value) { return FormattedNumber{value, "0.00"}; }
+SheetCell probability(double value) { return FormattedNumber{value, "0.0000"}; }
+
+SheetCell optional_figure(const std::optional<double>& value) {
+  if (value) return figure(*value);
   return std::monostate{};
 }
 
@@ -61,7 +65,7 @@ SurveyTable survey_table(const MergeRequest& request) {
 }
 
 WorkbookSheet respondents_sheet(const SurveyTable& survey, const RunSolutions& solutions, const SurveyJoin& join) {
-  WorkbookSheet sheet{"Respondents", {}, 1, 0, {}};
+  WorkbookSheet sheet{"Respondents", {}, 1, 0};
   std::vector<SheetCell> header(survey.names.begin(), survey.names.end());
   for (const std::string& name : merged_column_names(solutions)) header.emplace_back(name);
   sheet.rows.push_back(std::move(header));
@@ -80,26 +84,24 @@ WorkbookSheet respondents_sheet(const SurveyTable& survey, const RunSolutions& s
   return sheet;
 }
 
-WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& section) {
+WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& section,
+                             const std::vector<CategoricalProfile>& categorical) {
   const int k = section.clusters;
-  WorkbookSheet sheet{"k" + std::to_string(k), {}, 1, 1, {}};
+  WorkbookSheet sheet{"k" + std::to_string(k), {}, 1, 1};
   std::vector<SheetCell> header = labelled_row("Variable", {});
   for (int c = 1; c <= k; ++c) header.emplace_back("Cluster " + std::to_string(c));
   for (const char* name : {"All", "F", "p-value"}) header.emplace_back(std::string(name));
   sheet.rows.push_back(std::move(header));
-  sheet.number_formats.assign(static_cast<std::size_t>(k) + 4, "0.00");
-  sheet.number_formats.front().clear();
-  sheet.number_formats.back() = "0.0000";
 
   const int clustered = std::accumulate(section.sizes.begin(), section.sizes.end(), 0);
   std::vector<SheetCell> sizes = labelled_row("Size", {});
   std::vector<SheetCell> percents = labelled_row("Percent of the clustered", {});
   for (const int size : section.sizes) {
     sizes.emplace_back(static_cast<double>(size));
-    percents.emplace_back(clustered > 0 ? 100.0 * size / clustered : 0.0);
+    percents.push_back(figure(clustered > 0 ? 100.0 * size / clustered : 0.0));
   }
   sizes.emplace_back(static_cast<double>(clustered));
-  percents.emplace_back(100.0);
+  percents.push_back(figure(100.0));
   sheet.rows.push_back(std::move(sizes));
   sheet.rows.push_back(std::move(percents));
   // The engine's F ratios are those of a one-way analysis of variance on the clustered respondents.
@@ -110,28 +112,65 @@ WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& sect
         labelled_row(v < record.labels.size() ? record.labels[v] : "Variable " + std::to_string(v + 1), {});
     for (const auto& means : section.means) {
       if (v < means.size()) {
-        row.emplace_back(means[v]);
+        row.push_back(figure(means[v]));
       } else {
         row.emplace_back(std::monostate{});
       }
     }
-    row.emplace_back(section.grand_means[v]);
+    row.push_back(figure(section.grand_means[v]));
     if (v < section.f_ratios.size()) {
-      row.emplace_back(section.f_ratios[v]);
-      row.emplace_back(f_p_value(section.f_ratios[v], df1, df2));
+      row.push_back(figure(section.f_ratios[v]));
+      row.push_back(probability(f_p_value(section.f_ratios[v], df1, df2)));
     }
     sheet.rows.push_back(std::move(row));
   }
   sheet.rows.emplace_back();
   sheet.rows.push_back(labelled_row("Outliers", {static_cast<double>(section.outliers)}));
   sheet.rows.push_back(labelled_row("Degrees of freedom of F", {df1, df2}));
-  sheet.rows.push_back(labelled_row("Overall F", {section.overall_f}));
-  sheet.rows.push_back(labelled_row("Variance explained (%)", {section.variance_explained}));
+  sheet.rows.push_back(labelled_row("Overall F", {}));
+  sheet.rows.back().push_back(figure(section.overall_f));
+  sheet.rows.push_back(labelled_row("Variance explained (%)", {}));
+  sheet.rows.back().push_back(figure(section.variance_explained));
+  for (const CategoricalProfile& profile : categorical) {
+    sheet.rows.emplace_back();
+    std::vector<SheetCell> header_row = labelled_row(profile.name + ": percent of the cluster", {});
+    for (int c = 1; c <= k; ++c) header_row.emplace_back("Cluster " + std::to_string(c));
+    header_row.emplace_back(std::string("All"));
+    sheet.rows.push_back(std::move(header_row));
+    std::vector<int> totals(static_cast<std::size_t>(k), 0);
+    for (const auto& counts : profile.counts) {
+      for (std::size_t c = 0; c < totals.size() && c < counts.size(); ++c) totals[c] += counts[c];
+    }
+    const int all = std::accumulate(totals.begin(), totals.end(), 0);
+    for (std::size_t i = 0; i < profile.categories.size(); ++i) {
+      std::vector<SheetCell> row = labelled_row(profile.categories[i], {});
+      int in_category = 0;
+      for (std::size_t c = 0; c < totals.size(); ++c) {
+        const int count = c < profile.counts[i].size() ? profile.counts[i][c] : 0;
+        in_category += count;
+        if (totals[c] > 0) {
+          row.push_back(figure(100.0 * count / totals[c]));
+        } else {
+          row.emplace_back(std::monostate{});
+        }
+      }
+      if (all > 0) row.push_back(figure(100.0 * in_category / all));
+      sheet.rows.push_back(std::move(row));
+    }
+    if (profile.test.degrees_of_freedom > 0) {
+      sheet.rows.push_back(labelled_row("Chi-square", {}));
+      sheet.rows.back().push_back(figure(profile.test.statistic));
+      sheet.rows.push_back(labelled_row("Degrees of freedom", {static_cast<double>(profile.test.degrees_of_freedom)}));
+      sheet.rows.push_back(labelled_row("p-value", {}));
+      sheet.rows.back().push_back(probability(profile.test.p_value));
+    }
+    sheet.rows.push_back(labelled_row("Missing", {static_cast<double>(profile.missing)}));
+  }
   return sheet;
 }
 
 WorkbookSheet which_k_sheet(const SolutionOverview& overview) {
-  WorkbookSheet sheet{"Which k", {}, 1, 1, {"", "0.00", "0.00", "0.00", "0.00", "", "0.00", "", ""}};
+  WorkbookSheet sheet{"Which k", {}, 1, 1};
   std::vector<SheetCell> header;
   for (const char* name : {"Clusters", "Reproducibility", "Mean agreement", "Overall F", "Variance explained (%)",
                            "Smallest cluster", "Smallest (%)", "Outliers", "Marked"}) {
@@ -143,12 +182,13 @@ WorkbookSheet which_k_sheet(const SolutionOverview& overview) {
     any_marked = any_marked || row.marked;
     std::vector<SheetCell> cells;
     cells.emplace_back(static_cast<double>(row.clusters));
-    cells.push_back(optional_cell(row.reproducibility));
-    cells.push_back(optional_cell(row.mean_agreement));
-    for (const double figure : {row.overall_f, row.variance_explained, static_cast<double>(row.smallest),
-                                row.smallest_percent, static_cast<double>(row.outliers)}) {
-      cells.emplace_back(figure);
-    }
+    cells.push_back(optional_figure(row.reproducibility));
+    cells.push_back(optional_figure(row.mean_agreement));
+    cells.push_back(figure(row.overall_f));
+    cells.push_back(figure(row.variance_explained));
+    cells.emplace_back(static_cast<double>(row.smallest));
+    cells.push_back(figure(row.smallest_percent));
+    cells.emplace_back(static_cast<double>(row.outliers));
     if (row.marked) cells.emplace_back(std::string("*"));
     sheet.rows.push_back(std::move(cells));
   }
@@ -199,7 +239,15 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
   const SurveyTable survey = survey_table(request);
   const SurveyJoin join = join_survey_rows(solutions, survey.respondents);
   std::vector<WorkbookSheet> sheets{respondents_sheet(survey, solutions, join)};
-  for (const SectionFigures& section : sections) sheets.push_back(solution_sheet(record, section));
+  for (const SectionFigures& section : sections) {
+    std::vector<CategoricalProfile> categorical;
+    if (!request.categorical.empty()) {
+      const ProfileRequest profile_request{request.survey_path, request.respondent_column, {}, section.clusters,
+                                           request.categorical};
+      categorical = profile_on_other_variables(solutions, profile_request).categorical;
+    }
+    sheets.push_back(solution_sheet(record, section, categorical));
+  }
   sheets.push_back(which_k_sheet(solution_overview(record)));
   write_workbook(request.output_path, sheets);
   return join.counts;

@@ -1,13 +1,15 @@
 // A run's solutions merged into the survey as an Excel workbook: the sheet "Respondents" (the
 // survey's columns as numbers and texts, then k2 ... k10), a sheet per solution with the profile
 // of its clustering variables from the run's record (sizes, means, grand means, F ratios with
-// their p-values), and the sheet "Which k", every solution side by side.
+// their p-values; and for the survey's columns named as categorical, each category's percentage
+// of every cluster with the chi-square test), and the sheet "Which k", every solution side by side.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "analysis/other_variables.h"
 #include "analysis/run_solutions.h"
 #include "analysis/solution_overview.h"
 #include "analysis/survey_merge.h"
@@ -29,8 +31,10 @@ struct SurveyTable {
 SurveyTable survey_table(const MergeRequest& request);
 
 WorkbookSheet respondents_sheet(const SurveyTable& survey, const RunSolutions& solutions, const SurveyJoin& join);
-// The solution's sheet, named as its column ("k4").
-WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& section);
+// The solution's sheet, named as its column ("k4"), with the categorical profiles of the survey's
+// columns made by clusprof's join for the same solution.
+WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& section,
+                             const std::vector<CategoricalProfile>& categorical = {});
 WorkbookSheet which_k_sheet(const SolutionOverview& overview);
 
 // The record's figures of each solution, in the solutions' order. Throws AnalysisError when the

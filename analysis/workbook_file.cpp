@@ -63,15 +63,19 @@ int decimals_of(const std::string& format) {
   return static_cast<int>(format.size() - dot - 1);
 }
 
-std::size_t shown_width(const SheetCell& cell, const std::string& format) {
+std::size_t shown_width(const SheetCell& cell) {
+  char shown[64];
   if (const auto* text = std::get_if<std::string>(&cell)) return characters_of(*text);
   if (const auto* number = std::get_if<double>(&cell)) {
-    const int decimals = decimals_of(format);
-    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.10g", *number);
+    return std::strlen(shown);
+  }
+  if (const auto* formatted = std::get_if<FormattedNumber>(&cell)) {
+    const int decimals = decimals_of(formatted->format);
     if (decimals >= 0) {
-      std::snprintf(shown, sizeof shown, "%.*f", std::min(decimals, 15), *number);
+      std::snprintf(shown, sizeof shown, "%.*f", std::min(decimals, 15), formatted->value);
     } else {
-      std::snprintf(shown, sizeof shown, "%.10g", *number);
+      std::snprintf(shown, sizeof shown, "%.10g", formatted->value);
     }
     return std::strlen(shown);
   }
@@ -83,10 +87,7 @@ std::vector<double> column_widths(const WorkbookSheet& sheet) {
   std::vector<std::size_t> widest;
   for (const auto& row : sheet.rows) {
     if (widest.size() < row.size()) widest.resize(row.size(), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::string& format = c < sheet.number_formats.size() ? sheet.number_formats[c] : std::string();
-      widest[c] = std::max(widest[c], shown_width(row[c], format));
-    }
+    for (std::size_t c = 0; c < row.size(); ++c) widest[c] = std::max(widest[c], shown_width(row[c]));
   }
   std::vector<double> widths;
   for (const std::size_t width : widest) widths.push_back(static_cast<double>(std::clamp<std::size_t>(width + 2, 8, 60)));
@@ -162,8 +163,10 @@ lxw_error fill_workbook(const std::string& file, const std::vector<WorkbookSheet
           if (text->empty()) continue;
           error = worksheet_write_string(worksheet, row, column, workbook_text(*text).c_str(), in_header ? header : nullptr);
         } else if (const auto* number = std::get_if<double>(&cell)) {
-          const std::string& number_format = c < sheet.number_formats.size() ? sheet.number_formats[c] : std::string();
-          error = worksheet_write_number(worksheet, row, column, *number, in_header ? header : format_of(number_format));
+          error = worksheet_write_number(worksheet, row, column, *number, in_header ? header : nullptr);
+        } else if (const auto* formatted = std::get_if<FormattedNumber>(&cell)) {
+          error = worksheet_write_number(worksheet, row, column, formatted->value,
+                                         in_header ? header : format_of(formatted->format));
         }
         if (error) return error;
       }

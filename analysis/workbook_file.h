@@ -9,15 +9,19 @@
 
 namespace korvan {
 
-using SheetCell = std::variant<std::monostate, double, std::string>;
+// A number shown in a number format ("0.00"); a plain double shows as Excel's General.
+struct FormattedNumber {
+  double value = 0.0;
+  std::string format;
+};
+
+using SheetCell = std::variant<std::monostate, double, std::string, FormattedNumber>;
 
 struct WorkbookSheet {
   std::string name;                         // at most 31 characters, none of []:*?/\ .
   std::vector<std::vector<SheetCell>> rows;
   int header_rows = 1;                      // frozen at the top, in bold
   int header_columns = 0;                   // frozen at the left
-  // Number formats by column ("0.00"); a column without one shows numbers as Excel's General.
-  std::vector<std::string> number_formats;
 };
 
 // The most rows and columns a sheet holds.

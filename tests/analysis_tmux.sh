@@ -72,10 +72,12 @@ sed -E '1s/,k2,k3,k4,k5,k6\r$/\r/; 2,$s/(,[0-9]+){5}\r$/\r/' survey-segments.csv
 tr -d '\r' <survey-segments.csv | awk -F, 'NR > 1 { print $1, $(NF-4), $(NF-3), $(NF-2), $(NF-1), $NF }' |
   diff -q - <(tr -d '\r' <respid.01 | awk '{ print $1, $2, $3, $4, $5, $6 }') >/dev/null ||
   fail "the appended clusters are not respid.01's"
-# The same merge as an Excel workbook: its sheets, the respondents' header row frozen, and the first
-# respondent's number and k2 stored as numbers.
-run "$bin/clustab" --run 1 --merge survey.csv --respondent resp_id --out survey-segments.xlsx
+# The same merge as an Excel workbook, with gender and region profiled as categories: its sheets,
+# the respondents' header row frozen, and the first respondent's number and k2 stored as numbers.
+run "$bin/clustab" --run 1 --merge survey.csv --respondent resp_id --out survey-segments.xlsx --categorical gender,region
 expect_status 0 "clustab --merge to a workbook"
+unzip -p survey-segments.xlsx xl/sharedStrings.xml | grep -qF "<t>region: percent of the cluster</t>" ||
+  fail "the workbook has no percentages of the regions"
 grep -qxF "Wrote survey-segments.xlsx: survey.csv with the columns k2 to k6 appended." <<<"$out" || fail "workbook: $out"
 sheets=$(unzip -p survey-segments.xlsx xl/workbook.xml | grep -o '<sheet name="[^"]*"' | cut -d'"' -f2 | paste -sd,)
 [ "$sheets" = "Respondents,k2,k3,k4,k5,k6,Which k" ] || fail "the workbook's sheets: $sheets"

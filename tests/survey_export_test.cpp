@@ -135,6 +135,37 @@ TEST_F(SurveyWorkbookTest, RespondentsProfilesAndWhichK) {
   EXPECT_EQ(read_file("merged.xlsx"), first);
 }
 
+TEST_F(SurveyWorkbookTest, CategoryPercentagesOfColumnsNamedCategorical) {
+  const RunSolutions run = fixture_run();
+  // Women are 1001 to 1004, all in cluster 1 of k2 (1001-1004, 1009-1011); cluster 2 is 1005-1008.
+  std::string survey = "id,gender\n";
+  for (int id = 1001; id <= 1012; ++id) survey += std::to_string(id) + (id <= 1004 ? ",F\n" : ",M\n");
+  write_text("survey.csv", survey);
+  merge_into_survey(run, {"survey.csv", "id", "merged.xlsx", {"gender"}});
+  const std::string k2 = zip_part("merged.xlsx", "xl/worksheets/sheet2.xml");
+  const std::string strings = zip_part("merged.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("<t>gender: percent of the cluster</t>"), std::string::npos);
+  EXPECT_TRUE(is_text_cell(k2, "A12"));
+  EXPECT_DOUBLE_EQ(number_in(k2, "B13"), 400.0 / 7);  // F in cluster 1
+  EXPECT_EQ(number_in(k2, "C13"), 0);                 // F in cluster 2
+  EXPECT_DOUBLE_EQ(number_in(k2, "D13"), 400.0 / 11);
+  EXPECT_EQ(number_in(k2, "C14"), 100);               // M in cluster 2
+  const ChiSquareTest test = chi_square_test({{4, 0}, {3, 4}});
+  EXPECT_DOUBLE_EQ(number_in(k2, "B15"), test.statistic);
+  EXPECT_EQ(number_in(k2, "B16"), 1);
+  EXPECT_DOUBLE_EQ(number_in(k2, "B17"), test.p_value);
+  EXPECT_EQ(number_in(k2, "B18"), 0);  // missing
+
+  // Only a workbook has room for them.
+  try {
+    merge_into_survey(run, {"survey.csv", "id", "merged.csv", {"gender"}});
+    ADD_FAILURE() << "a CSV merge took categorical columns";
+  } catch (const AnalysisError& error) {
+    EXPECT_STREQ(error.what(), "Categorical profiles go into a workbook: name a .xlsx file for the merged survey.");
+  }
+  EXPECT_FALSE(file_exists("merged.csv"));
+}
+
 TEST_F(SurveyWorkbookTest, TextsThatAreNoUtf8) {
   const struct {
     std::string text;
