@@ -489,6 +489,45 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   EXPECT_EQ(read_file("survey-segments.csv"), "id,v,k2,k3,k4\r\n101,1,1,1,1\r\n999,2,,,\r\n107,3,0,0,0\r\n");
 }
 
+// The name typed for the merged survey chooses its kind: here a workbook, with the run's record.
+TEST_F(ClustabFormTest, MWritesAWorkbookWhenTheNameTypedEndsInXlsx) {
+  write_control(2, 4);
+  write_text("survey.csv", "id,v\r\n101,1\r\n107,3\r\n");
+  RunRecord record;
+  record.run = default_run(1, "Shoppers", 100, 1);
+  record.respondents = 10;
+  record.labels = {"v"};
+  // The sizes and outliers of RESPID's solutions.
+  const std::vector<std::vector<int>> sizes = {{4, 4}, {3, 3, 3}, {2, 2, 1, 3}};
+  const std::vector<int> outliers = {2, 1, 2};
+  for (int k = 2; k <= 4; ++k) {
+    SectionFigures section;
+    section.clusters = k;
+    section.replications = {{1, 2, 3, std::nullopt}};
+    section.agreement = {{std::nullopt}};
+    section.sizes = sizes[static_cast<std::size_t>(k - 2)];
+    section.outliers = outliers[static_cast<std::size_t>(k - 2)];
+    section.means.assign(static_cast<std::size_t>(k), {1.0});
+    section.grand_means = {1.0};
+    section.f_ratios = {2.0};
+    if (k > 2) section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+    record.sections.push_back(section);
+  }
+  write_text("solutions.01.json", run_record_text(record));
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ENTER, KEY_ENTER}) keys().press(key);
+  for (std::size_t i = 0; i < std::string("survey-segments.csv").size(); ++i) keys().press(KEY_DEL);  // the name offered goes
+  for (const char c : std::string("merged.xlsx")) keys().press(static_cast<std::uint16_t>(c));
+  for (std::uint16_t key : {KEY_ENTER, KEY_END, KEY_ENTER, KEY_ENTER, KEY_END, std::uint16_t{'x'}}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  const auto& waits = keys().log().screens_at_key_waits;
+  const auto written = std::find_if(waits.begin(), waits.end(), [](const ScreenState& screen) {
+    return trimmed_row(screen, 14, 3) == "Wrote merged.xlsx: survey.csv with the columns k2 to k4 appended.";
+  });
+  EXPECT_NE(written, waits.end());
+  EXPECT_EQ(read_file("merged.xlsx").substr(0, 2), "PK");
+  EXPECT_FALSE(file_exists("survey-segments.csv"));
+}
+
 TEST_F(ClustabFormTest, RunsThatCannotBeTabulated) {
   write_text("respid.02", "   101  1\r\n");
   for (std::uint16_t key : {std::uint16_t{'3'}, KEY_ENTER, std::uint16_t{'2'}, KEY_ENTER, KEY_END, std::uint16_t{'x'}}) {
