@@ -379,6 +379,10 @@ TEST_F(StatSurveyPrograms, ClusprofNamesCategoriesByValueLabelsInCodeOrder) {
   EXPECT_EQ(profile.numeric_tests[0].missing, 3);
   EXPECT_FLOAT_EQ(profile.stats.means[0][0], 2.0f);
   EXPECT_FLOAT_EQ(profile.stats.means[1][0], 7.0f);
+  request.labels_from_names = true;
+  const ClusterProfile by_names = profile_on_other_variables(solutions(), request);
+  EXPECT_EQ(by_names.labels[0], "q1");
+  EXPECT_EQ(by_names.categorical[0].label, "gender");
 
   // Categorical variables only make a profile too; Stata's tagged values count as missing.
   const ProfileRequest categories_only{"survey.sav", "respid", {"gender", "city"}, 2, {}};

@@ -5,8 +5,8 @@
 # First the committed fixtures against their generator; then the command lines without a
 # terminal: clusprep, clusprof and the merge into CSV on the .sav, and their refusals. Then the
 # launcher in an 80 x 25 terminal under tmux: option 3 prepares run 1 from the .sav (the labels
-# become the question texts), option 4 runs it, option 5 profiles it on gender and city, the
-# categories named by their value labels.
+# become the question texts), option 4 runs it, option 5 lists its columns with their labels and
+# profiles it on gender and city, the categories named by their value labels.
 # Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
 set -u
 bin=$(realpath "${1:?usage: stat_survey_tmux.sh BIN_FOLDER FIXTURE_FOLDER}")
@@ -124,7 +124,8 @@ field() {
   enter_field "$value" "$r" 36 "$@"
 }
 keys 5
-wait_for_screen has "PROFILE CLUSTERS ON OTHER VARIABLES" lacks "Version 2.0" cursor 5 36
+wait_for_screen has "PROFILE CLUSTERS ON OTHER VARIABLES" lacks "Version 2.0" cursor 5 36 \
+  has "9 columns: respid (Respondent number), gender (What is your gender?)"
 field 1 7
 field 2 9 at 9 36 "survey.sav"
 field "" 10 at 10 36 "respid"
