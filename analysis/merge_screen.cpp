@@ -1,5 +1,8 @@
 #include "analysis/merge_screen.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "analysis/analysis_error.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/survey_merge.h"
@@ -10,7 +13,6 @@
 #include "prep/survey_file.h"
 #include "prep/prep_error.h"
 #include "prep/prep_screen.h"
-#include "prep/survey_file.h"
 
 namespace korvan {
 
@@ -30,12 +32,26 @@ struct Entries {
   WideEntry output{};
 };
 
-// "survey.csv" is merged into "survey-segments.csv", "survey.sav" into "survey-segments.sav".
+// "survey.csv" is merged into "survey-segments.csv", "survey.sav" (or .zsav) into
+// "survey-segments.sav", a Stata or SAS survey into a workbook "survey-segments.xlsx".
 std::string merged_file_name(const std::string& survey) {
   const std::size_t dot = survey.rfind('.');
   const bool has_extension = dot != std::string::npos && dot > 0 && survey.find('/', dot) == std::string::npos;
   if (!has_extension) return survey + "-segments.csv";
-  return survey.substr(0, dot) + "-segments" + survey.substr(dot);
+  const std::string stem = survey.substr(0, dot) + "-segments";
+  std::string ending = survey.substr(dot);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == ".zsav") return stem + ".sav";
+  const std::vector<std::string>& stat_endings = stat_survey_extensions();
+  if (ending != ".sav" && std::find(stat_endings.begin(), stat_endings.end(), ending) != stat_endings.end()) {
+    return stem + ".xlsx";
+  }
+  try {
+    merge_output_of(survey);
+    return stem + survey.substr(dot);
+  } catch (const AnalysisError&) {
+    return stem + ".csv";  // a CSV export of another name
+  }
 }
 
 bool is_blank(const char* entry) { return std::string(entry).find_first_not_of(' ') == std::string::npos; }

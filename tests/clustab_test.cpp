@@ -528,6 +528,29 @@ TEST_F(ClustabFormTest, MWritesAWorkbookWhenTheNameTypedEndsInXlsx) {
   EXPECT_FALSE(file_exists("survey-segments.csv"));
 }
 
+// The merged file offered for the one survey of the folder is of a kind its survey can give.
+TEST_F(ClustabFormTest, MOffersAMergedFileOfAKindTheSurveyCanGive) {
+  const struct {
+    const char* survey;
+    const char* offered;
+  } cases[] = {
+      {"survey.sav", "survey-segments.sav"},
+      {"survey.zsav", "survey-segments.sav"},
+      {"study.dta", "study-segments.xlsx"},
+      {"firms.SAS7BDAT", "firms-segments.xlsx"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    write_text("respid.01", RESPID);
+    write_control(2, 4);
+    write_text(c.survey, "");
+    const std::size_t before = keys().log().screens_at_key_waits.size();
+    for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_END, KEY_END, KEY_END, std::uint16_t{'x'}}) keys().press(key);
+    EXPECT_EQ(run_form(), 0);
+    EXPECT_EQ(trimmed_row(wait(before + 2), 7, 36), c.offered) << c.survey;
+  }
+}
+
 TEST_F(ClustabFormTest, RunsThatCannotBeTabulated) {
   write_text("respid.02", "   101  1\r\n");
   for (std::uint16_t key : {std::uint16_t{'3'}, KEY_ENTER, std::uint16_t{'2'}, KEY_ENTER, KEY_END, std::uint16_t{'x'}}) {
