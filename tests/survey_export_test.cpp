@@ -180,6 +180,35 @@ TEST_F(SurveyWorkbookTest, TextsThatAreNoUtf8) {
   for (const auto& c : cases) EXPECT_EQ(workbook_text(c.text), c.kept) << c.text;
 }
 
+TEST_F(SurveyWorkbookTest, SheetsAWorkbookCannotHoldAreRefusedAndTheOldFileStays) {
+  std::filesystem::create_directory("folder");
+  WorkbookSheet long_text{"Respondents", {}, 1, 0};
+  long_text.rows.push_back({std::string(WORKBOOK_MAX_TEXT + 1, 'x')});
+  WorkbookSheet wide{"Respondents", {}, 1, 0};
+  wide.rows.emplace_back(static_cast<std::size_t>(WORKBOOK_MAX_COLUMNS) + 1, SheetCell(1.0));
+  const struct {
+    WorkbookSheet sheet;
+    const char* path;
+    const char* message;
+  } cases[] = {
+      {long_text, "merged.xlsx",
+       "A cell of the sheet \"Respondents\" holds 32768 bytes of text; a workbook's cell holds at most 32767."},
+      {wide, "merged.xlsx", "The sheet \"Respondents\" would have 16385 columns; a workbook's sheet holds at most 16384."},
+      {WorkbookSheet{"Respondents", {}, 1, 0}, "folder", "Cannot write \"folder\": Is a directory."},
+  };
+  write_text("merged.xlsx", "old");
+  for (const auto& c : cases) {
+    try {
+      write_workbook(c.path, {c.sheet});
+      ADD_FAILURE() << c.message;
+    } catch (const AnalysisError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+    EXPECT_EQ(read_file("merged.xlsx"), "old");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 2);
+}
+
 // Two numeric cells are the same value with the same missing state.
 void expect_same_value(const StatValue& read, const StatValue& written, const std::string& where) {
   EXPECT_EQ(read.is_text, written.is_text) << where;
