@@ -52,9 +52,12 @@ int run_clustab_command_line(int argc, char** argv) {
   app.footer(
       "The file does not say how many clusters each solution has: they are those of run NN in\n"
       "control.00 when it matches the file; otherwise give --first-clusters. Without --rows and\n"
-      "--columns, each solution is tabulated against the next. --merge keeps every byte of the survey\n"
-      "and appends the columns k2 ... k10 to its rows: 0 for an outlier, empty for a respondent the\n"
-      "run did not cluster.");
+      "--columns, each solution is tabulated against the next. --merge appends the columns k2 ... k10\n"
+      "to the survey's rows: 0 for an outlier, empty for a respondent the run did not cluster. The\n"
+      "--out file's ending chooses what is written: .csv (.tsv, .txt) keeps every byte of a CSV\n"
+      "survey; .xlsx is an Excel workbook of the respondents, a profile sheet per solution and the\n"
+      "which-k table; .sav, from an SPSS survey, keeps its labels and missing values and labels\n"
+      "the segments.");
   std::string run_text;
   std::optional<int> rows;
   std::optional<int> columns;
@@ -105,18 +108,27 @@ int run_clustab_command_line(int argc, char** argv) {
   MergeRequest merge;
   auto* merge_option =
       app.add_option("--merge", merge.survey_path,
-                     "Merge the solutions into the survey export SURVEY_CSV instead: writes it to --out with one\n"
-                     "column per solution appended")
-          ->type_name("SURVEY_CSV")
+                     "Merge the solutions into the survey SURVEY (a CSV export, or an SPSS, Stata or SAS file)\n"
+                     "instead: writes it to --out with one column per solution appended")
+          ->type_name("SURVEY")
           ->excludes(rows_option)
           ->excludes(columns_option)
           ->excludes(view_option)
           ->excludes("--csv")
           ->excludes(overview_option);
-  auto* out_option = app.add_option("--out", merge.output_path, "The merged survey's file, replaced whole")->type_name("FILE");
+  auto* out_option =
+      app.add_option("--out", merge.output_path, "The merged survey's file, replaced whole: .csv, .xlsx or .sav")
+          ->type_name("FILE");
   auto* respondent_option =
       app.add_option("-i,--respondent", merge.respondent_column, "The survey's column of respondent numbers, by name or position")
           ->type_name("COLUMN");
+  auto* categorical_option =
+      app.add_option("--categorical", merge.categorical,
+                     "Columns of the survey profiled as categories in each solution's sheet of a .xlsx --out:\n"
+                     "per category its percentage of every cluster, with the chi-square test")
+          ->delimiter(',')
+          ->type_name("LIST");
+  categorical_option->needs(merge_option);
   merge_option->needs(out_option)->needs(respondent_option);
   out_option->needs(merge_option);
   respondent_option->needs(merge_option);

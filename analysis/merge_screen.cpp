@@ -1,5 +1,8 @@
 #include "analysis/merge_screen.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "analysis/analysis_error.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/survey_merge.h"
@@ -30,12 +33,26 @@ struct Entries {
   WideEntry output{};
 };
 
-// "survey.csv" is merged into "survey-segments.csv".
+// "survey.csv" is merged into "survey-segments.csv", "survey.sav" (or .zsav) into
+// "survey-segments.sav", a Stata or SAS survey into a workbook "survey-segments.xlsx".
 std::string merged_file_name(const std::string& survey) {
   const std::size_t dot = survey.rfind('.');
   const bool has_extension = dot != std::string::npos && dot > 0 && survey.find('/', dot) == std::string::npos;
   if (!has_extension) return survey + "-segments.csv";
-  return survey.substr(0, dot) + "-segments" + survey.substr(dot);
+  const std::string stem = survey.substr(0, dot) + "-segments";
+  std::string ending = survey.substr(dot);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == ".zsav") return stem + ".sav";
+  const std::vector<std::string>& stat_endings = stat_survey_extensions();
+  if (ending != ".sav" && std::find(stat_endings.begin(), stat_endings.end(), ending) != stat_endings.end()) {
+    return stem + ".xlsx";
+  }
+  try {
+    merge_output_of(survey);
+    return stem + survey.substr(dot);
+  } catch (const AnalysisError&) {
+    return stem + ".csv";  // a CSV export of another name
+  }
 }
 
 bool is_blank(const char* entry) { return std::string(entry).find_first_not_of(' ') == std::string::npos; }
@@ -46,9 +63,9 @@ void draw_screen(const RunSolutions& solutions, const Entries& entries) {
   print_at(HELD_ROW, FORM_LABEL_COLUMN,
            respid_file_name(solutions.run_number) + ": " + std::to_string(solutions.respondent_count()) +
                " respondents, " + solutions.held() + ".");
-  show_text_entry(SURVEY_ROW, "Survey (CSV file)", entries.survey.data(), FORM_WIDE_ENTRY);
+  show_text_entry(SURVEY_ROW, "Survey file", entries.survey.data(), FORM_WIDE_ENTRY);
   show_text_entry(RESPONDENT_ROW, "Respondent number column", entries.respondent.data(), FORM_NAME_ENTRY);
-  show_text_entry(OUTPUT_ROW, "Merged survey (CSV file)", entries.output.data(), FORM_WIDE_ENTRY);
+  show_text_entry(OUTPUT_ROW, "Merged survey (.csv .xlsx .sav)", entries.output.data(), FORM_WIDE_ENTRY);
   print_at(NOTE_ROW, FORM_LABEL_COLUMN, "The merged survey keeps every row and column of the survey as it is and");
   print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN,
            "appends " + names.front() + (names.size() == 1 ? "" : " to " + names.back()) +
@@ -62,23 +79,24 @@ void merge_help() {
   show_help("MERGING THE SOLUTIONS INTO THE SURVEY: HELP",
             {
                 "A segmentation study ends with every respondent's segment in the survey.",
-                "This screen writes a copy of the survey export (a CSV file with a header",
-                "row and one row per respondent, as the data were prepared from) with one",
-                "column per solution of the run appended, named by its number of clusters:",
-                "k2 for the solution of 2 clusters, and so on.",
+                "This screen writes a copy of the survey (a CSV export, or an SPSS, Stata or",
+                "SAS file) with one column per solution of the run appended, named by its",
+                "number of clusters: k2 for the solution of 2 clusters, and so on.",
+                "The merged file's ending says what it is: .csv keeps every byte of a CSV",
+                "survey; .xlsx is an Excel workbook with the respondents, a profile sheet",
+                "per solution and the which-k table; .sav, from an SPSS survey, keeps its",
+                "labels and missing values and labels the segments.",
                 "",
                 "The rows are joined by respondent number, named by the column's header",
                 "name or its position (1 is the first column).  Outliers get cluster 0;",
-                "respondents the run did not cluster get empty cells; blank rows stay blank.",
-                "Every other byte of the survey stays as it was: its delimiter, quotes, line",
-                "ends and order.",
+                "respondents the run did not cluster get empty cells.",
                 "",
                 "The merged file is written whole, replacing a file of that name; it may not",
                 "be the survey itself or the run's respid file.",
                 "",
                 "END asks before merging; ESC goes back to the table without merging, also",
                 "while an entry is being typed.",
-                "For scripts: clustab --run N --merge SURVEY.csv -i COLUMN --out FILE.",
+                "For scripts: clustab --run N --merge SURVEY -i COLUMN --out FILE.",
             });
 }
 
@@ -140,7 +158,7 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
     if (answer == Answer::MERGE) {
       const MergeRequest request{entries.survey.data(), entries.respondent.data(), entries.output.data()};
       try {
-        if (is_blank(entries.survey.data())) throw AnalysisError("Type the name of the survey's CSV file.");
+        if (is_blank(entries.survey.data())) throw AnalysisError("Type the name of the survey's file.");
         const MergeCounts counts = merge_into_survey(solutions, request);
         draw_screen(solutions, entries);
         const std::vector<std::string> lines = merge_summary_lines(solutions, request, counts);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <unordered_map>
 
 #include "analysis/analysis_error.h"
+#include "analysis/sav_merge.h"
+#include "analysis/survey_workbook.h"
 #include "control/control_file.h"
 #include "prep/column_selection.h"
 #include "prep/csv_records.h"
@@ -63,7 +66,8 @@ std::string survey_bytes(const std::string& path) {
   return text;
 }
 
-// The survey's respondent numbers, row by row, as the survey reader reads them.
+}  // namespace
+
 RespondentTable survey_respondents(const MergeRequest& request) {
   try {
     const CsvHeader header = read_survey_header(request.survey_path);
@@ -78,6 +82,8 @@ RespondentTable survey_respondents(const MergeRequest& request) {
     throw AnalysisError(error.what());
   }
 }
+
+namespace {
 
 // A cell of the CSV written from a statistical file, quoted where the reader would otherwise split
 // or trim it.
@@ -130,15 +136,71 @@ std::string merged_csv_of_stat_survey(const RunSolutions& solutions, const Respo
 
 }  // namespace
 
+SurveyJoin join_survey_rows(const RunSolutions& solutions, const std::vector<std::int32_t>& respondent_numbers) {
+  std::unordered_map<std::int32_t, std::size_t> respondent_at;
+  for (std::size_t i = 0; i < solutions.respondents.size(); ++i) respondent_at.emplace(solutions.respondents[i], i);
+  SurveyJoin join;
+  join.counts.rows = static_cast<long>(respondent_numbers.size());
+  std::vector<bool> in_survey(solutions.respondents.size(), false);
+  for (const std::int32_t number : respondent_numbers) {
+    const auto found = respondent_at.find(number);
+    if (found == respondent_at.end()) {
+      ++join.counts.not_clustered;
+      join.respondent_of_row.push_back(std::nullopt);
+    } else {
+      in_survey[found->second] = true;
+      join.respondent_of_row.push_back(found->second);
+    }
+  }
+  join.counts.not_in_survey = static_cast<int>(std::count(in_survey.begin(), in_survey.end(), false));
+  return join;
+}
+
+void refuse_merge_output(const RunSolutions& solutions, const MergeRequest& request) {
+  refuse_output_path(request, respid_file_name(solutions.run_number));
+  refuse_repeated_respondents(solutions);
+}
+
+MergeOutput merge_output_of(const std::string& output_path) {
+  const std::size_t dot = output_path.rfind('.');
+  std::string ending = dot == std::string::npos || output_path.find('/', dot) != std::string::npos
+                           ? std::string()
+                           : output_path.substr(dot + 1);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == "csv" || ending == "tsv" || ending == "txt") return MergeOutput::CSV;
+  if (ending == "xlsx") return MergeOutput::WORKBOOK;
+  if (ending == "sav") return MergeOutput::SPSS;
+  throw AnalysisError(quoted(output_path) +
+                      ": the merged survey is written as a CSV export (.csv, .tsv or .txt), an Excel workbook "
+                      "(.xlsx) or an SPSS file (.sav); name a file with one of these endings.");
+}
+
+MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest& request) {
+  // What the output is comes first: "respid.01" is refused as the run's file, not for its ending.
+  refuse_merge_output(solutions, request);
+  const MergeOutput output = merge_output_of(request.output_path);
+  if (!request.categorical.empty() && output != MergeOutput::WORKBOOK) {
+    throw AnalysisError("Categorical profiles go into a workbook: name a .xlsx file for the merged survey.");
+  }
+  switch (output) {
+    case MergeOutput::WORKBOOK:
+      return merge_into_workbook(solutions, request);
+    case MergeOutput::SPSS:
+      return merge_into_sav(solutions, request);
+    case MergeOutput::CSV:
+      break;
+  }
+  return merge_into_survey_csv(solutions, request);
+}
+
 std::vector<std::string> merged_column_names(const RunSolutions& solutions) {
   std::vector<std::string> names;
   for (int s = 0; s < solutions.solution_count(); ++s) names.push_back("k" + std::to_string(solutions.clusters_of(s)));
   return names;
 }
 
-MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest& request) {
-  refuse_output_path(request, respid_file_name(solutions.run_number));
-  refuse_repeated_respondents(solutions);
+MergeCounts merge_into_survey_csv(const RunSolutions& solutions, const MergeRequest& request) {
+  refuse_merge_output(solutions, request);
   const RespondentTable table = survey_respondents(request);
   if (!table.header.details.empty()) {
     MergeCounts counts;
@@ -173,10 +235,7 @@ MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest&
                         "; nothing is written, so that no row is given another respondent's clusters.");
   }
 
-  std::unordered_map<std::int32_t, std::size_t> respondent_at;
-  for (std::size_t i = 0; i < solutions.respondents.size(); ++i) respondent_at.emplace(solutions.respondents[i], i);
-  MergeCounts counts;
-  counts.rows = static_cast<long>(rows.size());
+  const SurveyJoin join = join_survey_rows(solutions, table.respondent_numbers);
   std::string merged;
   merged.reserve(text.size() + rows.size() * static_cast<std::size_t>(3 * solutions.solution_count()));
   std::size_t copied = 0;
@@ -187,27 +246,20 @@ MergeCounts merge_into_survey(const RunSolutions& solutions, const MergeRequest&
   // The names need no quotes under any of the delimiters.
   copy_to(records[header].cells_end);
   for (const std::string& name : merged_column_names(solutions)) (merged += delimiter) += name;
-  std::vector<bool> in_survey(solutions.respondents.size(), false);
   for (std::size_t row = 0; row < rows.size(); ++row) {
     copy_to(records[rows[row]].cells_end);
-    const auto found = respondent_at.find(table.respondent_numbers[row]);
-    if (found == respondent_at.end()) {
-      ++counts.not_clustered;
-    } else {
-      in_survey[found->second] = true;
-    }
+    const std::optional<std::size_t> respondent = join.respondent_of_row[row];
     for (const auto& members : solutions.clusters) {
       merged += delimiter;
-      if (found != respondent_at.end()) merged += std::to_string(members[found->second]);
+      if (respondent) merged += std::to_string(members[*respondent]);
     }
   }
   copy_to(text.size());
-  counts.not_in_survey = static_cast<int>(std::count(in_survey.begin(), in_survey.end(), false));
 
   if (!replace_file_contents(request.output_path, merged, WhenNoTemporaryFile::REFUSE)) {
     throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
   }
-  return counts;
+  return join.counts;
 }
 
 std::vector<std::string> merge_summary_lines(const RunSolutions& solutions, const MergeRequest& request,

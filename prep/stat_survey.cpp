@@ -161,7 +161,7 @@ std::string date_text(const DateScale& scale, double number) {
     --days;
   }
   const auto [y, m, d] = civil_from_days(days + scale.epoch_days);
-  char text[160];  // room for any long, though the range above keeps them short
+  char text[128];  // room for any long, as the compiler counts it
   if (in_day == 0) {
     std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld", y, m, d);
   } else {

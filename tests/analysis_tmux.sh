@@ -11,6 +11,7 @@ set -u
 bin=$(realpath "${1:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 survey=$(realpath "${2:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 source "$(dirname "$0")/tmux_support.sh"
+fixtures=$(realpath "$(dirname "$0")/fixtures")
 tmux_work analysis
 # A folder like the demo's: the survey prepared as runs 1 (2 to 6 clusters) and 2 (3 to 6).
 demo_folder() {
@@ -71,6 +72,47 @@ sed -E '1s/,k2,k3,k4,k5,k6\r$/\r/; 2,$s/(,[0-9]+){5}\r$/\r/' survey-segments.csv
 tr -d '\r' <survey-segments.csv | awk -F, 'NR > 1 { print $1, $(NF-4), $(NF-3), $(NF-2), $(NF-1), $NF }' |
   diff -q - <(tr -d '\r' <respid.01 | awk '{ print $1, $2, $3, $4, $5, $6 }') >/dev/null ||
   fail "the appended clusters are not respid.01's"
+# The same merge as an Excel workbook, with gender and region profiled as categories: its sheets,
+# the respondents' header row frozen, and the first respondent's number and k2 stored as numbers.
+run "$bin/clustab" --run 1 --merge survey.csv --respondent resp_id --out survey-segments.xlsx --categorical gender,region
+expect_status 0 "clustab --merge to a workbook"
+unzip -p survey-segments.xlsx xl/sharedStrings.xml | grep -qF "<t>region: percent of the cluster</t>" ||
+  fail "the workbook has no percentages of the regions"
+grep -qxF "Wrote survey-segments.xlsx: survey.csv with the columns k2 to k6 appended." <<<"$out" || fail "workbook: $out"
+sheets=$(unzip -p survey-segments.xlsx xl/workbook.xml | grep -o '<sheet name="[^"]*"' | cut -d'"' -f2 | paste -sd,)
+[ "$sheets" = "Respondents,k2,k3,k4,k5,k6,Which k" ] || fail "the workbook's sheets: $sheets"
+respondents=$(unzip -p survey-segments.xlsx xl/worksheets/sheet1.xml)
+grep -qF '<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>' <<<"$respondents" ||
+  fail "the respondents' header row is not frozen"
+first=$(tr -d '\r' <survey.csv | awk -F, 'NR == 2 { print $1 }')
+first_k2=$(awk -v id="$first" '$1 == id { print $2 }' respid.01)
+grep -qF "<c r=\"A2\"><v>$first</v></c>" <<<"$respondents" || fail "respondent $first is not a number in A2"
+grep -qF "<c r=\"Q2\"><v>$first_k2</v></c>" <<<"$respondents" || fail "respondent $first's k2 is not $first_k2 in Q2"
+run "$bin/clustab" --run 1 --merge survey.csv --respondent resp_id --out survey-segments.sav
+expect_status 1 "a .sav merge of a CSV survey"
+grep -qF '"survey.csv" is no SPSS system file' <<<"$err" || fail "a .sav merge of a CSV survey: $err"
+[ ! -e survey-segments.sav ] || fail "a refused .sav merge wrote a file"
+run "$bin/clustab" --run 1 --merge survey.csv --respondent resp_id --out survey-segments.json
+expect_status 1 "a merge to an unknown kind of file"
+
+# An SPSS survey clustered as run 3 and merged back into an SPSS file, which the survey reader
+# reads again with the segments' variable labels.
+mkdir "$work/spss" && cd "$work/spss" || exit 1
+cp "$fixtures/stat/survey.sav" survey.sav
+"$bin/clusprep" --run 3 --respondent respid --variables q3-q4 survey.sav >/dev/null || fail "clusprep of survey.sav"
+printf 'Service study\n3 40 2 2 4 3 1 100 0 1 60 31 3\n' >control.00
+run "$bin/clusrun"
+expect_status 0 "clusrun on the SPSS survey's run"
+run "$bin/clustab" --run 3 --merge survey.sav --respondent respid --out survey-segments.sav
+expect_status 0 "clustab --merge to an SPSS file"
+grep -qxF "Wrote survey-segments.sav: survey.sav with the columns k2 to k4 appended." <<<"$out" || fail "sav: $out"
+run "$bin/clusprep" --run 4 --respondent respid --variables k2-k4 survey-segments.sav
+expect_status 0 "the merged SPSS file read again"
+[ "$(tr -d '\r' <labels.04)" = "$(printf 'KORVAN run 3: 2 segments\nKORVAN run 3: 3 segments\nKORVAN run 3: 4 segments')" ] ||
+  fail "the segments' labels: $(cat labels.04)"
+run "$bin/clustab" --run 3 --merge survey.sav --respondent respid --out survey-segments.xlsx
+expect_status 0 "clustab --merge of an SPSS survey to a workbook"
+cd "$work/cli" || exit 1
 run "$bin/clustab" --run 1 --merge survey.csv --respondent resp_id --out ./survey.csv
 expect_status 1 "a merge over the survey"
 [ "$err" = 'clustab: "./survey.csv" is the survey itself; the merged survey goes to a file of its own.' ] ||

@@ -473,9 +473,9 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   const ScreenState& entries = wait(2);
   EXPECT_EQ(trimmed_row(entries, 1, 22), "MERGE THE SOLUTIONS INTO THE SURVEY");
   EXPECT_EQ(trimmed_row(entries, 3, 3), "respid.01: 10 respondents, the solutions of 2 to 4 clusters.");
-  EXPECT_EQ(trimmed_row(entries, 5, 3), "Survey (CSV file)              : survey.csv");
+  EXPECT_EQ(trimmed_row(entries, 5, 3), "Survey file                    : survey.csv");
   EXPECT_EQ(trimmed_row(entries, 6, 3), "Respondent number column       : id");
-  EXPECT_EQ(trimmed_row(entries, 7, 3), "Merged survey (CSV file)       : survey-segments.csv");
+  EXPECT_EQ(trimmed_row(entries, 7, 3), "Merged survey (.csv .xlsx .sav): survey-segments.csv");
   EXPECT_EQ(trimmed_row(entries, 10, 3), "appends k2 to k4: each respondent's cluster, 0 for an outlier, left");
   EXPECT_EQ(trimmed_row(wait(3), 18, 3), "Merge into survey.csv and write survey-segments.csv?");
   EXPECT_EQ(trimmed_row(wait(3), 24), " F1 for help, or ESC to go back to the table without merging.");
@@ -488,6 +488,68 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   EXPECT_EQ(trimmed_row(merged, 24), " Press any key to go back to the table, or F1 for help.");
   EXPECT_EQ(trimmed_row(wait(7), 2), "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)");
   EXPECT_EQ(read_file("survey-segments.csv"), "id,v,k2,k3,k4\r\n101,1,1,1,1\r\n999,2,,,\r\n107,3,0,0,0\r\n");
+}
+
+// The name typed for the merged survey chooses its kind: here a workbook, with the run's record.
+TEST_F(ClustabFormTest, MWritesAWorkbookWhenTheNameTypedEndsInXlsx) {
+  write_control(2, 4);
+  write_text("survey.csv", "id,v\r\n101,1\r\n107,3\r\n");
+  RunRecord record;
+  record.run = default_run(1, "Shoppers", 100, 1);
+  record.respondents = 10;
+  record.labels = {"v"};
+  // The sizes and outliers of RESPID's solutions.
+  const std::vector<std::vector<int>> sizes = {{4, 4}, {3, 3, 3}, {2, 2, 1, 3}};
+  const std::vector<int> outliers = {2, 1, 2};
+  for (int k = 2; k <= 4; ++k) {
+    SectionFigures section;
+    section.clusters = k;
+    section.replications = {{1, 2, 3, std::nullopt}};
+    section.agreement = {{std::nullopt}};
+    section.sizes = sizes[static_cast<std::size_t>(k - 2)];
+    section.outliers = outliers[static_cast<std::size_t>(k - 2)];
+    section.means.assign(static_cast<std::size_t>(k), {1.0});
+    section.grand_means = {1.0};
+    section.f_ratios = {2.0};
+    if (k > 2) section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+    record.sections.push_back(section);
+  }
+  write_text("solutions.01.json", run_record_text(record));
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ENTER, KEY_ENTER}) keys().press(key);
+  for (std::size_t i = 0; i < std::string("survey-segments.csv").size(); ++i) keys().press(KEY_DEL);  // the name offered goes
+  for (const char c : std::string("merged.xlsx")) keys().press(static_cast<std::uint16_t>(c));
+  for (std::uint16_t key : {KEY_ENTER, KEY_END, KEY_ENTER, KEY_ENTER, KEY_END, std::uint16_t{'x'}}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  const auto& waits = keys().log().screens_at_key_waits;
+  const auto written = std::find_if(waits.begin(), waits.end(), [](const ScreenState& screen) {
+    return trimmed_row(screen, 14, 3) == "Wrote merged.xlsx: survey.csv with the columns k2 to k4 appended.";
+  });
+  EXPECT_NE(written, waits.end());
+  EXPECT_EQ(read_file("merged.xlsx").substr(0, 2), "PK");
+  EXPECT_FALSE(file_exists("survey-segments.csv"));
+}
+
+// The merged file offered for the one survey of the folder is of a kind its survey can give.
+TEST_F(ClustabFormTest, MOffersAMergedFileOfAKindTheSurveyCanGive) {
+  const struct {
+    const char* survey;
+    const char* offered;
+  } cases[] = {
+      {"survey.sav", "survey-segments.sav"},
+      {"survey.zsav", "survey-segments.sav"},
+      {"study.dta", "study-segments.xlsx"},
+      {"firms.SAS7BDAT", "firms-segments.xlsx"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    write_text("respid.01", RESPID);
+    write_control(2, 4);
+    write_text(c.survey, "");
+    const std::size_t before = keys().log().screens_at_key_waits.size();
+    for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_END, KEY_END, KEY_END, std::uint16_t{'x'}}) keys().press(key);
+    EXPECT_EQ(run_form(), 0);
+    EXPECT_EQ(trimmed_row(wait(before + 2), 7, 36), c.offered) << c.survey;
+  }
 }
 
 TEST_F(ClustabFormTest, RunsThatCannotBeTabulated) {

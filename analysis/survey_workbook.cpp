@@ -1,0 +1,256 @@
+#include "analysis/survey_workbook.h"
+
+#include <numeric>
+
+#include "analysis/analysis_error.h"
+#include "analysis/profile_tests.h"
+#include "engine/file_names.h"
+#include "prep/prep_error.h"
+#include "prep/survey_file.h"
+#include "prep/survey_values.h"
+
+namespace korvan {
+
+namespace {
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// Figures as the reports print them, with two decimals; p-values with four.
+SheetCell figure(double value) { return FormattedNumber{value, "0.00"}; }
+SheetCell probability(double value) { return FormattedNumber{value, "0.0000"}; }
+
+SheetCell optional_figure(const std::optional<double>& value) {
+  if (value) return figure(*value);
+  return std::monostate{};
+}
+
+// A row of a label and numbers, built cell by cell (GCC's warnings misread lists of variants).
+std::vector<SheetCell> labelled_row(const std::string& label, std::initializer_list<double> numbers) {
+  std::vector<SheetCell> row;
+  row.emplace_back(label);
+  for (const double number : numbers) row.emplace_back(number);
+  return row;
+}
+
+}  // namespace
+
+SurveyTable survey_table(const MergeRequest& request) {
+  const RespondentTable respondents = survey_respondents(request);
+  SurveyTable survey;
+  survey.respondents = respondents.respondent_numbers;
+  try {
+    read_survey(
+        request.survey_path, [&](const CsvHeader& header) { survey.names = header.names; },
+        [&](const CsvRow& row) {
+          std::vector<SheetCell> cells;
+          cells.reserve(row.cells.size());
+          for (const std::string& text : row.cells) {
+            if (const std::optional<double> number = parse_survey_value(text, respondents.header.delimiter)) {
+              cells.emplace_back(*number);
+            } else if (text.find_first_not_of(" \t") == std::string::npos) {
+              cells.emplace_back(std::monostate{});
+            } else {
+              cells.emplace_back(text);
+            }
+          }
+          survey.rows.push_back(std::move(cells));
+        });
+  } catch (const PrepError& error) {
+    throw AnalysisError(error.what());
+  }
+  if (survey.rows.size() != survey.respondents.size()) {
+    throw AnalysisError(quoted(request.survey_path) + " changed while it was read; nothing is written.");
+  }
+  return survey;
+}
+
+WorkbookSheet respondents_sheet(const SurveyTable& survey, const RunSolutions& solutions, const SurveyJoin& join) {
+  WorkbookSheet sheet{"Respondents", {}, 1, 0};
+  std::vector<SheetCell> header(survey.names.begin(), survey.names.end());
+  for (const std::string& name : merged_column_names(solutions)) header.emplace_back(name);
+  sheet.rows.push_back(std::move(header));
+  for (std::size_t r = 0; r < survey.rows.size(); ++r) {
+    std::vector<SheetCell> row = survey.rows[r];
+    row.resize(survey.names.size());
+    for (const auto& members : solutions.clusters) {
+      if (join.respondent_of_row[r]) {
+        row.emplace_back(static_cast<double>(members[*join.respondent_of_row[r]]));
+      } else {
+        row.emplace_back(std::monostate{});
+      }
+    }
+    sheet.rows.push_back(std::move(row));
+  }
+  return sheet;
+}
+
+WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& section,
+                             const std::vector<CategoricalProfile>& categorical) {
+  const int k = section.clusters;
+  WorkbookSheet sheet{"k" + std::to_string(k), {}, 1, 1};
+  std::vector<SheetCell> header = labelled_row("Variable", {});
+  for (int c = 1; c <= k; ++c) header.emplace_back("Cluster " + std::to_string(c));
+  for (const char* name : {"All", "F", "p-value"}) header.emplace_back(std::string(name));
+  sheet.rows.push_back(std::move(header));
+
+  const int clustered = std::accumulate(section.sizes.begin(), section.sizes.end(), 0);
+  std::vector<SheetCell> sizes = labelled_row("Size", {});
+  std::vector<SheetCell> percents = labelled_row("Percent of the clustered", {});
+  for (const int size : section.sizes) {
+    sizes.emplace_back(static_cast<double>(size));
+    percents.push_back(figure(clustered > 0 ? 100.0 * size / clustered : 0.0));
+  }
+  sizes.emplace_back(static_cast<double>(clustered));
+  percents.push_back(figure(100.0));
+  sheet.rows.push_back(std::move(sizes));
+  sheet.rows.push_back(std::move(percents));
+  // The engine's F ratios are those of a one-way analysis of variance on the clustered respondents.
+  const double df1 = k - 1;
+  const double df2 = clustered - k;
+  for (std::size_t v = 0; v < section.grand_means.size(); ++v) {
+    std::vector<SheetCell> row =
+        labelled_row(v < record.labels.size() ? record.labels[v] : "Variable " + std::to_string(v + 1), {});
+    for (const auto& means : section.means) {
+      if (v < means.size()) {
+        row.push_back(figure(means[v]));
+      } else {
+        row.emplace_back(std::monostate{});
+      }
+    }
+    row.push_back(figure(section.grand_means[v]));
+    if (v < section.f_ratios.size()) {
+      row.push_back(figure(section.f_ratios[v]));
+      row.push_back(probability(f_p_value(section.f_ratios[v], df1, df2)));
+    }
+    sheet.rows.push_back(std::move(row));
+  }
+  sheet.rows.emplace_back();
+  sheet.rows.push_back(labelled_row("Outliers", {static_cast<double>(section.outliers)}));
+  sheet.rows.push_back(labelled_row("Degrees of freedom of F", {df1, df2}));
+  sheet.rows.push_back(labelled_row("Overall F", {}));
+  sheet.rows.back().push_back(figure(section.overall_f));
+  sheet.rows.push_back(labelled_row("Variance explained (%)", {}));
+  sheet.rows.back().push_back(figure(section.variance_explained));
+  for (const CategoricalProfile& profile : categorical) {
+    sheet.rows.emplace_back();
+    std::vector<SheetCell> header_row = labelled_row(profile.name + ": percent of the cluster", {});
+    for (int c = 1; c <= k; ++c) header_row.emplace_back("Cluster " + std::to_string(c));
+    header_row.emplace_back(std::string("All"));
+    sheet.rows.push_back(std::move(header_row));
+    std::vector<int> totals(static_cast<std::size_t>(k), 0);
+    for (const auto& counts : profile.counts) {
+      for (std::size_t c = 0; c < totals.size() && c < counts.size(); ++c) totals[c] += counts[c];
+    }
+    const int all = std::accumulate(totals.begin(), totals.end(), 0);
+    for (std::size_t i = 0; i < profile.categories.size(); ++i) {
+      std::vector<SheetCell> row = labelled_row(profile.categories[i], {});
+      int in_category = 0;
+      for (std::size_t c = 0; c < totals.size(); ++c) {
+        const int count = c < profile.counts[i].size() ? profile.counts[i][c] : 0;
+        in_category += count;
+        if (totals[c] > 0) {
+          row.push_back(figure(100.0 * count / totals[c]));
+        } else {
+          row.emplace_back(std::monostate{});
+        }
+      }
+      if (all > 0) row.push_back(figure(100.0 * in_category / all));
+      sheet.rows.push_back(std::move(row));
+    }
+    if (profile.test.degrees_of_freedom > 0) {
+      sheet.rows.push_back(labelled_row("Chi-square", {}));
+      sheet.rows.back().push_back(figure(profile.test.statistic));
+      sheet.rows.push_back(labelled_row("Degrees of freedom", {static_cast<double>(profile.test.degrees_of_freedom)}));
+      sheet.rows.push_back(labelled_row("p-value", {}));
+      sheet.rows.back().push_back(probability(profile.test.p_value));
+    }
+    sheet.rows.push_back(labelled_row("Missing", {static_cast<double>(profile.missing)}));
+  }
+  return sheet;
+}
+
+WorkbookSheet which_k_sheet(const SolutionOverview& overview) {
+  WorkbookSheet sheet{"Which k", {}, 1, 1};
+  std::vector<SheetCell> header;
+  for (const char* name : {"Clusters", "Reproducibility", "Mean agreement", "Overall F", "Variance explained (%)",
+                           "Smallest cluster", "Smallest (%)", "Outliers", "Marked"}) {
+    header.emplace_back(std::string(name));
+  }
+  sheet.rows.push_back(std::move(header));
+  bool any_marked = false;
+  for (const SolutionOverviewRow& row : overview.rows) {
+    any_marked = any_marked || row.marked;
+    std::vector<SheetCell> cells;
+    cells.emplace_back(static_cast<double>(row.clusters));
+    cells.push_back(optional_figure(row.reproducibility));
+    cells.push_back(optional_figure(row.mean_agreement));
+    cells.push_back(figure(row.overall_f));
+    cells.push_back(figure(row.variance_explained));
+    cells.emplace_back(static_cast<double>(row.smallest));
+    cells.push_back(figure(row.smallest_percent));
+    cells.emplace_back(static_cast<double>(row.outliers));
+    if (row.marked) cells.emplace_back(std::string("*"));
+    sheet.rows.push_back(std::move(cells));
+  }
+  if (any_marked) {
+    sheet.rows.emplace_back();
+    sheet.rows.push_back(labelled_row("* smallest cluster under the minimum size (" +
+                                          std::to_string(overview.min_cluster_size) + ") or under 5% of the respondents.",
+                                      {}));
+  }
+  return sheet;
+}
+
+std::vector<SectionFigures> record_sections(const RunRecord& record, const RunSolutions& solutions) {
+  const std::string record_name = run_record_file_name(solutions.run_number);
+  const std::string respid_name = respid_file_name(solutions.run_number);
+  const auto refuse = [&](const std::string& why) {
+    throw AnalysisError(quoted(record_name) + " " + why + " " + quoted(respid_name) +
+                        " holds: the two are of different batches. Run the batch again.");
+  };
+  if (record.respondents != solutions.respondent_count()) refuse("is of another number of respondents than");
+  std::vector<SectionFigures> sections;
+  for (int s = 0; s < solutions.solution_count(); ++s) {
+    const int k = solutions.clusters_of(s);
+    const SectionFigures* found = nullptr;
+    for (const SectionFigures& section : record.sections) {
+      if (section.clusters == k) found = &section;
+    }
+    if (!found) refuse("lacks the solution of " + std::to_string(k) + " clusters that");
+    std::vector<int> sizes(static_cast<std::size_t>(k) + 1, 0);
+    for (const std::int8_t cluster : solutions.clusters[static_cast<std::size_t>(s)]) ++sizes[static_cast<std::size_t>(cluster)];
+    if (sizes.front() != found->outliers || !std::equal(sizes.begin() + 1, sizes.end(), found->sizes.begin(), found->sizes.end())) {
+      refuse("gives the solution of " + std::to_string(k) + " clusters other sizes than");
+    }
+    sections.push_back(*found);
+  }
+  return sections;
+}
+
+MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeRequest& request) {
+  refuse_merge_output(solutions, request);
+  RunRecord record;
+  try {
+    record = read_run_record(solutions.run_number);
+  } catch (const RunRecordError& error) {
+    throw AnalysisError(std::string(error.what()) + " The workbook's profiles come from it.");
+  }
+  const std::vector<SectionFigures> sections = record_sections(record, solutions);
+  const SurveyTable survey = survey_table(request);
+  const SurveyJoin join = join_survey_rows(solutions, survey.respondents);
+  std::vector<WorkbookSheet> sheets{respondents_sheet(survey, solutions, join)};
+  for (const SectionFigures& section : sections) {
+    std::vector<CategoricalProfile> categorical;
+    if (!request.categorical.empty()) {
+      const ProfileRequest profile_request{request.survey_path, request.respondent_column, {}, section.clusters,
+                                           request.categorical};
+      categorical = profile_on_other_variables(solutions, profile_request).categorical;
+    }
+    sheets.push_back(solution_sheet(record, section, categorical));
+  }
+  sheets.push_back(which_k_sheet(solution_overview(record)));
+  write_workbook(request.output_path, sheets);
+  return join.counts;
+}
+
+}  // namespace korvan
