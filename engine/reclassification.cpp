@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <limits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "console/program_end.h"
 #include "console/screen.h"
 #include "engine/data_file.h"
@@ -46,9 +50,21 @@ inline void pick_nearest(const Doubles4 (&sums)[CHUNKS], int k, std::int16_t& ne
   distance = best_sum;
 }
 
+// Widens four float differences to doubles. Each conversion is exact, so any instruction that
+// does it gives the same bits; the AVX2 variant names the single 256-bit conversion, which the
+// compiler does not pick for the generic form.
+#define KORVAN_WIDEN_GENERIC(difference) __builtin_convertvector(difference, Doubles4)
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), always_inline)) inline Doubles4 widen_avx2(Floats4 difference) {
+  return reinterpret_cast<Doubles4>(_mm256_cvtps_pd(reinterpret_cast<__m128>(difference)));
+}
+#endif
+
 // ROWS respondents at a time share each load of a centre chunk; their sums are independent,
-// so the additions of one variable overlap instead of waiting on each other.
-#define KORVAN_NEAREST_KERNEL(NAME, ATTRIBUTE)                                                            \
+// so the additions of one variable overlap instead of waiting on each other. The loops over
+// rows and chunks are unrolled so that every sum stays in a register for the whole respondent.
+#define KORVAN_NEAREST_KERNEL(NAME, ATTRIBUTE, WIDEN)                                                     \
   template <int CHUNKS, int ROWS>                                                                         \
   ATTRIBUTE void NAME(const CentreChunks<CHUNKS>& centres, int k, int variables, const float* values,    \
                       int count, int stride, std::int16_t* nearest, double* distance) {                  \
@@ -57,10 +73,10 @@ inline void pick_nearest(const Doubles4 (&sums)[CHUNKS], int k, std::int16_t& ne
       const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;                                  \
       Doubles4 sums[ROWS][CHUNKS] = {};                                                                   \
       for (int v = 0; v < variables; ++v) {                                                               \
-        for (int j = 0; j < CHUNKS; ++j) {                                                                \
+        _Pragma("GCC unroll 4") for (int j = 0; j < CHUNKS; ++j) {                                        \
           const Floats4 centre = centres.lanes[v][j];                                                     \
-          for (int r = 0; r < ROWS; ++r) {                                                                \
-            const Doubles4 d = __builtin_convertvector(x[r * stride + v] - centre, Doubles4);            \
+          _Pragma("GCC unroll 4") for (int r = 0; r < ROWS; ++r) {                                        \
+            const Doubles4 d = WIDEN(x[r * stride + v] - centre);                                         \
             sums[r][j] += d * d;                                                                          \
           }                                                                                               \
         }                                                                                                 \
@@ -71,8 +87,8 @@ inline void pick_nearest(const Doubles4 (&sums)[CHUNKS], int k, std::int16_t& ne
       const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;                                  \
       Doubles4 sums[CHUNKS] = {};                                                                         \
       for (int v = 0; v < variables; ++v) {                                                               \
-        for (int j = 0; j < CHUNKS; ++j) {                                                                \
-          const Doubles4 d = __builtin_convertvector(x[v] - centres.lanes[v][j], Doubles4);               \
+        _Pragma("GCC unroll 4") for (int j = 0; j < CHUNKS; ++j) {                                        \
+          const Doubles4 d = WIDEN(x[v] - centres.lanes[v][j]);                                           \
           sums[j] += d * d;                                                                               \
         }                                                                                                 \
       }                                                                                                   \
@@ -82,10 +98,18 @@ inline void pick_nearest(const Doubles4 (&sums)[CHUNKS], int k, std::int16_t& ne
 
 // The same kernel twice: one for any x86-64, one using the wider registers where the processor
 // has them. Both do the same IEEE operations in the same order, so they give the same bits.
-KORVAN_NEAREST_KERNEL(nearest_kernel_baseline, )
+KORVAN_NEAREST_KERNEL(nearest_kernel_baseline, , KORVAN_WIDEN_GENERIC)
 #if defined(__x86_64__) && defined(__GNUC__)
-KORVAN_NEAREST_KERNEL(nearest_kernel_wide, __attribute__((target("avx2"))))
+KORVAN_NEAREST_KERNEL(nearest_kernel_wide, __attribute__((target("avx2"))), widen_avx2)
 #endif
+
+// Respondents per step of each kernel: enough independent sums (rows by chunks) to keep the
+// adders busy while each sum waits on its previous addition, few enough to stay in the sixteen
+// vector registers (the baseline holds each four-lane sum in two of them).
+template <int CHUNKS>
+constexpr int WIDE_ROWS = CHUNKS < 3 ? 4 : 2;
+template <int CHUNKS>
+constexpr int BASELINE_ROWS = CHUNKS < 2 ? 4 : 2;
 
 template <int CHUNKS>
 void nearest_in_chunks([[maybe_unused]] Variant variant, const CentreTable& table, int k, int variables, const float* values,
@@ -98,11 +122,11 @@ void nearest_in_chunks([[maybe_unused]] Variant variant, const CentreTable& tabl
   }
 #if defined(__x86_64__) && defined(__GNUC__)
   if (variant == Variant::AVX2) {
-    nearest_kernel_wide<CHUNKS, 2>(centres, k, variables, values, count, stride, nearest, distance);
+    nearest_kernel_wide<CHUNKS, WIDE_ROWS<CHUNKS>>(centres, k, variables, values, count, stride, nearest, distance);
     return;
   }
 #endif
-  nearest_kernel_baseline<CHUNKS, 2>(centres, k, variables, values, count, stride, nearest, distance);
+  nearest_kernel_baseline<CHUNKS, BASELINE_ROWS<CHUNKS>>(centres, k, variables, values, count, stride, nearest, distance);
 }
 
 // Adds a respondent's values into its cluster's sums; each sum still grows one respondent at a
