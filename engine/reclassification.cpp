@@ -115,20 +115,21 @@ __attribute__((target("avx2"), always_inline)) inline Doubles4 widen_avx2(Floats
         }                                                                                                 \
       }                                                                                                   \
     }                                                                                                     \
-    for (int r = 0; r < ROWS; ++r) pick_nearest<CHUNKS, PAIRED>(sums, r, k, nearest[r], distance[r]);       \
+    for (int r = 0; r < ROWS; ++r) pick_nearest<CHUNKS, PAIRED>(sums, r, k, nearest[r], distance[r]);  \
   }                                                                                                       \
                                                                                                           \
   template <int CHUNKS, bool PAIRED, int ROWS>                                                            \
-  ATTRIBUTE void NAME(const CentreChunks<CHUNKS, PAIRED>& centres, int k, int variables, const float* values, \
-                      int count, int stride, std::int16_t* nearest, double* distance) {                  \
+  ATTRIBUTE void NAME(const CentreChunks<CHUNKS, PAIRED>& centres, int k, int variables,                \
+                      const float* values, int count, int stride, std::int16_t* nearest,                 \
+                      double* distance) {                                                                 \
     int n = 0;                                                                                            \
     for (; n + ROWS <= count; n += ROWS) {                                                                \
-      NAME##_step<CHUNKS, PAIRED, ROWS>(centres, k, variables, values + static_cast<std::ptrdiff_t>(n) * stride, \
-                                        stride, nearest + n, distance + n);                               \
+      const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;                                  \
+      NAME##_step<CHUNKS, PAIRED, ROWS>(centres, k, variables, x, stride, nearest + n, distance + n);     \
     }                                                                                                     \
     for (; n < count; ++n) {                                                                              \
-      NAME##_step<CHUNKS, PAIRED, 1>(centres, k, variables, values + static_cast<std::ptrdiff_t>(n) * stride, \
-                                     stride, nearest + n, distance + n);                                  \
+      const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;                                  \
+      NAME##_step<CHUNKS, PAIRED, 1>(centres, k, variables, x, stride, nearest + n, distance + n);        \
     }                                                                                                     \
   }
 
@@ -142,8 +143,8 @@ KORVAN_NEAREST_KERNEL(nearest_kernel_wide, __attribute__((target("avx2"))), wide
 // Respondents per step of each kernel: enough independent sums (rows by chunks, a paired chunk
 // counting once for two rows) to keep the adders busy while each sum waits on its previous
 // addition, few enough to stay in the sixteen vector registers (the baseline holds each
-// four-lane sum in two of them). Even wherever a chunk is paired.
-// Listed for k up to 2, 4, 6, 8 and 10.
+// four-lane sum in two of them); even wherever a chunk is paired. Listed for k up to 2, 4, 6, 8
+// and 10.
 template <int CHUNKS, bool PAIRED>
 constexpr int WIDE_ROWS = std::array{8, 4, 4, 4, 2}[2 * CHUNKS - 2 + (PAIRED ? 0 : 1)];
 template <int CHUNKS, bool PAIRED>
