@@ -1,8 +1,13 @@
 #include "engine/reclassification.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "console/program_end.h"
 #include "console/screen.h"
@@ -22,21 +27,35 @@ using Floats4 = float __attribute__((vector_size(16)));
 using Doubles4 = double __attribute__((vector_size(32)));
 
 // Centres stored variable by variable, four centres to a chunk, so that the distance sums of
-// all centres, for two respondents at a time, advance together in vector lanes while each
+// all centres, for several respondents at a time, advance together in vector lanes while each
 // single sum still adds its variables in variable order: the same bits as one sum at a time.
-template <int CHUNKS>
+// When the last chunk would hold only one or two centres (k = 2, 5, 6, 9, 10) it is paired: it
+// holds them twice, [a, a, b, b], and serves two respondents at once instead of leaving two or
+// three lanes idle.
+template <int CHUNKS, bool PAIRED>
 struct CentreChunks {
+  static constexpr int FULL = PAIRED ? CHUNKS - 1 : CHUNKS;  // the chunks of four centres
   Floats4 lanes[MAX_VARIABLES][CHUNKS];
 };
 
-template <int CHUNKS>
-inline void pick_nearest(const Doubles4 (&sums)[CHUNKS], int k, std::int16_t& nearest, double& distance) {
+// The nearest centre of respondent `row` of a step. Its sums of the full chunks are sums[row];
+// the paired chunk's sums of rows 2i and 2i + 1 share sums[2i][FULL], row 2i in lanes 0 and 2.
+template <int CHUNKS, bool PAIRED>
+inline void pick_nearest(const Doubles4 (*sums)[CHUNKS], int row, int k, std::int16_t& nearest,
+                         double& distance) {
+  constexpr int FULL = CentreChunks<CHUNKS, PAIRED>::FULL;
+  const auto sum_of = [&](int c) {
+    if constexpr (PAIRED) {
+      if (c >= 4 * FULL) return sums[row - row % 2][FULL][2 * (c - 4 * FULL) + row % 2];
+    }
+    return sums[row][c / 4][c % 4];
+  };
   // The first centre is the first candidate, so every respondent has a nearest centre
   // however far it lies; only a strictly smaller distance replaces it.
   int best = 0;
-  double best_sum = sums[0][0];
+  double best_sum = sum_of(0);
   for (int c = 1; c < k; ++c) {
-    const double sum = sums[c / 4][c % 4];
+    const double sum = sum_of(c);
     if (sum < best_sum) {
       best_sum = sum;
       best = c;
@@ -46,63 +65,112 @@ inline void pick_nearest(const Doubles4 (&sums)[CHUNKS], int k, std::int16_t& ne
   distance = best_sum;
 }
 
-// ROWS respondents at a time share each load of a centre chunk; their sums are independent,
-// so the additions of one variable overlap instead of waiting on each other.
-#define KORVAN_NEAREST_KERNEL(NAME, ATTRIBUTE)                                                            \
-  template <int CHUNKS, int ROWS>                                                                         \
-  ATTRIBUTE void NAME(const CentreChunks<CHUNKS>& centres, int k, int variables, const float* values,    \
-                      int count, int stride, std::int16_t* nearest, double* distance) {                  \
-    int n = 0;                                                                                            \
-    for (; n + ROWS <= count; n += ROWS) {                                                                \
-      const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;                                  \
-      Doubles4 sums[ROWS][CHUNKS] = {};                                                                   \
-      for (int v = 0; v < variables; ++v) {                                                               \
-        for (int j = 0; j < CHUNKS; ++j) {                                                                \
-          const Floats4 centre = centres.lanes[v][j];                                                     \
-          for (int r = 0; r < ROWS; ++r) {                                                                \
-            const Doubles4 d = __builtin_convertvector(x[r * stride + v] - centre, Doubles4);            \
-            sums[r][j] += d * d;                                                                          \
+// Widens four float differences to doubles. Each conversion is exact, so any instruction that
+// does it gives the same bits; the AVX2 variant names the single 256-bit conversion, which the
+// compiler does not pick for the generic form.
+#define KORVAN_WIDEN_GENERIC(difference) __builtin_convertvector(difference, Doubles4)
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), always_inline)) inline Doubles4 widen_avx2(Floats4 difference) {
+  return reinterpret_cast<Doubles4>(_mm256_cvtps_pd(reinterpret_cast<__m128>(difference)));
+}
+#endif
+
+// A step takes ROWS respondents, which share each load of a centre chunk; their sums are
+// independent, so the additions of one variable overlap instead of waiting on each other. The
+// loops over rows and chunks are unrolled so that every sum stays in a register for the whole
+// respondent. The paired chunk meets two respondents' values interleaved, [x, y, x, y] (a lone
+// last respondent meets it as [x, x, x, x]).
+#define KORVAN_NEAREST_KERNEL(NAME, ATTRIBUTE, WIDEN)                                                     \
+  template <int CHUNKS, bool PAIRED, int ROWS>                                                            \
+  ATTRIBUTE __attribute__((always_inline)) inline void NAME##_step(                                       \
+      const CentreChunks<CHUNKS, PAIRED>& centres, int k, int variables, const float* x, int stride,      \
+      std::int16_t* nearest, double* distance) {                                                          \
+    constexpr int FULL = CentreChunks<CHUNKS, PAIRED>::FULL;                                              \
+    Doubles4 sums[ROWS][CHUNKS] = {};                                                                     \
+    for (int v = 0; v < variables; ++v) {                                                                 \
+      Floats4 value[ROWS];                                                                                \
+      _Pragma("GCC unroll 16") for (int r = 0; r < ROWS; ++r) {                                           \
+        const float one = x[r * stride + v];                                                              \
+        value[r] = Floats4{one, one, one, one};                                                           \
+      }                                                                                                   \
+      _Pragma("GCC unroll 4") for (int j = 0; j < FULL; ++j) {                                            \
+        const Floats4 centre = centres.lanes[v][j];                                                       \
+        _Pragma("GCC unroll 16") for (int r = 0; r < ROWS; ++r) {                                         \
+          const Doubles4 d = WIDEN(value[r] - centre);                                                    \
+          sums[r][j] += d * d;                                                                            \
+        }                                                                                                 \
+      }                                                                                                   \
+      if constexpr (PAIRED) {                                                                             \
+        const Floats4 centre = centres.lanes[v][FULL];                                                    \
+        if constexpr (ROWS == 1) {                                                                        \
+          const Doubles4 d = WIDEN(value[0] - centre);                                                    \
+          sums[0][FULL] += d * d;                                                                         \
+        } else {                                                                                          \
+          _Pragma("GCC unroll 16") for (int r = 0; r < ROWS; r += 2) {                                    \
+            const Floats4 pair = __builtin_shufflevector(value[r], value[r + 1], 0, 4, 1, 5);             \
+            const Doubles4 d = WIDEN(pair - centre);                                                      \
+            sums[r][FULL] += d * d;                                                                       \
           }                                                                                               \
         }                                                                                                 \
       }                                                                                                   \
-      for (int r = 0; r < ROWS; ++r) pick_nearest(sums[r], k, nearest[n + r], distance[n + r]);          \
+    }                                                                                                     \
+    for (int r = 0; r < ROWS; ++r) pick_nearest<CHUNKS, PAIRED>(sums, r, k, nearest[r], distance[r]);  \
+  }                                                                                                       \
+                                                                                                          \
+  template <int CHUNKS, bool PAIRED, int ROWS>                                                            \
+  ATTRIBUTE void NAME(const CentreChunks<CHUNKS, PAIRED>& centres, int k, int variables,                \
+                      const float* values, int count, int stride, std::int16_t* nearest,                 \
+                      double* distance) {                                                                 \
+    int n = 0;                                                                                            \
+    for (; n + ROWS <= count; n += ROWS) {                                                                \
+      const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;                                  \
+      NAME##_step<CHUNKS, PAIRED, ROWS>(centres, k, variables, x, stride, nearest + n, distance + n);     \
     }                                                                                                     \
     for (; n < count; ++n) {                                                                              \
       const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;                                  \
-      Doubles4 sums[CHUNKS] = {};                                                                         \
-      for (int v = 0; v < variables; ++v) {                                                               \
-        for (int j = 0; j < CHUNKS; ++j) {                                                                \
-          const Doubles4 d = __builtin_convertvector(x[v] - centres.lanes[v][j], Doubles4);               \
-          sums[j] += d * d;                                                                               \
-        }                                                                                                 \
-      }                                                                                                   \
-      pick_nearest(sums, k, nearest[n], distance[n]);                                                     \
+      NAME##_step<CHUNKS, PAIRED, 1>(centres, k, variables, x, stride, nearest + n, distance + n);        \
     }                                                                                                     \
   }
 
 // The same kernel twice: one for any x86-64, one using the wider registers where the processor
 // has them. Both do the same IEEE operations in the same order, so they give the same bits.
-KORVAN_NEAREST_KERNEL(nearest_kernel_baseline, )
+KORVAN_NEAREST_KERNEL(nearest_kernel_baseline, , KORVAN_WIDEN_GENERIC)
 #if defined(__x86_64__) && defined(__GNUC__)
-KORVAN_NEAREST_KERNEL(nearest_kernel_wide, __attribute__((target("avx2"))))
+KORVAN_NEAREST_KERNEL(nearest_kernel_wide, __attribute__((target("avx2"))), widen_avx2)
 #endif
 
-template <int CHUNKS>
-void nearest_in_chunks([[maybe_unused]] Variant variant, const CentreTable& table, int k, int variables, const float* values,
-                       int count, int stride, std::int16_t* nearest, double* distance) {
-  static CentreChunks<CHUNKS> centres;
+// Respondents per step of each kernel: enough independent sums (rows by chunks, a paired chunk
+// counting once for two rows) to keep the adders busy while each sum waits on its previous
+// addition, few enough to stay in the sixteen vector registers (the baseline holds each
+// four-lane sum in two of them); even wherever a chunk is paired. Listed for k up to 2, 4, 6, 8
+// and 10.
+template <int CHUNKS, bool PAIRED>
+constexpr int WIDE_ROWS = std::array{8, 4, 4, 4, 2}[2 * CHUNKS - 2 + (PAIRED ? 0 : 1)];
+template <int CHUNKS, bool PAIRED>
+constexpr int BASELINE_ROWS = std::array{4, 4, 2, 2, 2}[2 * CHUNKS - 2 + (PAIRED ? 0 : 1)];
+
+template <int CHUNKS, bool PAIRED>
+void nearest_in_chunks([[maybe_unused]] Variant variant, const CentreTable& table, int k, int variables,
+                       const float* values, int count, int stride, std::int16_t* nearest, double* distance) {
+  static CentreChunks<CHUNKS, PAIRED> centres;
+  constexpr int FULL = CentreChunks<CHUNKS, PAIRED>::FULL;
   for (int v = 0; v < variables; ++v) {
-    for (int c = 0; c < 4 * CHUNKS; ++c) {
-      centres.lanes[v][c / 4][c % 4] = c < k ? table[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] : 0.0f;
+    for (int lane = 0; lane < 4 * CHUNKS; ++lane) {
+      const int c = lane < 4 * FULL ? lane : 4 * FULL + (lane % 4) / 2;
+      centres.lanes[v][lane / 4][lane % 4] =
+          c < k ? table[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] : 0.0f;
     }
   }
 #if defined(__x86_64__) && defined(__GNUC__)
   if (variant == Variant::AVX2) {
-    nearest_kernel_wide<CHUNKS, 2>(centres, k, variables, values, count, stride, nearest, distance);
+    nearest_kernel_wide<CHUNKS, PAIRED, WIDE_ROWS<CHUNKS, PAIRED>>(centres, k, variables, values, count, stride,
+                                                                  nearest, distance);
     return;
   }
 #endif
-  nearest_kernel_baseline<CHUNKS, 2>(centres, k, variables, values, count, stride, nearest, distance);
+  nearest_kernel_baseline<CHUNKS, PAIRED, BASELINE_ROWS<CHUNKS, PAIRED>>(centres, k, variables, values, count,
+                                                                        stride, nearest, distance);
 }
 
 // Adds a respondent's values into its cluster's sums; each sum still grows one respondent at a
@@ -141,12 +209,17 @@ Variant chosen() {
 
 void nearest_centres_with(Variant variant, const CentreTable& centres, int k, int variables, const float* values,
                           int count, int stride, std::int16_t* nearest, double* distance) {
-  if (k <= 4) {
-    nearest_in_chunks<1>(variant, centres, k, variables, values, count, stride, nearest, distance);
+  static_assert(MAX_CLUSTERS <= 10);
+  if (k <= 2) {
+    nearest_in_chunks<1, true>(variant, centres, k, variables, values, count, stride, nearest, distance);
+  } else if (k <= 4) {
+    nearest_in_chunks<1, false>(variant, centres, k, variables, values, count, stride, nearest, distance);
+  } else if (k <= 6) {
+    nearest_in_chunks<2, true>(variant, centres, k, variables, values, count, stride, nearest, distance);
   } else if (k <= 8) {
-    nearest_in_chunks<2>(variant, centres, k, variables, values, count, stride, nearest, distance);
+    nearest_in_chunks<2, false>(variant, centres, k, variables, values, count, stride, nearest, distance);
   } else {
-    nearest_in_chunks<3>(variant, centres, k, variables, values, count, stride, nearest, distance);
+    nearest_in_chunks<3, true>(variant, centres, k, variables, values, count, stride, nearest, distance);
   }
 }
 
