@@ -98,6 +98,12 @@ void nearest_in_chunks([[maybe_unused]] Variant variant, const CentreTable& tabl
   nearest_kernel_baseline<CHUNKS, 2>(centres, k, variables, values, count, stride, nearest, distance);
 }
 
+// Adds a respondent's values into its cluster's sums; each sum still grows one respondent at a
+// time in file order, whatever lanes the additions share.
+void add_into(float* __restrict sums, const float* __restrict values, int variables) {
+  for (int v = 0; v < variables; ++v) sums[v] += values[v];
+}
+
 }  // namespace
 
 namespace nearest_centre_variants {
@@ -174,12 +180,11 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
   int pass = 0;
   bool settled = false;
   for (pass = 0; pass < input.max_iterations; ++pass) {
-    split.run(blocks, find_nearest);
     std::array<int, MAX_CLUSTERS + 1> counts{};
     double total_distance = 0.0;
     int outliers = 0;
     int changed = 0;
-    for (int r = 0; r < n; ++r) {
+    const auto classify = [&](int r) {
       const double distance = tables.distance[static_cast<std::size_t>(r)];
       total_distance += distance;
       int cluster = tables.nearest[static_cast<std::size_t>(r)] + 1;
@@ -191,8 +196,28 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
       if (member != cluster) ++changed;
       member = static_cast<std::uint8_t>(cluster);
       ++counts[static_cast<std::size_t>(cluster)];
+      return cluster;
+    };
+    if (split.would_share()) {
+      // Other threads take blocks of the search, then groups of variables of the sums.
+      split.run(blocks, find_nearest);
+      for (int r = 0; r < n; ++r) classify(r);
+      split.run(groups, sum_members);
+    } else {
+      // Alone: each block's respondents go into the sums while their values are at hand. The
+      // sums are formed in the same order either way.
+      for (int c = 0; c < k; ++c) {
+        std::fill(tables.centre_sums[static_cast<std::size_t>(c)].begin(),
+                  tables.centre_sums[static_cast<std::size_t>(c)].begin() + variables, 0.0f);
+      }
+      for (int b = 0; b < blocks; ++b) {
+        find_nearest(b);
+        for (int r = b * BLOCK; r < std::min(n, (b + 1) * BLOCK); ++r) {
+          const int cluster = classify(r);
+          if (cluster != 0) add_into(tables.centre_sums[static_cast<std::size_t>(cluster - 1)].data(), data.values(r), variables);
+        }
+      }
     }
-    split.run(groups, sum_members);
     const double mean = total_distance / n;
     threshold = mean * input.outlier_distance;
 

@@ -68,7 +68,9 @@ bool ThreadPool::has_work() const {
 void ThreadPool::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    ++idle_;
     wake_.wait(lock, [this] { return stopping_ || has_work(); });
+    --idle_;
     if (stopping_) return;
     if (!tasks_.empty()) {
       std::function<void()> task = std::move(tasks_.front());

@@ -19,6 +19,9 @@ class WorkSplitter {
  public:
   virtual ~WorkSplitter() = default;
   virtual void run(int count, const std::function<void(int)>& part) = 0;
+  // Whether another thread would take parts now; the answer may change at any moment, so it may
+  // choose between ways of working that give the same results, and nothing else.
+  virtual bool would_share() const { return false; }
 };
 
 // Every part in order, on the calling thread.
@@ -41,6 +44,7 @@ class ThreadPool final : public WorkSplitter {
   void submit(std::function<void()> task);
   // The parts are shared with idle workers; the caller does its share and waits for the rest.
   void run(int count, const std::function<void(int)>& part) override;
+  bool would_share() const override { return idle_.load() > 0; }
 
  private:
   struct Split {
@@ -60,6 +64,7 @@ class ThreadPool final : public WorkSplitter {
   std::vector<std::function<void()>> tasks_;  // queued, first at the front
   std::vector<std::shared_ptr<Split>> splits_;
   bool stopping_ = false;
+  std::atomic<int> idle_{0};  // workers waiting for work
   std::vector<std::thread> workers_;
 };
 
