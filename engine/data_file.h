@@ -1,6 +1,7 @@
 // The respondent data file "clusdat.%02d": an 8-byte header, then one fixed-size binary record
 // per respondent (a 32-bit respondent number and the variables as 32-bit floats), little-endian.
-// Every pass over the respondents reads the file again from its start, one record at a time.
+// The run checks read the records once and keep them for the reclassifications; the other passes
+// over the respondents read the file again from its start.
 #pragma once
 
 #include <cstdint>
