@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "console/screen.h"
 #include "console/screen_pieces.h"
@@ -11,6 +12,7 @@
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/labels_file.h"
+#include "engine/replication_run.h"
 #include "control/control_file.h"
 
 namespace korvan {
@@ -75,37 +77,6 @@ void show_progress_screen(const EngineState& engine, int k) {
   screen_printf("Press the END key to terminate run.");
 }
 
-void show_time_estimate(const EngineState& engine) {
-  const auto elapsed = static_cast<std::int32_t>(engine.clock() - engine.run_start);
-  const double fraction = engine.work_done / engine.work_total;
-  const double total_minutes = elapsed / fraction / 60.0;
-  const double minutes_to_go = std::max(0.0, (1.0 - fraction) * total_minutes);
-  set_cursor(1, 35);
-  fill_attribute(ATTRIBUTE_REVERSE, 2, 35, 2, 75);
-  screen_printf("Est Total Minutes:%5.1f; To Go:%5.1f", total_minutes, minutes_to_go);
-}
-
-void compute_start(EngineState& engine, ClusteringSteps& steps, int code, int k) {
-  switch (code) {
-    case START_DISTANCE_BASED:
-      steps.start_distance_based(engine, k);
-      break;
-    case START_HIERARCHICAL:
-      steps.draw_sample(engine);
-      steps.start_hierarchical(engine, k);
-      break;
-    case START_DENSITY_BASED:
-      steps.draw_sample(engine);
-      steps.start_density_based(engine, k);
-      break;
-    case START_A_PRIORI:
-      steps.start_a_priori(engine, k);
-      break;
-    default:
-      break;
-  }
-}
-
 struct ChosenStartTexts {
   const char* screen;
   const char* report;
@@ -160,22 +131,7 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
   engine.replicates.fill(ReplicateRecord{});
   engine.section = SectionFigures{};
   engine.section.clusters = k;
-  for (int i = 0; i < run.replications; ++i) {
-    if (!(i == 0 && k == run.min_clusters)) show_time_estimate(engine);
-    clear_line_from(3, 35);
-    set_cursor(2, 35);
-    screen_printf("Replication # %d", i + 1);
-    const int code = choose_start_strategy(run.start_strategy, i, run.replications);
-    engine.replicates[static_cast<std::size_t>(i)].start_code = static_cast<std::int16_t>(code);
-    set_cursor(2, 55);
-    clear_line_from(2, 55);
-    screen_printf("%s", start_strategy_label(code));
-    compute_start(engine, steps, code, k);
-    const ReclassifyResult result = steps.reclassify(engine, i, k);
-    engine.replicates[static_cast<std::size_t>(i)].smallest_cluster = result.smallest_cluster;
-    engine.section.replications.push_back({code, result.iterations, result.smallest_cluster, std::nullopt});
-    engine.work_done += k;
-  }
+  run_replications(engine, steps, k);
 
   // One replication has nothing to be compared with: its agreements stay empty.
   engine.section.agreement.assign(static_cast<std::size_t>(run.replications),
@@ -275,8 +231,11 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
     const PairOutcome settled = settle_file_pairs();
     if (settled != PairOutcome::DONE) data_file_error(2, LOCATION_RUN_CHECKS, unsettled_pair_message(settled));
     const int needed = std::max(1, run.max_clusters >= run.min_clusters ? static_cast<int>(run.max_clusters) : 1);
+    auto records = std::make_shared<DataRecords>();
+    engine.data.reset();
     engine.respondents_present =
-        check_data_file(run.run_number, run.variables, run.respondents, needed, engine.header);
+        check_data_file(run.run_number, run.variables, run.respondents, needed, engine.header, records.get());
+    engine.data = std::move(records);
     engine.sample_size = static_cast<std::int16_t>(std::min<int>(SAMPLE_SIZE, engine.respondents_present));
     delete_id_files();
     check_labels_file(run.run_number, run.variables);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -397,9 +398,11 @@ void write_sorted_variables(EngineState& engine, int k, const ProfileStatistics&
 }
 
 int profile_clusters(EngineState& engine, int k) {
-  // Allocated once for the whole program, like the engine's other work tables.
-  static LabelTable labels;
-  static ProfileStatistics stats;
+  // Too large for the stack; allocated for the call.
+  const auto label_table = std::make_unique<LabelTable>();
+  const auto statistics = std::make_unique<ProfileStatistics>();
+  LabelTable& labels = *label_table;
+  ProfileStatistics& stats = *statistics;
   const int variables = engine.run.variables;
 
   clear_screen();

@@ -6,28 +6,26 @@
 #include <cstdint>
 
 #include "engine/engine_state.h"
+#include "engine/replication_work.h"
+#include "engine/thread_pool.h"
 
 namespace korvan {
-
-struct ReclassifyResult {
-  std::int16_t smallest_cluster = 0;  // of the last pass
-  std::int16_t outliers = 0;          // of the last pass
-  int iterations = 0;                 // passes after the first, or the limit when it did not settle
-};
 
 class ClusteringSteps {
  public:
   virtual ~ClusteringSteps() = default;
 
-  // Starting centres into rows 0 to k - 1 of engine.centres.
+  // Starting centres into rows 0 to k - 1 of engine.centres, in the driver's thread.
   virtual void start_distance_based(EngineState& engine, int k) = 0;
   virtual void draw_sample(EngineState& engine) = 0;
   virtual void start_hierarchical(EngineState& engine, int k) = 0;
   virtual void start_density_based(EngineState& engine, int k) = 0;
   virtual void start_a_priori(EngineState& engine, int k) = 0;
 
-  // Reclassifies replication `replication` (0-based) from engine.centres; writes its group file.
-  virtual ReclassifyResult reclassify(EngineState& engine, int replication, int k) = 0;
+  // One replication's passes from tables.centres: a computation that may run on any thread and
+  // touches nothing but its inputs and tables; it neither draws nor reads keys.
+  virtual ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
+                                      const PassReport& report) = 0;
   // Compares the replications; returns the index (0-based) of the chosen one.
   virtual int choose_replicate(EngineState& engine, int k) = 0;
   // Makes the chosen replication (1-based) the k-cluster solution: its id file and members_a.

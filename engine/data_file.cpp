@@ -177,8 +177,21 @@ std::optional<int> count_data_records(int run_number, int variables, int respond
   return present;
 }
 
+RecordsPresence check_records_present(int run_number, int variables, int count) {
+  DataFile file;
+  if (!file.open(run_number)) return RecordsPresence::NOT_OPENED;
+  struct stat status {};
+  const auto record_bytes = static_cast<std::uintmax_t>(4 + 4 * variables);
+  const auto wanted = DATA_HEADER_BYTES + record_bytes * static_cast<std::uintmax_t>(count);
+  if (::fstat(::fileno(file.stream()), &status) != 0 || status.st_size < 0 ||
+      static_cast<std::uintmax_t>(status.st_size) < wanted) {
+    return RecordsPresence::SHORT;
+  }
+  return RecordsPresence::PRESENT;
+}
+
 std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
-                             DataFileHeader& header) {
+                             DataFileHeader& header, DataRecords* table) {
   DataFile file;
   if (!file.open(run_number) && !file.open(run_number)) data_file_error(1, LOCATION_RUN_CHECKS);
   if (!file.read_data_header(header)) {
@@ -189,7 +202,16 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
   float values[MAX_VARIABLES];
   std::int32_t respondent_id = 0;
   int present = 0;
+  if (table) {
+    table->variables = variables;
+    table->count = 0;
+    table->floats.clear();
+  }
   while (present < respondents && file.read_respondent(variables, values, respondent_id) == 1) {
+    if (table) {
+      table->floats.push_back(std::bit_cast<float>(respondent_id));
+      table->floats.insert(table->floats.end(), values, values + variables);
+    }
     for (int v = 0; v < variables; ++v) {
       if (std::fabs(values[v]) <= DATA_VALUE_LIMIT) continue;
       const std::string where = "Record " + std::to_string(present + 1) + " (respondent " +
@@ -201,6 +223,7 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
     ++present;
   }
   file.close();
+  if (table) table->count = present;
   if (present == 0) data_file_error(2, LOCATION_RUN_CHECKS, "The file holds no complete record.");
   if (present < needed) {
     data_file_error(2, LOCATION_RUN_CHECKS,

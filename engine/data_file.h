@@ -1,6 +1,7 @@
 // The respondent data file "clusdat.%02d": an 8-byte header, then one fixed-size binary record
 // per respondent (a 32-bit respondent number and the variables as 32-bit floats), little-endian.
-// Every pass over the respondents reads the file again from its start, one record at a time.
+// The run checks read the records once and keep them for the reclassifications; the other passes
+// over the respondents read the file again from its start.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,7 @@ class DataFile {
   // how many complete records there were; respondent_id is that of the last of them.
   int next_records(int count, int variables, const float*& floats, std::int32_t& respondent_id);
   static constexpr int RECORDS_AT_ONCE = 256;
+  std::FILE* stream() const { return file_; }
 
  private:
   // Makes at least `wanted` unread bytes stand in the buffer when the file still has them;
@@ -82,6 +84,23 @@ class DataFile {
   std::size_t end_ = 0;    // end of the bytes read
 
 };
+
+// A run's records in memory, read once by the run checks and shared read-only by every thread
+// of the run's reclassifications: record n is the respondent number's four bytes, then its
+// values, in file order and file bytes.
+struct DataRecords {
+  int count = 0;
+  int variables = 0;
+  std::vector<float> floats;  // count * stride floats
+
+  int stride() const { return 1 + variables; }
+  const float* values(int n) const { return floats.data() + static_cast<std::ptrdiff_t>(n) * stride() + 1; }
+};
+
+// Whether "clusdat.%02d" can still be opened as a pass opens it, and still holds `count` complete
+// records of `variables` values.
+enum class RecordsPresence { PRESENT, NOT_OPENED, SHORT };
+RecordsPresence check_records_present(int run_number, int variables, int count);
 
 // The data-file error screen: kind 1 "NO CLUSDAT FILE IS AVAILABLE.", kind 2 "THERE IS AN
 // ERROR READING THE CLUSDAT FILE.", with the location code of the place that met the fault and
@@ -114,7 +133,8 @@ std::optional<int> count_data_records(int run_number, int variables, int respond
 // not finite numbers or beyond DATA_VALUE_LIMIT either way, and a file with fewer respondents
 // than `needed` (at least one).
 // Returns N; every refusal ends the program on its error screen.
+// With a table, the records counted are also kept in it.
 std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
-                             DataFileHeader& header);
+                             DataFileHeader& header, DataRecords* table = nullptr);
 
 }  // namespace korvan

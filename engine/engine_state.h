@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "control/run_control.h"
@@ -19,6 +20,15 @@ namespace korvan {
 using CentreTable = std::array<std::array<float, MAX_VARIABLES>, MAX_CLUSTERS>;
 using SampleTable = std::array<std::array<float, MAX_VARIABLES>, SAMPLE_SIZE>;
 using MembershipArea = std::array<std::uint8_t, MAX_RESPONDENTS>;
+using PairMatrix = std::array<std::array<float, SAMPLE_SIZE>, SAMPLE_SIZE>;
+
+// The starting strategies' working tables: the sample list and its random keys while a sample
+// is drawn, and the pair matrix of the hierarchical and density-based starts.
+struct StartTables {
+  std::array<std::int16_t, MAX_RESPONDENTS> sample_list{};
+  std::array<std::int8_t, MAX_RESPONDENTS> sample_keys{};
+  PairMatrix pairs{};
+};
 
 // Start codes of a replication.
 enum StartCode : std::int16_t {
@@ -43,7 +53,10 @@ struct EngineState {
   MembershipArea members_a{};
   MembershipArea members_b{};
   SampleTable sample_rows{};
+  StartTables start_tables{};
   EngineRandom random;
+  // Threads of the reclassifications; the count never changes a result.
+  int threads = 1;
   // The calendar clock of the report headers, trailers and time estimate.
   std::function<std::time_t()> clock = [] { return std::time(nullptr); };
 
@@ -52,6 +65,8 @@ struct EngineState {
   std::int16_t respondents_present = 0;  // N: complete records present, at most `respondents`
   std::int16_t sample_size = 0;          // m = min(SAMPLE_SIZE, N)
   DataFileHeader header;
+  // The run's records, read once by the run checks; empty until then.
+  std::shared_ptr<const DataRecords> data;
   std::int32_t respondent_id = 0;        // respondent number of the record read last
   std::int16_t outliers = 0;             // outliers of the adopted solution
   std::array<ReplicateRecord, MAX_REPLICATIONS> replicates{};

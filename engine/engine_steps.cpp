@@ -13,8 +13,9 @@ void EngineSteps::draw_sample(EngineState& engine) { korvan::draw_sample(engine)
 void EngineSteps::start_hierarchical(EngineState& engine, int k) { korvan::start_hierarchical(engine, k); }
 void EngineSteps::start_density_based(EngineState& engine, int k) { korvan::start_density_based(engine, k); }
 void EngineSteps::start_a_priori(EngineState& engine, int k) { korvan::start_a_priori(engine, k); }
-ReclassifyResult EngineSteps::reclassify(EngineState& engine, int replication, int k) {
-  return korvan::reclassify(engine, replication, k);
+ReclassifyResult EngineSteps::reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
+                                         const PassReport& report) {
+  return reclassify_replication(input, tables, split, report);
 }
 int EngineSteps::choose_replicate(EngineState& engine, int k) { return korvan::choose_replicate(engine, k); }
 void EngineSteps::adopt_replicate(EngineState& engine, int k, int chosen_number) {

@@ -12,7 +12,8 @@ class EngineSteps final : public ClusteringSteps {
   void start_hierarchical(EngineState& engine, int k) override;
   void start_density_based(EngineState& engine, int k) override;
   void start_a_priori(EngineState& engine, int k) override;
-  ReclassifyResult reclassify(EngineState& engine, int replication, int k) override;
+  ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
+                              const PassReport& report) override;
   int choose_replicate(EngineState& engine, int k) override;
   void adopt_replicate(EngineState& engine, int k, int chosen_number) override;
   void relabel_solution(EngineState& engine, int k) override;

@@ -2,19 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <limits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
-#include "console/program_end.h"
-#include "console/screen.h"
-#include "engine/data_file.h"
-#include "engine/engine_fail.h"
-#include "engine/file_names.h"
-#include "engine/membership_file.h"
 #include "engine/nearest_centre_variants.h"
 
 namespace korvan {
@@ -153,7 +146,7 @@ constexpr int BASELINE_ROWS = std::array{4, 4, 2, 2, 2}[2 * CHUNKS - 2 + (PAIRED
 template <int CHUNKS, bool PAIRED>
 void nearest_in_chunks([[maybe_unused]] Variant variant, const CentreTable& table, int k, int variables,
                        const float* values, int count, int stride, std::int16_t* nearest, double* distance) {
-  static CentreChunks<CHUNKS, PAIRED> centres;
+  CentreChunks<CHUNKS, PAIRED> centres;
   constexpr int FULL = CentreChunks<CHUNKS, PAIRED>::FULL;
   for (int v = 0; v < variables; ++v) {
     for (int lane = 0; lane < 4 * CHUNKS; ++lane) {
@@ -179,16 +172,6 @@ void add_into(float* __restrict sums, const float* __restrict values, int variab
   for (int v = 0; v < variables; ++v) sums[v] += values[v];
 }
 
-void write_group_file(const EngineState& engine, int replication) {
-  MembershipArea bytes;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(engine.respondents_present); ++i) {
-    bytes[i] = static_cast<std::uint8_t>(MEMBER_BASE + engine.members_a[i]);
-  }
-  // Without its group file the replication could not be compared: say so now.
-  const std::string name = group_file_name(replication + 1);
-  if (!write_membership_file(name, engine.respondents_present, bytes)) temporary_file_write_error(name);
-}
-
 }  // namespace
 
 namespace nearest_centre_variants {
@@ -202,10 +185,7 @@ bool runs_here(Variant variant) {
 #endif
 }
 
-Variant chosen() {
-  static const Variant variant = runs_here(Variant::AVX2) ? Variant::AVX2 : Variant::BASELINE;
-  return variant;
-}
+Variant chosen() { return runs_here(Variant::AVX2) ? Variant::AVX2 : Variant::BASELINE; }
 
 void nearest_centres_with(Variant variant, const CentreTable& centres, int k, int variables, const float* values,
                           int count, int stride, std::int16_t* nearest, double* distance) {
@@ -231,66 +211,94 @@ void nearest_centres(const CentreTable& centres, int k, int variables, const flo
                                                 count, stride, nearest, distance);
 }
 
-ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
-  const int n = engine.respondents_present;
-  const int variables = engine.run.variables;
-  const int outlier_distance = engine.run.outlier_distance;
-  std::fill(engine.members_a.begin(), engine.members_a.begin() + n, NOT_CLASSIFIED);
+ReclassifyResult reclassify_replication(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
+                                        const PassReport& report) {
+  const DataRecords& data = *input.data;
+  const int n = data.count;
+  const int variables = data.variables;
+  const int stride = data.stride();
+  const int k = input.k;
+  std::fill(tables.members.begin(), tables.members.begin() + n, NOT_CLASSIFIED);
 
-  DataFile file;
-  if (!file.open(engine.run.run_number)) data_file_error(1, LOCATION_RECLASSIFY_OPEN);
+  // Fixed blocks of respondents for the nearest-centre search, and fixed groups of variables
+  // for the sums: each sum is formed by one part alone, adding its respondents in file order.
+  constexpr int BLOCK = 256;
+  constexpr int VARIABLE_GROUP = 32;
+  const int blocks = (n + BLOCK - 1) / BLOCK;
+  const int groups = (variables + VARIABLE_GROUP - 1) / VARIABLE_GROUP;
+  const auto find_nearest = [&](int b) {
+    const int start = b * BLOCK;
+    nearest_centres(tables.centres, k, variables, data.values(start), std::min(BLOCK, n - start), stride,
+                    &tables.nearest[static_cast<std::size_t>(start)], &tables.distance[static_cast<std::size_t>(start)]);
+  };
+  const auto sum_members = [&](int group) {
+    const int first = group * VARIABLE_GROUP;
+    const int width = std::min(VARIABLE_GROUP, variables - first);
+    for (int c = 0; c < k; ++c) {
+      float* sums = tables.centre_sums[static_cast<std::size_t>(c)].data() + first;
+      std::fill(sums, sums + width, 0.0f);
+    }
+    for (int r = 0; r < n; ++r) {
+      const int cluster = tables.members[static_cast<std::size_t>(r)];
+      if (cluster == 0) continue;
+      float* __restrict sums = tables.centre_sums[static_cast<std::size_t>(cluster - 1)].data() + first;
+      const float* __restrict x = data.values(r) + first;
+      for (int v = 0; v < width; ++v) sums[v] += x[v];
+    }
+  };
 
   // The first pass classifies everyone: no distance exceeds an infinite threshold.
   double threshold = std::numeric_limits<double>::infinity();
   ReclassifyResult result;
   int pass = 0;
   bool settled = false;
-  constexpr int BLOCK = DataFile::RECORDS_AT_ONCE;
-  const int stride = 1 + variables;  // floats from one record's values to the next's
-  std::int16_t nearest[BLOCK];
-  double distance[BLOCK];
-  for (pass = 0; pass < engine.run.max_iterations; ++pass) {
+  for (pass = 0; pass < input.max_iterations; ++pass) {
     std::array<int, MAX_CLUSTERS + 1> counts{};
-    for (int c = 0; c < k; ++c) {
-      std::fill(engine.centre_sums[static_cast<std::size_t>(c)].begin(),
-                engine.centre_sums[static_cast<std::size_t>(c)].begin() + variables, 0.0f);
-    }
-    file.rewind();
-    file.read_data_header(engine.header);
     double total_distance = 0.0;
     int outliers = 0;
     int changed = 0;
-    for (int start = 0; start < n; start += BLOCK) {
-      const int count = std::min(BLOCK, n - start);
-      const float* records = nullptr;
-      if (file.next_records(count, variables, records, engine.respondent_id) != count) {
-        data_file_error(2, LOCATION_RECLASSIFY_RECORD);
+    const auto classify = [&](int r) {
+      const double distance = tables.distance[static_cast<std::size_t>(r)];
+      total_distance += distance;
+      int cluster = tables.nearest[static_cast<std::size_t>(r)] + 1;
+      if (input.outlier_distance != 0 && distance > threshold) {
+        cluster = 0;
+        ++outliers;
       }
-      const float* block_values = records + 1;  // past the first respondent number
-      nearest_centres(engine.centres, k, variables, block_values, count, stride, nearest, distance);
-      for (int i = 0; i < count; ++i) {
-        total_distance += distance[i];
-        int cluster = nearest[i] + 1;
-        if (outlier_distance != 0 && distance[i] > threshold) {
-          cluster = 0;
-          ++outliers;
+      std::uint8_t& member = tables.members[static_cast<std::size_t>(r)];
+      if (member != cluster) ++changed;
+      member = static_cast<std::uint8_t>(cluster);
+      ++counts[static_cast<std::size_t>(cluster)];
+      return cluster;
+    };
+    if (split.would_share()) {
+      // Other threads take blocks of the search, then groups of variables of the sums.
+      split.run(blocks, find_nearest);
+      for (int r = 0; r < n; ++r) classify(r);
+      split.run(groups, sum_members);
+    } else {
+      // Alone: each block's respondents go into the sums while their values are at hand. The
+      // sums are formed in the same order either way.
+      for (int c = 0; c < k; ++c) {
+        std::fill(tables.centre_sums[static_cast<std::size_t>(c)].begin(),
+                  tables.centre_sums[static_cast<std::size_t>(c)].begin() + variables, 0.0f);
+      }
+      for (int b = 0; b < blocks; ++b) {
+        find_nearest(b);
+        for (int r = b * BLOCK; r < std::min(n, (b + 1) * BLOCK); ++r) {
+          const int cluster = classify(r);
+          if (cluster != 0) add_into(tables.centre_sums[static_cast<std::size_t>(cluster - 1)].data(), data.values(r), variables);
         }
-        std::uint8_t& member = engine.members_a[static_cast<std::size_t>(start + i)];
-        if (member != cluster) ++changed;
-        member = static_cast<std::uint8_t>(cluster);
-        if (cluster == 0) continue;
-        add_into(engine.centre_sums[static_cast<std::size_t>(cluster - 1)].data(),
-                 block_values + static_cast<std::ptrdiff_t>(i) * stride, variables);
-        ++counts[static_cast<std::size_t>(cluster)];
       }
     }
-    threshold = (total_distance / n) * outlier_distance;
+    const double mean = total_distance / n;
+    threshold = mean * input.outlier_distance;
 
     int smallest = MAX_RESPONDENTS;
     for (int c = 0; c < k; ++c) {
       const int members = counts[static_cast<std::size_t>(c + 1)];
-      auto& centre = engine.centres[static_cast<std::size_t>(c)];
-      const auto& sums = engine.centre_sums[static_cast<std::size_t>(c)];
+      auto& centre = tables.centres[static_cast<std::size_t>(c)];
+      const auto& sums = tables.centre_sums[static_cast<std::size_t>(c)];
       for (int v = 0; v < variables; ++v) {
         centre[static_cast<std::size_t>(v)] =
             members ? sums[static_cast<std::size_t>(v)] / static_cast<float>(members) : 0.0f;
@@ -300,32 +308,17 @@ ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
     result.smallest_cluster = static_cast<std::int16_t>(smallest);
     result.outliers = static_cast<std::int16_t>(outliers);
 
-    clear_line_from(3, 35);
-    set_cursor(3, 35);
-    if (pass == 0) {
-      screen_printf("Classified %d individuals", changed);
-    } else {
-      screen_printf("Iteration %2d: Reclassified %5d", pass, changed);
-    }
-    clear_line_from(4, 35);
-    set_cursor(4, 35);
-    if (outlier_distance != 0) screen_printf("              Outliers:    %5d", outliers);
-    present_screen();
-
+    const bool go_on = report(PassRecord{changed, outliers, mean});
     if (changed == 0) {
       settled = true;
       break;
     }
-    if (key_waiting() && get_key() == KEY_END) {
-      leave_engine_screen();
-      end_program(0);
+    if (!go_on) {
+      result.stopped = true;
+      break;
     }
   }
-  result.iterations = settled ? pass : static_cast<int>(engine.run.max_iterations);
-  set_cursor(6, 32 + 4 * replication);
-  screen_printf("%4d", result.iterations);
-  file.close();
-  write_group_file(engine, replication);
+  result.iterations = settled ? pass : input.max_iterations;
   return result;
 }
 

@@ -5,15 +5,25 @@
 
 #include "engine/clustering_steps.h"
 #include "engine/engine_state.h"
+#include "engine/replication_work.h"
+#include "engine/thread_pool.h"
 
 namespace korvan {
 
 // The byte a membership area holds for a respondent not yet classified.
 constexpr std::uint8_t NOT_CLASSIFIED = 0xFF;
 
-// Reclassifies from rows 0 to k - 1 of engine.centres; leaves the final centres there, the
-// memberships (0 to k, 0 an outlier) in engine.members_a, and writes "group%02d" of
-// replication + 1. The End key between passes ends the program.
+// The passes of one replication from tables.centres: a computation on its inputs and tables
+// alone, which may run on any thread and splits each pass through `split`. Every sum is formed
+// in the same order whatever the split. `stopped` is set when the report stopped the passes.
+ReclassifyResult reclassify_replication(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
+                                        const PassReport& report);
+
+// One replication in the driver's thread, as the batch once ran it: checks that the data file
+// still holds the run's records (or loads them when the run has none in memory), reclassifies
+// from rows 0 to k - 1 of engine.centres with its progress rows on the screen, leaves the final
+// centres there and the memberships in engine.members_a, and writes "group%02d" of replication
+// + 1. The End key between passes ends the program.
 ReclassifyResult reclassify(EngineState& engine, int replication, int k);
 
 // The nearest of the first k centres to each of `count` respondents (values `stride` floats

@@ -14,8 +14,6 @@ namespace korvan {
 
 namespace {
 
-using PairMatrix = std::array<std::array<float, SAMPLE_SIZE>, SAMPLE_SIZE>;
-
 void copy_values(float* row, const float* values, int variables) { std::copy(values, values + variables, row); }
 
 // Opens the run's data file and reads its header, or shows the data-file screen.
@@ -86,8 +84,8 @@ void start_distance_based(EngineState& engine, int k) {
 void draw_sample(EngineState& engine) {
   const int n = engine.respondents_present;
   const int m = engine.sample_size;
-  static std::array<std::int16_t, MAX_RESPONDENTS> list;
-  static std::array<std::int8_t, MAX_RESPONDENTS> keys;
+  auto& list = engine.start_tables.sample_list;
+  auto& keys = engine.start_tables.sample_keys;
   for (int j = 0; j < n; ++j) {
     list[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(j);
     keys[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(static_cast<std::uint8_t>(engine.random.draw() % 256));
@@ -124,7 +122,7 @@ void start_hierarchical(EngineState& engine, int k) {
   const int m = engine.sample_size;
   const int variables = engine.run.variables;
   auto& rows = engine.sample_rows;
-  static PairMatrix pairs;
+  PairMatrix& pairs = engine.start_tables.pairs;
   std::array<std::int16_t, SAMPLE_SIZE> size{};
   for (int r = 0; r < m; ++r) {
     size[static_cast<std::size_t>(r)] = 1;
@@ -188,7 +186,7 @@ void start_density_based(EngineState& engine, int k) {
   const int m = engine.sample_size;
   const int variables = engine.run.variables;
   const auto& rows = engine.sample_rows;
-  static PairMatrix similarity;
+  PairMatrix& similarity = engine.start_tables.pairs;
   for (int r = 0; r < m; ++r) {
     similarity[static_cast<std::size_t>(r)][static_cast<std::size_t>(r)] = 0.0f;
     for (int s = r + 1; s < m; ++s) {

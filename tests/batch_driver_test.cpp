@@ -47,10 +47,12 @@ class RecordingSteps final : public ClusteringSteps {
   void start_hierarchical(EngineState&, int k) override { calls += "hier" + std::to_string(k) + " "; }
   void start_density_based(EngineState&, int k) override { calls += "dens" + std::to_string(k) + " "; }
   void start_a_priori(EngineState&, int k) override { calls += "apriori" + std::to_string(k) + " "; }
-  ReclassifyResult reclassify(EngineState&, int replication, int k) override {
+  ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables&, WorkSplitter&,
+                              const PassReport&) override {
+    const int replication = replication_++;
     calls += "recl" + std::to_string(replication) + " ";
     screens.push_back(console_state());
-    return {static_cast<std::int16_t>(10 * k + replication), 0};
+    return {static_cast<std::int16_t>(10 * input.k + replication), 0};
   }
   int choose_replicate(EngineState& e, int k) override {
     calls += "choose ";
@@ -59,6 +61,7 @@ class RecordingSteps final : public ClusteringSteps {
     return k % 2;
   }
   void adopt_replicate(EngineState&, int k, int chosen) override {
+    replication_ = 0;
     calls += "adopt" + std::to_string(k) + ":" + std::to_string(chosen) + " ";
   }
   void relabel_solution(EngineState&, int k) override { calls += "relabel" + std::to_string(k) + " "; }
@@ -73,6 +76,9 @@ class RecordingSteps final : public ClusteringSteps {
     calls += "tabulate | ";
     e.clusout.printf("TABULATE %d", e.run.run_number);
   }
+
+ private:
+  int replication_ = 0;  // of the section in hand
 };
 
 std::vector<RespondentRecord> records(int count, int variables) {
@@ -131,8 +137,8 @@ TEST_F(BatchDriverTest, TwoRunBatchWritesHeadersPagesAndTrailers) {
   write_two_run_batch();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(steps_.calls,
-            "dist2 recl0 sample6 hier2 recl1 choose adopt2:1 profile2 "
-            "dist3 recl0 sample6 hier3 recl1 choose adopt3:2 relabel3 profile3 "
+            "dist2 sample6 hier2 recl0 recl1 choose adopt2:1 profile2 "
+            "dist3 sample6 hier3 recl0 recl1 choose adopt3:2 relabel3 profile3 "
             "respid6 tabulate | "
             "dist2 recl0 adopt2:1 profile2 respid5 tabulate | ");
 
@@ -205,7 +211,7 @@ TEST_F(BatchDriverTest, ProgressScreenAndTimeEstimate) {
   EXPECT_EQ(trimmed_row(screen, 2), "  Number of variables    =    2    Replication # 2     Hierarchical Start");
   EXPECT_EQ(trimmed_row(screen, 3), "  Number of clusters     =    2");
   EXPECT_EQ(trimmed_row(screen, 4), "  Number of replications =    2");
-  EXPECT_EQ(trimmed_row(screen, 6), "  Iterations per Replication:");
+  EXPECT_EQ(trimmed_row(screen, 6), "  Iterations per Replication:      0");  // replication 1's
   EXPECT_EQ(trimmed_row(screen, 24), std::string(20, ' ') + "Press the END key to terminate run.");
   EXPECT_EQ(screen.cells[24][0].attribute, 0x70);
   EXPECT_EQ(screen.cells[24][79].attribute, 0x70);
@@ -233,13 +239,13 @@ TEST_F(BatchDriverTest, EndAtThePauseEndsTheBatchAndCleansUp) {
   keys().type_ahead('q');  // typed during the section: discarded, not taken as the answer
   keys().press(KEY_END);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(steps_.calls, "dist2 recl0 sample6 hier2 recl1 choose adopt2:1 ");
+  EXPECT_EQ(steps_.calls, "dist2 sample6 hier2 recl0 recl1 choose adopt2:1 ");
   const ScreenState& pause = keys().log().screens_at_key_waits.back();
-  // The chosen start is printed where the steps left the cursor (here after the strategy
-  // label, wrapping onto row 3), and the prompt starts the next line.
-  EXPECT_EQ(screen_row_text(pause, 3).substr(0, 15), "ce-based Start.");
-  EXPECT_EQ(screen_row_text(pause, 4).substr(0, 27), " Press any key to continue.");
-  EXPECT_EQ(pause.cursor_row, 4);
+  // The chosen start is printed where the progress rows left the cursor (after the last
+  // replication's count of iterations), and the prompt starts the next line.
+  EXPECT_EQ(screen_row_text(pause, 6).substr(32, 30), "   0   0 Distance-based Start.");
+  EXPECT_EQ(screen_row_text(pause, 7).substr(0, 27), " Press any key to continue.");
+  EXPECT_EQ(pause.cursor_row, 7);
   for (int i = 1; i <= 10; ++i) {
     EXPECT_FALSE(file_exists(group_file_name(i)));
     EXPECT_FALSE(file_exists(id_file_name(i)));
@@ -263,7 +269,7 @@ TEST_F(BatchDriverTest, EndAtAProfilePauseEndsTheBatch) {
   write_two_run_batch();
   steps_.profile_result = -2;
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(steps_.calls, "dist2 recl0 sample6 hier2 recl1 choose adopt2:1 profile2 ");
+  EXPECT_EQ(steps_.calls, "dist2 sample6 hier2 recl0 recl1 choose adopt2:1 profile2 ");
   EXPECT_FALSE(file_exists("clusout.02"));
 }
 
@@ -288,7 +294,10 @@ TEST_F(BatchDriverTest, IdFilesOfAnEarlierRunAreDeletedBeforeTheRun) {
     void start_hierarchical(EngineState& e, int k) override { inner.start_hierarchical(e, k); }
     void start_density_based(EngineState& e, int k) override { inner.start_density_based(e, k); }
     void start_a_priori(EngineState& e, int k) override { inner.start_a_priori(e, k); }
-    ReclassifyResult reclassify(EngineState& e, int i, int k) override { return inner.reclassify(e, i, k); }
+    ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
+                                const PassReport& report) override {
+      return inner.reclassify(input, tables, split, report);
+    }
     int choose_replicate(EngineState& e, int k) override { return inner.choose_replicate(e, k); }
     void adopt_replicate(EngineState& e, int k, int c) override { inner.adopt_replicate(e, k, c); }
     void relabel_solution(EngineState& e, int k) override { inner.relabel_solution(e, k); }

@@ -48,7 +48,9 @@ class LabelNamingSteps final : public ClusteringSteps {
   void start_hierarchical(EngineState&, int) override {}
   void start_density_based(EngineState&, int) override {}
   void start_a_priori(EngineState&, int) override {}
-  ReclassifyResult reclassify(EngineState&, int, int) override { return {}; }
+  ReclassifyResult reclassify(const ReclassifyInput&, ReplicationTables&, WorkSplitter&, const PassReport&) override {
+    return {};
+  }
   int choose_replicate(EngineState&, int) override { return 0; }
   void adopt_replicate(EngineState&, int, int) override {}
   void relabel_solution(EngineState&, int) override {}

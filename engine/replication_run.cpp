@@ -1,0 +1,233 @@
+#include "engine/replication_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <bit>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "console/screen.h"
+#include "console/screen_pieces.h"
+#include "engine/reclassification.h"
+#include "engine/replication_progress.h"
+
+namespace korvan {
+
+namespace {
+
+void compute_start(EngineState& engine, ClusteringSteps& steps, int code, int k) {
+  switch (code) {
+    case START_DISTANCE_BASED:
+      steps.start_distance_based(engine, k);
+      break;
+    case START_HIERARCHICAL:
+      steps.draw_sample(engine);
+      steps.start_hierarchical(engine, k);
+      break;
+    case START_DENSITY_BASED:
+      steps.draw_sample(engine);
+      steps.start_density_based(engine, k);
+      break;
+    case START_A_PRIORI:
+      steps.start_a_priori(engine, k);
+      break;
+    default:
+      break;
+  }
+}
+
+void show_time_estimate(const EngineState& engine) {
+  const auto elapsed = static_cast<std::int32_t>(engine.clock() - engine.run_start);
+  const double fraction = engine.work_done / engine.work_total;
+  const double total_minutes = elapsed / fraction / 60.0;
+  const double minutes_to_go = std::max(0.0, (1.0 - fraction) * total_minutes);
+  set_cursor(1, 35);
+  fill_attribute(ATTRIBUTE_REVERSE, 2, 35, 2, 75);
+  screen_printf("Est Total Minutes:%5.1f; To Go:%5.1f", total_minutes, minutes_to_go);
+}
+
+// What one computed replication has reported so far, as its thread hands it to the driver.
+struct Progress {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<PassRecord> passes;
+  bool begun = false;
+  bool done = false;
+  ReclassifyResult result;
+  std::exception_ptr error;
+};
+
+// Sets the flag when the section's replications are left, normally or by an error screen, so
+// that the threads still at work stop at their next pass.
+struct StopWhenLeft {
+  std::atomic<bool>& stop;
+  ~StopWhenLeft() { stop = true; }
+};
+
+}  // namespace
+
+std::shared_ptr<const DataRecords> records_for_reclassification(const EngineState& engine) {
+  const int n = engine.respondents_present;
+  const int variables = engine.run.variables;
+  switch (check_records_present(engine.run.run_number, variables, n)) {
+    case RecordsPresence::NOT_OPENED:
+      data_file_error(1, LOCATION_RECLASSIFY_OPEN);
+    case RecordsPresence::SHORT:
+      data_file_error(2, LOCATION_RECLASSIFY_RECORD);
+    case RecordsPresence::PRESENT:
+      break;
+  }
+  if (engine.data && engine.data->count == n && engine.data->variables == variables) return engine.data;
+  auto table = std::make_shared<DataRecords>();
+  table->count = n;
+  table->variables = variables;
+  table->floats.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(table->stride()));
+  DataFile file;
+  DataFileHeader header;
+  if (!file.open(engine.run.run_number)) data_file_error(1, LOCATION_RECLASSIFY_OPEN);
+  file.read_data_header(header);
+  for (int r = 0; r < n; ++r) {
+    std::int32_t respondent_id = 0;
+    float* record = table->floats.data() + static_cast<std::ptrdiff_t>(r) * table->stride();
+    if (file.read_respondent(variables, record + 1, respondent_id) != 1) data_file_error(2, LOCATION_RECLASSIFY_RECORD);
+    record[0] = std::bit_cast<float>(respondent_id);
+  }
+  return table;
+}
+
+ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
+  const std::shared_ptr<const DataRecords> data = records_for_reclassification(engine);
+  const auto tables = std::make_unique<ReplicationTables>();
+  tables->centres = engine.centres;
+  const ReclassifyInput input{data.get(), k, engine.run.max_iterations, engine.run.outlier_distance};
+  SerialSplitter serial;
+  int pass = 0;
+  const ReclassifyResult result =
+      reclassify_replication(input, *tables, serial, [&](const PassRecord& record) {
+        show_pass_rows(record, pass++, input.outlier_distance);
+        return record.changed == 0 || !end_key_pressed();
+      });
+  if (result.stopped) end_between_passes();
+  engine.centres = tables->centres;
+  std::copy(tables->members.begin(), tables->members.begin() + data->count, engine.members_a.begin());
+  show_iterations(replication, result.iterations);
+  write_group_file(replication, data->count, tables->members);
+  return result;
+}
+
+void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
+  const RunControl& run = engine.run;
+  const int replications = run.replications;
+
+  // Every start in replication order, before any pass: the starts alone draw random numbers.
+  // The distance-based start draws none and reads the same file each time, so its replications
+  // are all alike: the first is computed and the others take its result.
+  std::vector<int> codes(static_cast<std::size_t>(replications));
+  std::vector<std::size_t> source(static_cast<std::size_t>(replications));
+  std::vector<std::unique_ptr<ReplicationTables>> tables;
+  std::optional<std::size_t> distance_based;
+  for (int i = 0; i < replications; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    codes[slot] = choose_start_strategy(run.start_strategy, i, replications);
+    engine.replicates[slot].start_code = static_cast<std::int16_t>(codes[slot]);
+    if (codes[slot] == START_DISTANCE_BASED && distance_based) {
+      source[slot] = *distance_based;
+      continue;
+    }
+    compute_start(engine, steps, codes[slot], k);
+    source[slot] = tables.size();
+    tables.push_back(std::make_unique<ReplicationTables>());
+    tables.back()->centres = engine.centres;
+    if (codes[slot] == START_DISTANCE_BASED) distance_based = source[slot];
+  }
+  if (replications <= 0) return;
+
+  const std::shared_ptr<const DataRecords> data = records_for_reclassification(engine);
+  const ReclassifyInput input{data.get(), k, run.max_iterations, run.outlier_distance};
+  std::vector<Progress> progress(tables.size());
+  std::atomic<bool> stop{false};
+  const auto compute = [&](std::size_t u, WorkSplitter& split, const PassReport& also) {
+    Progress& p = progress[u];
+    try {
+      const ReclassifyResult result = steps.reclassify(input, *tables[u], split, [&](const PassRecord& record) {
+        {
+          const std::lock_guard lock(p.mutex);
+          p.passes.push_back(record);
+        }
+        p.changed.notify_all();
+        return also(record) && !stop.load();
+      });
+      const std::lock_guard lock(p.mutex);
+      p.result = result;
+    } catch (...) {
+      const std::lock_guard lock(p.mutex);
+      p.error = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(p.mutex);
+      p.done = true;
+    }
+    p.changed.notify_all();
+  };
+
+  // With one thread the driver computes each replication when its turn comes, showing its
+  // passes as they end; with more, the threads compute and the driver shows what they report.
+  SerialSplitter serial;
+  std::optional<ThreadPool> pool;
+  const StopWhenLeft stop_when_left{stop};
+  if (engine.threads > 1) {
+    pool.emplace(engine.threads);
+    for (std::size_t u = 0; u < tables.size(); ++u) {
+      progress[u].begun = true;
+      pool->submit([&, u] { compute(u, *pool, [](const PassRecord&) { return true; }); });
+    }
+  }
+
+  for (int i = 0; i < replications; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    if (!(i == 0 && k == run.min_clusters)) show_time_estimate(engine);
+    show_replication_head(i, codes[slot]);
+    Progress& p = progress[source[slot]];
+    if (!p.begun) {
+      p.begun = true;
+      int pass = 0;
+      bool end_key = false;
+      compute(source[slot], serial, [&](const PassRecord& record) {
+        show_pass_rows(record, pass++, run.outlier_distance);
+        end_key = record.changed != 0 && end_key_pressed();
+        return !end_key;
+      });
+      if (end_key) end_between_passes();
+    } else {
+      for (std::size_t shown = 0;;) {
+        PassRecord record;
+        {
+          std::unique_lock lock(p.mutex);
+          p.changed.wait(lock, [&] { return p.passes.size() > shown || p.done; });
+          if (p.passes.size() <= shown) break;
+          record = p.passes[shown];
+        }
+        show_pass_rows(record, static_cast<int>(shown++), run.outlier_distance);
+        if (record.changed != 0 && end_key_pressed()) end_between_passes();
+      }
+    }
+    ReclassifyResult result;
+    {
+      const std::lock_guard lock(p.mutex);
+      if (p.error) std::rethrow_exception(p.error);
+      result = p.result;
+    }
+    show_iterations(i, result.iterations);
+    write_group_file(i, data->count, tables[source[slot]]->members);
+    engine.replicates[slot].smallest_cluster = result.smallest_cluster;
+    engine.section.replications.push_back({codes[slot], result.iterations, result.smallest_cluster, std::nullopt});
+    engine.work_done += k;
+  }
+  // The centres of the last replication stay, as after the passes of a single thread.
+  engine.centres = tables[source[static_cast<std::size_t>(replications - 1)]]->centres;
+}
+
+}  // namespace korvan

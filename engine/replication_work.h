@@ -1,0 +1,48 @@
+// What one replication's reclassification works on and gives back: its inputs, its own working
+// tables, the record of each pass and the result of the last.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "engine/data_file.h"
+#include "engine/engine_state.h"
+
+namespace korvan {
+
+struct ReclassifyResult {
+  std::int16_t smallest_cluster = 0;  // of the last pass
+  std::int16_t outliers = 0;          // of the last pass
+  int iterations = 0;                 // passes after the first, or the limit when it did not settle
+  bool stopped = false;               // the report stopped the passes before their end
+};
+
+// What the driver shows of one pass.
+struct PassRecord {
+  int changed = 0;                     // respondents whose cluster differs from the previous pass
+  int outliers = 0;                    // outliers of the pass
+  double mean_squared_distance = 0.0;  // of all respondents to their nearest centre
+};
+
+// After every pass, its record; false stops the passes there (the End key). A pass that changed
+// nothing ends the passes whatever the answer.
+using PassReport = std::function<bool(const PassRecord&)>;
+
+// One replication's own working tables.
+struct ReplicationTables {
+  CentreTable centres{};      // in: rows 0 to k - 1 the starting centres; out: the final centres
+  CentreTable centre_sums{};  // per-cluster sums of a pass
+  MembershipArea members{};   // out: cluster number (0 to k) of each respondent, 0 an outlier
+  std::array<std::int16_t, MAX_RESPONDENTS> nearest{};  // of the pass in hand
+  std::array<double, MAX_RESPONDENTS> distance{};
+};
+
+struct ReclassifyInput {
+  const DataRecords* data = nullptr;  // the run's records; N is its count
+  int k = 2;
+  int max_iterations = 1;
+  int outlier_distance = 0;
+};
+
+}  // namespace korvan
