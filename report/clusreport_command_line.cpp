@@ -1,5 +1,7 @@
 #include "report/clusreport_command_line.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 
 #include <optional>
@@ -40,7 +42,9 @@ int run_clusreport_command_line(int argc, char** argv) {
     // The record is read and the page replaced while no batch can rewrite the run's files.
     const FolderLock folder_lock = FolderLock::try_lock();
     if (folder_lock.busy()) throw AnalysisError("A batch is running in this folder; " + out_path + " is not written.");
-    ReportContents contents{read_run_record(run_number), read_profile_record(run_number), first_clusters};
+    ReportContents contents{read_run_record(run_number), read_profile_record(run_number), first_clusters, {}};
+    struct stat status {};
+    if (::stat(run_record_file_name(run_number).c_str(), &status) == 0) contents.recorded = status.st_mtime;
     const std::string page = report_page(contents);
     write_text_output(out_path, page,
                       {run_record_file_name(run_number), profile_record_file_name(run_number), respid_file_name(run_number),

@@ -63,7 +63,16 @@ void cell(SvgWriter& page, const std::string& text, const char* kind = "number")
   page.element("td", {{"class", kind}}, text);
 }
 
-void header_section(SvgWriter& page, const RunRecord& record) {
+// A date and time as the engine's reports print them, in the machine's own time zone.
+std::string local_date(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+void header_section(SvgWriter& page, const RunRecord& record, const std::optional<std::time_t>& recorded) {
   const RunControl& run = record.run;
   page.element("h1", {}, run.title.empty() ? "Run " + std::to_string(run.run_number) : run.title);
   page.element("p", {{"class", "subtitle"}},
@@ -80,6 +89,7 @@ void header_section(SvgWriter& page, const RunRecord& record) {
   if (record.header.standardized != 0) preprocessing = "standardized";
   if (record.header.centered != 0) preprocessing += std::string(preprocessing.empty() ? "" : ", ") + "centered";
   if (record.header.weighted != 0) preprocessing += std::string(preprocessing.empty() ? "" : ", ") + "weighted";
+  if (recorded) row("Run finished", local_date(*recorded) + " (when " + run_record_file_name(run.run_number) + " was written)");
   row("Data file", data_file_name(run.run_number) + ", labels " + labels_file_name(run.run_number));
   row("Respondents (N)", std::to_string(record.respondents));
   row("Variables", std::to_string(record.labels.size()));
@@ -263,7 +273,7 @@ std::string report_page(const ReportContents& contents) {
   page.close();
   page.open("body");
   page.open("header");
-  header_section(page, record);
+  header_section(page, record, contents.recorded);
   page.close();
   page.open("main");
   if (record.sections.empty()) {

@@ -4,6 +4,7 @@
 // and the same records give the same bytes.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@ struct ReportContents {
   RunRecord record;
   std::optional<ProfileRecord> profile;  // the run's profile.NN.json, when clusprof wrote one
   std::optional<int> first_clusters;     // the solution whose profile comes first
+  // When the engine wrote the record (its file's modification time): the date of the run.
+  std::optional<std::time_t> recorded;
 };
 
 class ReportError : public std::runtime_error {
