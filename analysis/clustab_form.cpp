@@ -16,6 +16,8 @@
 #include "console/text_format.h"
 #include "prep/message_text.h"
 #include "prep/prep_screen.h"
+#include "report/report_page.h"
+#include "report/run_report_file.h"
 
 namespace korvan {
 
@@ -93,6 +95,7 @@ void table_help() {
                      "3  column percentages: where those of a column cluster came from",
                      "W  every solution of the run side by side, to choose the number of clusters",
                      "M  merge the solutions into the survey export",
+                     "H  write the run's report as an HTML page with charts (report.NN.html)",
                      "ESC or END  back to the form, to choose other solutions",
                  },
                  "Press any key to return to the table.");
@@ -141,11 +144,24 @@ void show_solution_overview(int run_number) {
   }
 }
 
+// The run's report page, written whole beside its records: what was done, or why not.
+std::string write_report_page(int run_number) {
+  const std::string name = report_file_name(run_number);
+  try {
+    write_run_report(run_number, std::nullopt, name);
+    return "Wrote " + name + ": open it in a browser.";
+  } catch (const std::runtime_error& error) {
+    screen_putc('\a');
+    return error.what();
+  }
+}
+
 }  // namespace
 
 void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation) {
   append_tabulations(solutions, {tabulation}, {ALL_VIEWS.begin(), ALL_VIEWS.end()}, std::time(nullptr));
   TableView view = TableView::COUNTS;
+  std::string said;  // what the last key did, shown over the line about tabs.NN
   for (;;) {
     clear_screen();
     hide_cursor();
@@ -154,8 +170,11 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
     print_at(TABLE_MESSAGE_ROW, FORM_LABEL_COLUMN,
              "The counts and both percentages are appended to " + tabs_file_name(solutions.run_number) + ".");
     show_instructions("Press 1 for counts, 2 for row percentages, 3 for column percentages.",
-                      "W compares the solutions, M merges into the survey, F1 help, ESC others.");
+                      "W which k, M merge into the survey, H HTML report, F1 help, ESC others.");
+    if (!said.empty()) show_message(TABLE_MESSAGE_ROW, TABLE_MESSAGE_ROW, said);
+    said.clear();
     const std::uint16_t key = get_key();
+    if (key == 'H' || key == 'h') said = write_report_page(solutions.run_number);
     if (key == KEY_F1) page_over_screen(table_help);
     if (key == KEY_END || key == KEY_ESC) return;
     if (key == 'M' || key == 'm') merge_into_survey_screen(solutions);

@@ -1,21 +1,15 @@
 #include "report/clusreport_command_line.h"
 
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
 
 #include <optional>
 #include <string>
 
-#include "analysis/analysis_error.h"
-#include "analysis/text_output.h"
-#include "control/control_file.h"
-#include "control/folder_lock.h"
 #include "engine/engine_limits.h"
-#include "engine/file_names.h"
 #include "prep/checked_output.h"
 #include "prep/command_line.h"
 #include "report/report_page.h"
+#include "report/run_report_file.h"
 
 namespace korvan {
 
@@ -39,16 +33,7 @@ int run_clusreport_command_line(int argc, char** argv) {
   const int run_number = *run_number_of(run_text);
   if (out_path.empty()) out_path = report_file_name(run_number);
   try {
-    // The record is read and the page replaced while no batch can rewrite the run's files.
-    const FolderLock folder_lock = FolderLock::try_lock();
-    if (folder_lock.busy()) throw AnalysisError("A batch is running in this folder; " + out_path + " is not written.");
-    ReportContents contents{read_run_record(run_number), read_profile_record(run_number), first_clusters, {}};
-    struct stat status {};
-    if (::stat(run_record_file_name(run_number).c_str(), &status) == 0) contents.recorded = status.st_mtime;
-    const std::string page = report_page(contents);
-    write_text_output(out_path, page,
-                      {run_record_file_name(run_number), profile_record_file_name(run_number), respid_file_name(run_number),
-                       CONTROL_FILE_NAME});
+    write_run_report(run_number, first_clusters, out_path);
     if (out_path != "-") print_output("Wrote " + out_path + ".\n");
   } catch (const std::runtime_error& error) {
     return refused("clusreport", error);

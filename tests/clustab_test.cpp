@@ -469,7 +469,7 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
     keys().press(key);
   }
   EXPECT_EQ(run_form(), 0);
-  EXPECT_EQ(trimmed_row(wait(1), 24), " W compares the solutions, M merges into the survey, F1 help, ESC others.");
+  EXPECT_EQ(trimmed_row(wait(1), 24), " W which k, M merge into the survey, H HTML report, F1 help, ESC others.");
   const ScreenState& entries = wait(2);
   EXPECT_EQ(trimmed_row(entries, 1, 22), "MERGE THE SOLUTIONS INTO THE SURVEY");
   EXPECT_EQ(trimmed_row(entries, 3, 3), "respid.01: 10 respondents, the solutions of 2 to 4 clusters.");
@@ -488,6 +488,38 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   EXPECT_EQ(trimmed_row(merged, 24), " Press any key to go back to the table, or F1 for help.");
   EXPECT_EQ(trimmed_row(wait(7), 2), "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)");
   EXPECT_EQ(read_file("survey-segments.csv"), "id,v,k2,k3,k4\r\n101,1,1,1,1\r\n999,2,,,\r\n107,3,0,0,0\r\n");
+}
+
+// H on a table writes the run's HTML report from its record, or says why it cannot.
+TEST_F(ClustabFormTest, HFromATableWritesTheReportPage) {
+  write_control(2, 4);
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'h'}, KEY_ESC, KEY_ESC}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(2), 21, 3).rfind("solutions.01.json is not in this folder", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists("report.01.html"));
+
+  RunRecord record;
+  record.run = default_run(1, "Shoppers", 100, 1);
+  record.respondents = 10;
+  record.labels = {"v"};
+  for (int k = 2; k <= 4; ++k) {
+    SectionFigures section;
+    section.clusters = k;
+    section.replications = {{1, 2, 3, 50.0}, {2, 2, 3, 50.0}};
+    section.agreement = {{std::nullopt, 50.0}, {50.0, std::nullopt}};
+    section.sizes.assign(static_cast<std::size_t>(k), 10 / k);
+    section.means.assign(static_cast<std::size_t>(k), {1.0});
+    section.grand_means = {1.0};
+    section.f_ratios = {2.0};
+    if (k > 2) section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+    record.sections.push_back(section);
+  }
+  write_text("solutions.01.json", run_record_text(record));
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'h'}, KEY_ESC, KEY_ESC}) keys().press(key);
+  const std::size_t before = keys().log().screens_at_key_waits.size();
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(before + 2), 21, 3), "Wrote report.01.html: open it in a browser.");
+  EXPECT_NE(read_file("report.01.html").find("<title>Run 1: Shoppers</title>"), std::string::npos);
 }
 
 // The name typed for the merged survey chooses its kind: here a workbook, with the run's record.
