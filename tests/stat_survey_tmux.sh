@@ -157,6 +157,48 @@ keys Escape
 wait_for_screen has "Version 2.0"
 grep -qF "What is your gender?: categories by cluster" profile.01 || fail "profile.01 lacks the gender table"
 
+# Option 6: the solutions merged back into the survey from the table's M screen, first as an
+# SPSS file (the name offered), then as a workbook.
+keys 6
+wait_for_screen has "TABULATE SOLUTIONS AGAINST EACH OTHER" has "respid.01: 35 respondents, the solutions of 2 to 3 clusters."
+keys End
+wait_for_screen has "TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS"
+keys m
+wait_for_screen has "MERGE THE SOLUTIONS INTO THE SURVEY" at 5 3 "Survey file                    : survey.sav" \
+  at 6 3 "Respondent number column       : respid" at 7 3 "Merged survey (.csv .xlsx .sav): survey-segments.sav"
+keys End
+wait_for "Merge into survey.sav and write survey-segments.sav?"
+keys Enter
+wait_for "Wrote survey-segments.sav: survey.sav with the columns k2 to k3 appended."
+keys Space
+wait_for_screen has "TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS"
+keys m
+# Two SPSS files in the folder now: the survey is named again.
+wait_for_screen has "MERGE THE SOLUTIONS INTO THE SURVEY" cursor 5 36
+keys -l "survey.sav"
+keys Enter
+wait_for_screen cursor 6 36 at 6 3 "Respondent number column       : respid"
+keys Enter
+wait_for_screen cursor 7 36 at 7 3 "Merged survey (.csv .xlsx .sav): survey-segments.sav"
+for _ in $(seq 19); do keys DC; done
+keys -l "survey-segments.xlsx"
+keys End
+wait_for "Merge into survey.sav and write survey-segments.xlsx?"
+keys Enter
+wait_for "Wrote survey-segments.xlsx: survey.sav with the columns k2 to k3 appended."
+keys Space
+wait_for_screen has "TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS"
+keys Escape
+wait_for_screen has "TABULATE SOLUTIONS AGAINST EACH OTHER"
+keys Escape
+wait_for_screen has "Version 2.0"
+# The SPSS file read back: its segments labelled by run; the workbook: its sheets.
+"$bin/clusprep" --run 5 --respondent respid --variables k2-k3 --missing drop survey-segments.sav >/dev/null ||
+  fail "clusprep of the merged SPSS file"
+grep -qF "KORVAN run 1: 2 segments" labels.05 || fail "the merged SPSS file lacks its segments' labels: $(cat labels.05)"
+unzip -p survey-segments.xlsx xl/workbook.xml | grep -qF '<sheet name="Respondents"' ||
+  fail "the workbook lacks its respondents' sheet"
+
 keys End
 wait_for_screen row 0 "launcher-status=0"
 echo "SPSS and Stata surveys end to end: ok"
