@@ -18,19 +18,9 @@ using Json = nlohmann::ordered_json;
 Json optional_number(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
 
 Json control_values(const RunControl& run) {
-  return Json{{"run_number", run.run_number},
-              {"respondents", run.respondents},
-              {"variables", run.variables},
-              {"min_clusters", run.min_clusters},
-              {"max_clusters", run.max_clusters},
-              {"replications", run.replications},
-              {"start_strategy", run.start_strategy},
-              {"max_iterations", run.max_iterations},
-              {"pause_each_screen", run.pause_each_screen},
-              {"min_cluster_size", run.min_cluster_size},
-              {"lines_per_page", run.lines_per_page},
-              {"color", run.color},
-              {"outlier_distance", run.outlier_distance}};
+  Json values = Json::object();
+  for (const auto& [name, value] : named_control_values(run)) values[name] = value;
+  return values;
 }
 
 Json section_json(const SectionFigures& section) {
@@ -184,6 +174,24 @@ SectionFigures section_of(const Json& json, int variables) {
 }
 
 }  // namespace
+
+std::array<std::pair<const char*, int>, 13> named_control_values(const RunControl& run) {
+  return {{
+      {"run_number", run.run_number},
+      {"respondents", run.respondents},
+      {"variables", run.variables},
+      {"min_clusters", run.min_clusters},
+      {"max_clusters", run.max_clusters},
+      {"replications", run.replications},
+      {"start_strategy", run.start_strategy},
+      {"max_iterations", run.max_iterations},
+      {"pause_each_screen", run.pause_each_screen},
+      {"min_cluster_size", run.min_cluster_size},
+      {"lines_per_page", run.lines_per_page},
+      {"color", run.color},
+      {"outlier_distance", run.outlier_distance},
+  }};
+}
 
 std::string run_record_file_name(int run_number) { return string_printf("solutions.%02d.json", run_number); }
 

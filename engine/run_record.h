@@ -4,15 +4,20 @@
 // whole at the end of each run; a run stopped part-way leaves the earlier record as it was.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/run_control.h"
 #include "engine/data_file.h"
 
 namespace korvan {
+
+// The run's control values by the names the record gives them, in the control file's order.
+std::array<std::pair<const char*, int>, 13> named_control_values(const RunControl& run);
 
 // The layout's version, raised whenever a field changes its meaning or goes away.
 inline constexpr int RUN_RECORD_VERSION = 1;

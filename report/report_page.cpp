@@ -97,21 +97,7 @@ void header_section(SvgWriter& page, const RunRecord& record, const std::optiona
   page.close();
 
   page.element("h2", {}, "Control values");
-  const std::array<std::pair<const char*, int>, 13> values = {{
-      {"run_number", run.run_number},
-      {"respondents", run.respondents},
-      {"variables", run.variables},
-      {"min_clusters", run.min_clusters},
-      {"max_clusters", run.max_clusters},
-      {"replications", run.replications},
-      {"start_strategy", run.start_strategy},
-      {"max_iterations", run.max_iterations},
-      {"pause_each_screen", run.pause_each_screen},
-      {"min_cluster_size", run.min_cluster_size},
-      {"lines_per_page", run.lines_per_page},
-      {"color", run.color},
-      {"outlier_distance", run.outlier_distance},
-  }};
+  const auto values = named_control_values(run);
   // Four names and values to a row.
   page.open("table", {{"class", "control-values"}});
   for (std::size_t at = 0; at < values.size(); at += 4) {

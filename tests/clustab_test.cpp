@@ -411,13 +411,9 @@ TEST_F(ClustabFormTest, AsksForTheFirstNumberOfClustersWhenTheRunDoesNotSay) {
   EXPECT_EQ(trimmed_row(wait(5), 2), "         TABULATION OF 3 GROUP vs 4 GROUP SOLUTIONS   (Cluster 0 = outliers)");
 }
 
-// W on a table shows every solution of the run side by side from its record; without a record
-// it says why.
-TEST_F(ClustabFormTest, WFromATableComparesEverySolution) {
-  write_control(2, 4);
-  for (std::uint16_t key : {KEY_END, std::uint16_t{'w'}, std::uint16_t{' '}, KEY_END, std::uint16_t{'x'}}) {
-    keys().press(key);
-  }
+// A record of RESPID's run: solutions of 2 to 4 clusters of 10 respondents each, two
+// replications agreeing 50 %, the 4-cluster one under the minimum size of 3.
+RunRecord shoppers_record() {
   RunRecord record;
   record.run = default_run(1, "Shoppers", 100, 1);
   record.run.min_cluster_size = 3;
@@ -439,6 +435,17 @@ TEST_F(ClustabFormTest, WFromATableComparesEverySolution) {
     if (k > 2) section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
     record.sections.push_back(section);
   }
+  return record;
+}
+
+// W on a table shows every solution of the run side by side from its record; without a record
+// it says why.
+TEST_F(ClustabFormTest, WFromATableComparesEverySolution) {
+  write_control(2, 4);
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'w'}, std::uint16_t{' '}, KEY_END, std::uint16_t{'x'}}) {
+    keys().press(key);
+  }
+  const RunRecord record = shoppers_record();
   write_text("solutions.01.json", run_record_text(record));
   EXPECT_EQ(run_form(), 0);
   const ScreenState& overview = wait(2);
@@ -498,23 +505,7 @@ TEST_F(ClustabFormTest, HFromATableWritesTheReportPage) {
   EXPECT_EQ(trimmed_row(wait(2), 21, 3).rfind("solutions.01.json is not in this folder", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists("report.01.html"));
 
-  RunRecord record;
-  record.run = default_run(1, "Shoppers", 100, 1);
-  record.respondents = 10;
-  record.labels = {"v"};
-  for (int k = 2; k <= 4; ++k) {
-    SectionFigures section;
-    section.clusters = k;
-    section.replications = {{1, 2, 3, 50.0}, {2, 2, 3, 50.0}};
-    section.agreement = {{std::nullopt, 50.0}, {50.0, std::nullopt}};
-    section.sizes.assign(static_cast<std::size_t>(k), 10 / k);
-    section.means.assign(static_cast<std::size_t>(k), {1.0});
-    section.grand_means = {1.0};
-    section.f_ratios = {2.0};
-    if (k > 2) section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
-    record.sections.push_back(section);
-  }
-  write_text("solutions.01.json", run_record_text(record));
+  write_text("solutions.01.json", run_record_text(shoppers_record()));
   for (std::uint16_t key : {KEY_END, std::uint16_t{'h'}, KEY_ESC, KEY_ESC}) keys().press(key);
   const std::size_t before = keys().log().screens_at_key_waits.size();
   EXPECT_EQ(run_form(), 0);
