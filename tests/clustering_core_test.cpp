@@ -7,7 +7,7 @@
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/reclassification.h"
-#include "engine/starting_points.h"
+#include "engine/start_steps.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 
