@@ -74,38 +74,49 @@ void relabel_solution(EngineState& engine, int k) {
   if (!write_membership_file(name, n, renumbered)) temporary_file_write_error(name);
 }
 
+std::optional<RespidFault> respondent_ids_text(int run_number, int variables, int respondents,
+                                               std::string& text, const std::function<void(int)>& made) {
+  std::vector<OwnedFile> solutions;
+  for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
+    if (OwnedFile file = open_owned_file(id_file_name(clusters), "r+b")) solutions.push_back(std::move(file));
+  }
+  DataFile data;
+  if (!data.open(run_number)) return RespidFault::NO_DATA_FILE;
+  DataFileHeader header;
+  data.read_data_header(header);
+  float values[MAX_VARIABLES];
+  std::int32_t respondent_id = 0;
+  text.clear();
+  for (int j = 0; j < respondents; ++j) {
+    if (data.read_respondent(variables, values, respondent_id) < 1) return RespidFault::DATA_FILE_UNREADABLE;
+    RespidLine line{respondent_id, {}};
+    for (const OwnedFile& id : solutions) {
+      const int byte = std::fgetc(id.get());
+      if (byte == EOF) return RespidFault::ID_FILE_DAMAGED;
+      line.clusters.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE)));
+    }
+    text += respid_line_text(line);
+    made(j + 1);
+  }
+  return std::nullopt;
+}
+
 void save_respondent_ids(EngineState& engine) {
   const RunControl& run = engine.run;
   clear_line_from(10, 0);
   set_cursor(10, 24);
   screen_printf("Saving Respondent Identification.\n");
 
-  std::vector<OwnedFile> solutions;
-  for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
-    if (OwnedFile file = open_owned_file(id_file_name(clusters), "r+b")) solutions.push_back(std::move(file));
-  }
-
-  DataFile data;
-  if (!data.open(run.run_number)) data_file_error(1, LOCATION_RESPID_OPEN);
   // Built whole, then put in place of the old file at once: a run that ends halfway leaves the
   // old file whole, never a part of the new one.
   std::string respid;
-  data.read_data_header(engine.header);
-  float values[MAX_VARIABLES];
-  for (int j = 0; j < engine.respondents_present; ++j) {
-    if (data.read_respondent(run.variables, values, engine.respondent_id) < 1) data_file_error(2, LOCATION_RESPID_RECORD);
-    RespidLine line{engine.respondent_id, {}};
-    for (const OwnedFile& id : solutions) {
-      const int byte = std::fgetc(id.get());
-      if (byte == EOF) temporary_id_file_error();
-      line.clusters.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE)));
-    }
-    respid += respid_line_text(line);
+  const auto fault = respondent_ids_text(run.run_number, run.variables, engine.respondents_present, respid, [](int made) {
     set_cursor(12, 37);
-    screen_printf("%6d", j + 1);
-  }
-  solutions.clear();
-  data.close();
+    screen_printf("%6d", made);
+  });
+  if (fault == RespidFault::NO_DATA_FILE) data_file_error(1, LOCATION_RESPID_OPEN);
+  if (fault == RespidFault::DATA_FILE_UNREADABLE) data_file_error(2, LOCATION_RESPID_RECORD);
+  if (fault == RespidFault::ID_FILE_DAMAGED) temporary_id_file_error();
   const std::string name = respid_file_name(run.run_number);
   if (!replace_file_contents(name, respid, WhenNoTemporaryFile::REFUSE)) {
     const std::string error = std::strerror(errno);

@@ -267,6 +267,37 @@ TEST_F(SolutionChoiceTest, RespondentIdentificationFile) {
   EXPECT_EQ(trimmed_row(last_wait(), 14, 10), "Press any key to continue.    9");
 }
 
+// The respondent identification itself only computes: its faults come back as values, with the
+// respondents counted until the fault, and nothing is drawn.
+TEST_F(SolutionChoiceTest, RespondentIdentificationReturnsItsFaults) {
+  struct Case {
+    const char* name;
+    int records;   // in the data file; -1: no data file
+    int id_bytes;  // of "id02"
+    std::optional<RespidFault> fault;
+    int made;
+  };
+  const Case cases[] = {
+      {"whole", 3, 3, std::nullopt, 3},
+      {"no data file", -1, 3, RespidFault::NO_DATA_FILE, 0},
+      {"a record short", 2, 3, RespidFault::DATA_FILE_UNREADABLE, 2},
+      {"id file short", 3, 1, RespidFault::ID_FILE_DAMAGED, 1},
+  };
+  for (const Case& c : cases) {
+    std::remove("clusdat.01");
+    const std::vector<RespondentRecord> all{{123, {1}}, {17, {2}}, {99, {3}}};
+    if (c.records >= 0) write_file("clusdat.01", data_file_bytes(plain_data_header(1), {all.begin(), all.begin() + c.records}));
+    write_text("id02", members({1, 2, 0}).substr(0, static_cast<std::size_t>(c.id_bytes)));
+    std::string text;
+    int made = 0;
+    std::optional<RespidFault> fault;
+    EXPECT_NO_THROW(fault = respondent_ids_text(1, 1, 3, text, [&](int count) { made = count; })) << c.name;
+    EXPECT_EQ(fault, c.fault) << c.name;
+    EXPECT_EQ(made, c.made) << c.name;
+    EXPECT_TRUE(keys().log().screens_at_key_waits.empty()) << c.name;
+  }
+}
+
 TEST_F(SolutionChoiceTest, TabulatesNeighbouringSolutions) {
   write_text("respid.01",
              "   101  1  1\r\n   102  1  2\r\n   103  2  3\r\n   104  0  0\r\n   105  2  3\r\n");
