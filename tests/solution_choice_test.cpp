@@ -196,6 +196,46 @@ TEST_F(SolutionChoiceTest, AdoptCopiesTheGroupFile) {
   }
 }
 
+// The comparison itself only computes: a missing or damaged group file comes back as its fault
+// without a screen, and the choice shows that fault's screen.
+TEST_F(SolutionChoiceTest, ComparisonReturnsGroupFileFaultsAndTheChoiceShowsThem) {
+  struct Case {
+    const char* name;
+    const char* group03;  // nullptr: missing
+    std::optional<MembershipRead> fault;
+    int row;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"whole", "ABBA", std::nullopt, 0, ""},
+      {"missing", nullptr, MembershipRead::MISSING, 10, "NO GROUP FILE IS AVAILABLE."},
+      {"damaged", "ABZA", MembershipRead::DAMAGED, 12, "THERE IS AN ERROR READING A TEMPORARY GROUP FILE."},
+  };
+  const auto one = runs_of({{1, 2}, {2, 2}});
+  for (const Case& c : cases) {
+    use_replications({one, one, one}, {2, 2, 2});
+    std::remove("group03");
+    if (c.group03) write_text("group03", c.group03);
+    engine_->random.seed(1);
+    const ComparisonInput input{3, 4, 2, 1, &engine_->replicates};
+    ReplicateComparison comparison;
+    std::optional<MembershipRead> fault;
+    const std::size_t waits = keys().log().screens_at_key_waits.size();
+    EXPECT_NO_THROW(fault = compare_replications(input, engine_->random, engine_->members_a, engine_->members_b, comparison))
+        << c.name;
+    EXPECT_EQ(fault, c.fault) << c.name;
+    EXPECT_EQ(keys().log().screens_at_key_waits.size(), waits) << c.name;
+    if (!c.fault) {
+      // 1 and 2 agree fully, 3 no better than chance; 2's random amount is the larger.
+      EXPECT_EQ(comparison.best, 1) << c.name;
+      continue;
+    }
+    keys().press(' ');
+    EXPECT_EQ(ending_status([&] { choose_replicate(*engine_, 2); }), 1) << c.name;
+    EXPECT_EQ(trimmed_row(last_wait(), c.row, 10), c.message) << c.name;
+  }
+}
+
 TEST_F(SolutionChoiceTest, RelabelFollowsThePreviousSolution) {
   // Previous cluster 1 shares 5, 30, 5 respondents with current clusters 1, 2, 3; previous
   // cluster 2 shares 20, 0, 20. Current 2 becomes 1; previous 2's tie between old 1 and old 3
