@@ -37,13 +37,11 @@ int refuse_tabulation() {
 
 }  // namespace
 
-void relabel_solution(EngineState& engine, int k) {
-  const int n = engine.respondents_present;
-  read_id_file(k - 1, n, engine.members_b, "PREVIOUS ID FILE IS NOT AVAILABLE.");
-  read_id_file(k, n, engine.members_a, "NO ID FILE IS AVAILABLE.");
+void relabelled_members(const MembershipArea& previous, const MembershipArea& current, int n, int k,
+                        MembershipArea& renumbered) {
   CountTable overlap{};
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    ++overlap[engine.members_b[i] - MEMBER_BASE][engine.members_a[i] - MEMBER_BASE];
+    ++overlap[previous[i] - MEMBER_BASE][current[i] - MEMBER_BASE];
   }
   std::array<int, CLUSTER_SLOTS> position{};
   for (int j = 0; j <= k; ++j) position[static_cast<std::size_t>(j)] = j;
@@ -66,10 +64,17 @@ void relabel_solution(EngineState& engine, int k) {
   }
   std::array<int, CLUSTER_SLOTS> new_number{};
   for (int j = 0; j <= k; ++j) new_number[static_cast<std::size_t>(position[static_cast<std::size_t>(j)])] = j;
-  MembershipArea renumbered;
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    renumbered[i] = static_cast<std::uint8_t>(new_number[engine.members_a[i] - MEMBER_BASE] + MEMBER_BASE);
+    renumbered[i] = static_cast<std::uint8_t>(new_number[current[i] - MEMBER_BASE] + MEMBER_BASE);
   }
+}
+
+void relabel_solution(EngineState& engine, int k) {
+  const int n = engine.respondents_present;
+  read_id_file(k - 1, n, engine.members_b, "PREVIOUS ID FILE IS NOT AVAILABLE.");
+  read_id_file(k, n, engine.members_a, "NO ID FILE IS AVAILABLE.");
+  MembershipArea renumbered;
+  relabelled_members(engine.members_b, engine.members_a, n, k, renumbered);
   const std::string name = id_file_name(k);
   if (!write_membership_file(name, n, renumbered)) temporary_file_write_error(name);
 }
