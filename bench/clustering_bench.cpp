@@ -10,7 +10,7 @@
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/reclassification.h"
-#include "engine/starting_points.h"
+#include "engine/start_steps.h"
 #include "tools/batch_writer.h"
 
 namespace {

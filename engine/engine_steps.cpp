@@ -4,7 +4,7 @@
 #include "engine/reclassification.h"
 #include "engine/replicate_choice.h"
 #include "engine/solution_links.h"
-#include "engine/starting_points.h"
+#include "engine/start_steps.h"
 
 namespace korvan {
 

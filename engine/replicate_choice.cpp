@@ -31,15 +31,8 @@ struct ComparisonLayout {
 constexpr ComparisonLayout SCREEN_LAYOUT{"\n  ", " ", "\n", " AVG  ", " MinSize "};
 constexpr ComparisonLayout REPORT_LAYOUT{"\n", "  ", "\n\n", " AVG ", " MinSize"};
 
-struct Comparison {
-  int replications = 0;
-  std::array<float, MAX_REPLICATIONS> average{};
-  std::array<std::array<float, MAX_REPLICATIONS>, MAX_REPLICATIONS> agreement{};
-  std::array<std::int16_t, MAX_REPLICATIONS> smallest{};
-};
-
 // The agreement table with its averages and smallest cluster sizes, ending with a line end.
-std::string comparison_table(const Comparison& c, const ComparisonLayout& layout) {
+std::string comparison_table(const ReplicateComparison& c, const ComparisonLayout& layout) {
   std::string text = "\n      ";
   for (int p = 1; p <= c.replications; ++p) text += string_printf("   %2d  ", p);
   for (std::size_t p = 0; p < static_cast<std::size_t>(c.replications); ++p) {
@@ -56,7 +49,7 @@ std::string comparison_table(const Comparison& c, const ComparisonLayout& layout
 }
 
 // The comparison as the run record keeps it, every figure as the report prints it.
-void record_comparison(const Comparison& c, int best, SectionFigures& section) {
+void record_comparison(const ReplicateComparison& c, int best, SectionFigures& section) {
   const auto count = static_cast<std::size_t>(c.replications);
   section.agreement.assign(count, std::vector<std::optional<double>>(count));
   double total = 0.0;
@@ -103,26 +96,29 @@ double adjusted_agreement(const ClusterTable& table, int k, int respondents) {
   return (k * proportion - 1.0) / (k - 1) * 100.0;
 }
 
-int choose_replicate(EngineState& engine, int k) {
-  const int replications = engine.run.replications;
-  const int n = engine.respondents_present;
-  Comparison c;
+std::optional<MembershipRead> compare_replications(const ComparisonInput& input, EngineRandom& random,
+                                                   MembershipArea& first, MembershipArea& second,
+                                                   ReplicateComparison& c) {
+  const int replications = input.replications;
+  const int n = input.respondents;
+  const int k = input.k;
+  c = ReplicateComparison{};
   c.replications = replications;
   // Small random amounts, drawn after the section's samples, decide between equal agreements.
   for (int p = 0; p < replications; ++p) {
-    c.average[static_cast<std::size_t>(p)] = static_cast<float>(engine.random.draw() / 32768000.0);
-    c.smallest[static_cast<std::size_t>(p)] = engine.replicates[static_cast<std::size_t>(p)].smallest_cluster;
+    c.average[static_cast<std::size_t>(p)] = static_cast<float>(random.draw() / 32768000.0);
+    c.smallest[static_cast<std::size_t>(p)] = (*input.replicates)[static_cast<std::size_t>(p)].smallest_cluster;
   }
-  screen_printf("\n\n  Pairwise Reproducibility of Replicates");
-  engine.clusout.printf("\nPairwise Reproducibility of Replicates\n");
 
   for (int i = 0; i + 1 < replications; ++i) {
-    read_group_file(i + 1, n, k, engine.members_a);
+    if (const auto read = read_membership_file(group_file_name(i + 1), n, k, first); read != MembershipRead::OK) return read;
     for (int j = i + 1; j < replications; ++j) {
-      read_group_file(j + 1, n, k, engine.members_b);
+      if (const auto read = read_membership_file(group_file_name(j + 1), n, k, second); read != MembershipRead::OK) {
+        return read;
+      }
       ClusterTable table{};
       for (std::size_t r = 0; r < static_cast<std::size_t>(n); ++r) {
-        ++table[engine.members_a[r] - MEMBER_BASE][engine.members_b[r] - MEMBER_BASE];
+        ++table[first[r] - MEMBER_BASE][second[r] - MEMBER_BASE];
       }
       match_clusters(k + 1, table);
       const double adjusted = adjusted_agreement(table, k, n);
@@ -137,24 +133,36 @@ int choose_replicate(EngineState& engine, int k) {
 
   // The earliest replication wins a tie; none whose average is not above -1e-10 is chosen.
   double best_value = -1e-10;
-  bool qualified = false;
-  int best = 0;
   for (std::size_t p = 0; p < static_cast<std::size_t>(replications); ++p) {
     c.average[p] = c.average[p] / static_cast<float>(replications - 1);
-    if (c.average[p] > best_value && c.smallest[p] >= engine.run.min_cluster_size) {
-      best = static_cast<int>(p);
+    if (c.average[p] > best_value && c.smallest[p] >= input.min_cluster_size) {
+      c.best = static_cast<int>(p);
       best_value = c.average[p];
-      qualified = true;
+      c.qualified = true;
     }
   }
-  if (!qualified) {
+  if (!c.qualified) {
     for (std::size_t p = 0; p < static_cast<std::size_t>(replications); ++p) {
       if (c.average[p] > best_value) {
-        best = static_cast<int>(p);
+        c.best = static_cast<int>(p);
         best_value = c.average[p];
       }
     }
   }
+  return std::nullopt;
+}
+
+int choose_replicate(EngineState& engine, int k) {
+  screen_printf("\n\n  Pairwise Reproducibility of Replicates");
+  engine.clusout.printf("\nPairwise Reproducibility of Replicates\n");
+  ReplicateComparison c;
+  const ComparisonInput input{engine.run.replications, engine.respondents_present, k, engine.run.min_cluster_size,
+                              &engine.replicates};
+  const auto fault = compare_replications(input, engine.random, engine.members_a, engine.members_b, c);
+  if (fault == MembershipRead::MISSING) engine_fail_plain("NO GROUP FILE IS AVAILABLE.");
+  if (fault == MembershipRead::DAMAGED) temporary_group_file_error();
+  const int best = c.best;
+  const bool qualified = c.qualified;
 
   const bool with_sentence = engine.run.min_cluster_size > 1;
   const std::string sentence = minimum_size_sentence(qualified, engine.run.min_cluster_size);

@@ -37,13 +37,11 @@ int refuse_tabulation() {
 
 }  // namespace
 
-void relabel_solution(EngineState& engine, int k) {
-  const int n = engine.respondents_present;
-  read_id_file(k - 1, n, engine.members_b, "PREVIOUS ID FILE IS NOT AVAILABLE.");
-  read_id_file(k, n, engine.members_a, "NO ID FILE IS AVAILABLE.");
+void relabelled_members(const MembershipArea& previous, const MembershipArea& current, int n, int k,
+                        MembershipArea& renumbered) {
   CountTable overlap{};
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    ++overlap[engine.members_b[i] - MEMBER_BASE][engine.members_a[i] - MEMBER_BASE];
+    ++overlap[previous[i] - MEMBER_BASE][current[i] - MEMBER_BASE];
   }
   std::array<int, CLUSTER_SLOTS> position{};
   for (int j = 0; j <= k; ++j) position[static_cast<std::size_t>(j)] = j;
@@ -66,12 +64,46 @@ void relabel_solution(EngineState& engine, int k) {
   }
   std::array<int, CLUSTER_SLOTS> new_number{};
   for (int j = 0; j <= k; ++j) new_number[static_cast<std::size_t>(position[static_cast<std::size_t>(j)])] = j;
-  MembershipArea renumbered;
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    renumbered[i] = static_cast<std::uint8_t>(new_number[engine.members_a[i] - MEMBER_BASE] + MEMBER_BASE);
+    renumbered[i] = static_cast<std::uint8_t>(new_number[current[i] - MEMBER_BASE] + MEMBER_BASE);
   }
+}
+
+void relabel_solution(EngineState& engine, int k) {
+  const int n = engine.respondents_present;
+  read_id_file(k - 1, n, engine.members_b, "PREVIOUS ID FILE IS NOT AVAILABLE.");
+  read_id_file(k, n, engine.members_a, "NO ID FILE IS AVAILABLE.");
+  MembershipArea renumbered;
+  relabelled_members(engine.members_b, engine.members_a, n, k, renumbered);
   const std::string name = id_file_name(k);
   if (!write_membership_file(name, n, renumbered)) temporary_file_write_error(name);
+}
+
+std::optional<RespidFault> respondent_ids_text(int run_number, int variables, int respondents,
+                                               std::string& text, const std::function<void(int)>& made) {
+  std::vector<OwnedFile> solutions;
+  for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
+    if (OwnedFile file = open_owned_file(id_file_name(clusters), "r+b")) solutions.push_back(std::move(file));
+  }
+  DataFile data;
+  if (!data.open(run_number)) return RespidFault::NO_DATA_FILE;
+  DataFileHeader header;
+  data.read_data_header(header);
+  float values[MAX_VARIABLES];
+  std::int32_t respondent_id = 0;
+  text.clear();
+  for (int j = 0; j < respondents; ++j) {
+    if (data.read_respondent(variables, values, respondent_id) < 1) return RespidFault::DATA_FILE_UNREADABLE;
+    RespidLine line{respondent_id, {}};
+    for (const OwnedFile& id : solutions) {
+      const int byte = std::fgetc(id.get());
+      if (byte == EOF) return RespidFault::ID_FILE_DAMAGED;
+      line.clusters.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE)));
+    }
+    text += respid_line_text(line);
+    made(j + 1);
+  }
+  return std::nullopt;
 }
 
 void save_respondent_ids(EngineState& engine) {
@@ -80,32 +112,16 @@ void save_respondent_ids(EngineState& engine) {
   set_cursor(10, 24);
   screen_printf("Saving Respondent Identification.\n");
 
-  std::vector<OwnedFile> solutions;
-  for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
-    if (OwnedFile file = open_owned_file(id_file_name(clusters), "r+b")) solutions.push_back(std::move(file));
-  }
-
-  DataFile data;
-  if (!data.open(run.run_number)) data_file_error(1, LOCATION_RESPID_OPEN);
   // Built whole, then put in place of the old file at once: a run that ends halfway leaves the
   // old file whole, never a part of the new one.
   std::string respid;
-  data.read_data_header(engine.header);
-  float values[MAX_VARIABLES];
-  for (int j = 0; j < engine.respondents_present; ++j) {
-    if (data.read_respondent(run.variables, values, engine.respondent_id) < 1) data_file_error(2, LOCATION_RESPID_RECORD);
-    RespidLine line{engine.respondent_id, {}};
-    for (const OwnedFile& id : solutions) {
-      const int byte = std::fgetc(id.get());
-      if (byte == EOF) temporary_id_file_error();
-      line.clusters.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE)));
-    }
-    respid += respid_line_text(line);
+  const auto fault = respondent_ids_text(run.run_number, run.variables, engine.respondents_present, respid, [](int made) {
     set_cursor(12, 37);
-    screen_printf("%6d", j + 1);
-  }
-  solutions.clear();
-  data.close();
+    screen_printf("%6d", made);
+  });
+  if (fault == RespidFault::NO_DATA_FILE) data_file_error(1, LOCATION_RESPID_OPEN);
+  if (fault == RespidFault::DATA_FILE_UNREADABLE) data_file_error(2, LOCATION_RESPID_RECORD);
+  if (fault == RespidFault::ID_FILE_DAMAGED) temporary_id_file_error();
   const std::string name = respid_file_name(run.run_number);
   if (!replace_file_contents(name, respid, WhenNoTemporaryFile::REFUSE)) {
     const std::string error = std::strerror(errno);

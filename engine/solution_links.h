@@ -3,15 +3,38 @@
 // solution tabulated against the next.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "engine/engine_state.h"
 
 namespace korvan {
+
+// The memberships of the k-cluster solution (`current`, bytes MEMBER_BASE + cluster) renumbered
+// to follow the (k - 1)-cluster one (`previous`): each cluster takes the number of the previous
+// cluster with which it shares most respondents; previous clusters choose in increasing order.
+void relabelled_members(const MembershipArea& previous, const MembershipArea& current, int n, int k,
+                        MembershipArea& renumbered);
 
 // Renumbers "id%02d" of k so that each cluster takes the number of the (k - 1)-cluster cluster
 // with which it shares most respondents; previous clusters choose in increasing order.
 void relabel_solution(EngineState& engine, int k);
 
-// Writes "respid.%02d": per respondent its number and its cluster in each solution.
+// Why the respondent identification could not be made.
+enum class RespidFault {
+  NO_DATA_FILE,          // the data file does not open (location code 9)
+  DATA_FILE_UNREADABLE,  // it holds fewer than N records (location code 10)
+  ID_FILE_DAMAGED,       // an id file ends before N respondents
+};
+
+// The text of "respid.%02d": per respondent, in data-file order, its number and its cluster in
+// each solution whose id file opens. `made` is told the count of respondents done after each.
+// A computation: it neither draws nor ends the program.
+[[nodiscard]] std::optional<RespidFault> respondent_ids_text(int run_number, int variables, int respondents,
+                                                             std::string& text, const std::function<void(int)>& made);
+
+// Writes "respid.%02d", counting the respondents on the screen; a fault ends on its screen.
 void save_respondent_ids(EngineState& engine);
 
 // Cross-tabulates each solution in "respid.%02d" against the next, on the screen and in

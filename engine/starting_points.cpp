@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
-#include "engine/data_file.h"
-#include "engine/engine_fail.h"
-#include "engine/file_names.h"
 #include "engine/initial_solution_file.h"
 #include "engine/squared_distance.h"
 
@@ -16,13 +13,18 @@ namespace {
 
 void copy_values(float* row, const float* values, int variables) { std::copy(values, values + variables, row); }
 
-// Opens the run's data file and reads its header, or shows the data-file screen.
-void open_data_file(DataFile& file, EngineState& engine, int location_code) {
-  if (!file.open(engine.run.run_number)) data_file_error(1, location_code);
-  file.read_data_header(engine.header);
+std::int32_t respondent_number(const DataRecords& records, int n) {
+  std::int32_t number = 0;
+  std::memcpy(&number, records.values(n) - 1, sizeof number);
+  return number;
 }
 
 }  // namespace
+
+int StartRecords::readable() const {
+  if (!in_file || !records) return 0;
+  return std::min({*in_file, respondents, records->count});
+}
 
 double closest_centre_pair(const CentreTable& centres, int count, int variables, int& a, int& b) {
   // The first pair is the first candidate, so a pair is found however far apart the centres are.
@@ -54,41 +56,40 @@ double distances_to_centres(const CentreTable& centres, const float* values, flo
   return smallest;
 }
 
-void start_distance_based(EngineState& engine, int k) {
-  const int variables = engine.run.variables;
-  DataFile file;
-  open_data_file(file, engine, LOCATION_DISTANCE_START_OPEN);
-  for (int c = 0; c < k; ++c) {
-    if (file.read_respondent(variables, engine.centres[static_cast<std::size_t>(c)].data(), engine.respondent_id) != 1) {
-      data_file_error(2, LOCATION_DISTANCE_START_RECORD);
-    }
-  }
+std::optional<StartError> distance_based_centres(const StartRecords& data, int k, CentreTable& centres) {
+  if (!data.in_file) return StartError{StartFault::NO_DATA_FILE, LOCATION_DISTANCE_START_OPEN};
+  const int readable = data.readable();
+  if (readable < k) return StartError{StartFault::DATA_FILE_UNREADABLE, LOCATION_DISTANCE_START_RECORD};
+  const DataRecords& records = *data.records;
+  const int variables = records.variables;
+  for (int c = 0; c < k; ++c) copy_values(centres[static_cast<std::size_t>(c)].data(), records.values(c), variables);
   int a = 0;
   int b = 1;
-  double closest = closest_centre_pair(engine.centres, k, variables, a, b);
-  float values[MAX_VARIABLES];
+  double closest = closest_centre_pair(centres, k, variables, a, b);
   float distances[MAX_CLUSTERS];
-  for (int n = k; n < engine.respondents_present; ++n) {
-    if (file.read_respondent(variables, values, engine.respondent_id) != 1) break;
-    const double nearest = distances_to_centres(engine.centres, values, distances, k, variables);
+  for (int n = k; n < readable; ++n) {
+    const float* values = records.values(n);
+    const double nearest = distances_to_centres(centres, values, distances, k, variables);
     if (nearest > closest) {
       // The respondent is farther from every centre than the closest pair is apart: it replaces
       // the member of that pair nearer to it, the later one on a tie.
       const int replaced = distances[a] < distances[b] ? a : b;
-      copy_values(engine.centres[static_cast<std::size_t>(replaced)].data(), values, variables);
-      closest = closest_centre_pair(engine.centres, k, variables, a, b);
+      copy_values(centres[static_cast<std::size_t>(replaced)].data(), values, variables);
+      closest = closest_centre_pair(centres, k, variables, a, b);
     }
   }
+  return std::nullopt;
 }
 
-void draw_sample(EngineState& engine) {
-  const int n = engine.respondents_present;
-  const int m = engine.sample_size;
-  auto& list = engine.start_tables.sample_list;
-  auto& keys = engine.start_tables.sample_keys;
+std::optional<StartError> sample_respondents(const StartRecords& data, int sample_size, EngineRandom& random,
+                                             StartTables& tables, SampleTable& rows) {
+  const int n = data.respondents;
+  const int m = sample_size;
+  auto& list = tables.sample_list;
+  auto& keys = tables.sample_keys;
   for (int j = 0; j < n; ++j) {
     list[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(j);
-    keys[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(static_cast<std::uint8_t>(engine.random.draw() % 256));
+    keys[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(static_cast<std::uint8_t>(random.draw() % 256));
   }
   for (int i = 0; i < m; ++i) {
     int chosen = -1;
@@ -106,23 +107,21 @@ void draw_sample(EngineState& engine) {
   }
   std::sort(list.begin(), list.begin() + m);
 
-  DataFile file;
-  open_data_file(file, engine, LOCATION_SAMPLE_OPEN);
-  const int variables = engine.run.variables;
-  int count = 0;
+  if (!data.in_file) return StartError{StartFault::NO_DATA_FILE, LOCATION_SAMPLE_OPEN};
+  // A file that has lost records since the run checks leaves the rows of the lost ones as they
+  // were; the passes that follow refuse such a file.
+  const int readable = data.readable();
   for (int i = 0; i < m; ++i) {
-    while (count <= list[static_cast<std::size_t>(i)]) {
-      if (file.read_respondent(variables, engine.sample_rows[static_cast<std::size_t>(i)].data(), engine.respondent_id) != 1) break;
-      ++count;
-    }
+    const int r = list[static_cast<std::size_t>(i)];
+    if (r >= readable) break;
+    copy_values(rows[static_cast<std::size_t>(i)].data(), data.records->values(r), data.records->variables);
   }
+  return std::nullopt;
 }
 
-void start_hierarchical(EngineState& engine, int k) {
-  const int m = engine.sample_size;
-  const int variables = engine.run.variables;
-  auto& rows = engine.sample_rows;
-  PairMatrix& pairs = engine.start_tables.pairs;
+void hierarchical_centres(SampleTable& rows, int sample_size, int variables, int k, PairMatrix& pairs,
+                          CentreTable& centres) {
+  const int m = sample_size;
   std::array<std::int16_t, SAMPLE_SIZE> size{};
   for (int r = 0; r < m; ++r) {
     size[static_cast<std::size_t>(r)] = 1;
@@ -175,18 +174,16 @@ void start_hierarchical(EngineState& engine, int k) {
     const auto count = size[static_cast<std::size_t>(r)];
     if (count == 0) continue;
     for (int v = 0; v < variables; ++v) {
-      engine.centres[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] =
+      centres[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] =
           rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(v)] / static_cast<float>(count);
     }
     ++c;
   }
 }
 
-void start_density_based(EngineState& engine, int k) {
-  const int m = engine.sample_size;
-  const int variables = engine.run.variables;
-  const auto& rows = engine.sample_rows;
-  PairMatrix& similarity = engine.start_tables.pairs;
+void density_based_centres(const SampleTable& rows, int sample_size, int variables, int k, PairMatrix& similarity,
+                           CentreTable& centres) {
+  const int m = sample_size;
   for (int r = 0; r < m; ++r) {
     similarity[static_cast<std::size_t>(r)][static_cast<std::size_t>(r)] = 0.0f;
     for (int s = r + 1; s < m; ++s) {
@@ -220,7 +217,7 @@ void start_density_based(EngineState& engine, int k) {
       }
     }
     chosen[p] = true;
-    copy_values(engine.centres[static_cast<std::size_t>(l)].data(), rows[p].data(), variables);
+    copy_values(centres[static_cast<std::size_t>(l)].data(), rows[p].data(), variables);
     const float t = std::max(peak[p], 1e-10f);
     for (std::size_t s = 0; s < static_cast<std::size_t>(m); ++s) weight[s] = similarity[s][p];
     weight[p] = t;
@@ -235,59 +232,48 @@ void start_density_based(EngineState& engine, int k) {
   }
 }
 
-namespace {
-
-[[noreturn]] void a_priori_error(const char* message) { engine_fail_boxed(11, 17, {{12, message}}); }
-
-}  // namespace
-
-void start_a_priori(EngineState& engine, int k) {
-  const RunControl& run = engine.run;
+std::optional<StartError> a_priori_centres(const StartRecords& data, const RunControl& run, int k,
+                                           CentreTable& centres) {
   const int variables = run.variables;
-  DataFile data;
-  if (!data.open(run.run_number)) data_file_error(1, LOCATION_A_PRIORI_OPEN);
+  if (!data.in_file) return StartError{StartFault::NO_DATA_FILE, LOCATION_A_PRIORI_OPEN};
   InitialSolutionFile initial;
-  if (!initial.open(run.run_number)) a_priori_error("NO CLUSINIT FILE IS AVAILABLE.");
+  if (!initial.open(run.run_number)) return StartError{StartFault::NO_INITIAL_SOLUTION};
   std::array<int, MAX_CLUSTERS + 1> counts{};
-  for (auto& row : engine.centres) std::fill(row.begin(), row.begin() + variables, 0.0f);
-  data.read_data_header(engine.header);
+  for (auto& row : centres) std::fill(row.begin(), row.begin() + variables, 0.0f);
 
-  constexpr const char* READ_ERROR = "THERE IS AN ERROR READING THE CLUSINIT FILE.";
-  float values[MAX_VARIABLES];
-  for (int n = 0; n < engine.respondents_present; ++n) {
-    if (data.read_respondent(variables, values, engine.respondent_id) != 1) {
-      data_file_error(2, LOCATION_A_PRIORI_RECORD);
-    }
+  const int readable = data.readable();
+  for (int n = 0; n < data.respondents; ++n) {
+    if (n >= readable) return StartError{StartFault::DATA_FILE_UNREADABLE, LOCATION_A_PRIORI_RECORD};
+    const float* values = data.records->values(n);
     const auto number = initial.next_respondent_number();
-    if (!number) a_priori_error(READ_ERROR);
-    if (*number != engine.respondent_id) a_priori_error("RESPONDENT NUMBERS IN CLUSDAT and CLUSINIT DO NOT AGREE.");
+    if (!number) return StartError{StartFault::INITIAL_SOLUTION_UNREADABLE};
+    if (*number != respondent_number(*data.records, n)) return StartError{StartFault::RESPONDENT_NUMBERS_DIFFER};
     long group = 0;
     bool group_out_of_range = false;
     for (int j = run.min_clusters; j <= run.max_clusters; ++j) {
       std::int16_t value = 0;
       const GroupWord word = initial.next_group(value);
-      if (word == GroupWord::UNREADABLE) a_priori_error(READ_ERROR);
+      if (word == GroupWord::UNREADABLE) return StartError{StartFault::INITIAL_SOLUTION_UNREADABLE};
       if (j == k) {
         group_out_of_range = word == GroupWord::OUT_OF_RANGE;
         group = word == GroupWord::GROUP ? value : -1;
       }
     }
-    if (group_out_of_range || group < 0 || group > k) {
-      a_priori_error("GROUP NUMBERS IN CLUSINIT ARE NOT WITHIN ACCEPTABLE RANGE.");
-    }
+    if (group_out_of_range || group < 0 || group > k) return StartError{StartFault::GROUP_OUT_OF_RANGE};
     if (group == 0) continue;
     ++counts[static_cast<std::size_t>(group)];
-    auto& centre = engine.centres[static_cast<std::size_t>(group - 1)];
+    auto& centre = centres[static_cast<std::size_t>(group - 1)];
     for (int v = 0; v < variables; ++v) centre[static_cast<std::size_t>(v)] += values[v];
   }
   for (int r = 1; r <= k; ++r) {
-    if (counts[static_cast<std::size_t>(r)] == 0) a_priori_error("SOME GROUP HAS NO MEMBERS IN CLUSINIT.");
+    if (counts[static_cast<std::size_t>(r)] == 0) return StartError{StartFault::EMPTY_GROUP};
   }
   for (int r = 1; r <= k; ++r) {
-    auto& centre = engine.centres[static_cast<std::size_t>(r - 1)];
+    auto& centre = centres[static_cast<std::size_t>(r - 1)];
     const auto count = static_cast<float>(counts[static_cast<std::size_t>(r)]);
     for (int v = 0; v < variables; ++v) centre[static_cast<std::size_t>(v)] /= count;
   }
+  return std::nullopt;
 }
 
 }  // namespace korvan

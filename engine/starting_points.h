@@ -1,11 +1,48 @@
 // Starting centres of a replication: distance-based (spread-out respondents of one pass),
 // hierarchical (complete linkage on a random sample), density-based (the densest respondents
 // of a random sample) and a priori (group means of the user's initial solution).
+//
+// Each start is a computation on what it is given: it neither draws nor ends the program. A
+// start that cannot give its centres says why in a StartError, which the driver shows.
 #pragma once
 
+#include <optional>
+
+#include "engine/data_file.h"
+#include "engine/engine_random.h"
 #include "engine/engine_state.h"
 
 namespace korvan {
+
+// Why a start gave no centres.
+enum class StartFault {
+  NO_DATA_FILE,            // the data file no longer opens
+  DATA_FILE_UNREADABLE,    // the data file no longer holds the records the start reads
+  NO_INITIAL_SOLUTION,     // "clusinit.%02d" does not open
+  INITIAL_SOLUTION_UNREADABLE,
+  RESPONDENT_NUMBERS_DIFFER,
+  GROUP_OUT_OF_RANGE,
+  EMPTY_GROUP,
+};
+
+struct StartError {
+  StartFault fault;
+  int location_code = 0;  // of the data-file faults: the place that met the fault
+
+  bool operator==(const StartError&) const = default;
+};
+
+// The run's records as a start reads them: N records kept in memory (file order, file bytes),
+// and how many complete records the data file itself still holds (nothing when it no longer
+// opens). A start reads only the records the file still holds, as a read of the file would.
+struct StartRecords {
+  const DataRecords* records = nullptr;
+  int respondents = 0;         // N
+  std::optional<int> in_file;  // complete records now in the data file
+
+  // Records a start may read: the first `readable()` of the N.
+  int readable() const;
+};
 
 // The closest pair (a < b) of the first `count` centres and its squared distance; among equal
 // distances the first pair in scan order ((0, 1), (0, 2), ..., (1, 2), ...) wins.
@@ -15,12 +52,25 @@ double closest_centre_pair(const CentreTable& centres, int count, int variables,
 double distances_to_centres(const CentreTable& centres, const float* values, float* distances,
                             int count, int variables);
 
-void start_distance_based(EngineState& engine, int k);
-// Draws m = min(SAMPLE_SIZE, N) respondents by random keys into sample_rows, in file order.
-void draw_sample(EngineState& engine);
-void start_hierarchical(EngineState& engine, int k);
-void start_density_based(EngineState& engine, int k);
-// Group means of the k-cluster column of "clusinit.%02d".
-void start_a_priori(EngineState& engine, int k);
+// Rows 0 to k - 1 of centres: the first k respondents, each replaced in turn by a later one
+// farther from every centre than the closest pair is apart.
+[[nodiscard]] std::optional<StartError> distance_based_centres(const StartRecords& data, int k, CentreTable& centres);
+
+// Draws m = min(SAMPLE_SIZE, N) respondents by random keys (N draws of `random`, in the list's
+// working tables) and copies them into rows, in file order.
+[[nodiscard]] std::optional<StartError> sample_respondents(const StartRecords& data, int sample_size, EngineRandom& random,
+                                                           StartTables& tables, SampleTable& rows);
+
+// Rows 0 to k - 1 of centres from the m sample rows, which the merges overwrite; the pair
+// matrix is working space.
+void hierarchical_centres(SampleTable& rows, int sample_size, int variables, int k, PairMatrix& pairs,
+                          CentreTable& centres);
+void density_based_centres(const SampleTable& rows, int sample_size, int variables, int k, PairMatrix& similarity,
+                           CentreTable& centres);
+
+// The group means of the k-cluster column of "clusinit.%02d" of the run, into rows 0 to k - 1
+// of centres; the other rows are set to zero.
+[[nodiscard]] std::optional<StartError> a_priori_centres(const StartRecords& data, const RunControl& run, int k,
+                                                         CentreTable& centres);
 
 }  // namespace korvan

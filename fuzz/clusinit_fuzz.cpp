@@ -6,7 +6,7 @@
 
 #include "engine/data_file.h"
 #include "engine/engine_state.h"
-#include "engine/starting_points.h"
+#include "engine/start_steps.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/batch_writer.h"
 

@@ -11,6 +11,7 @@
 #include "engine/batch_driver.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
+#include "engine/engine_steps.h"
 #include "engine/file_names.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
@@ -307,6 +308,27 @@ TEST_F(BatchDriverTest, IdFilesOfAnEarlierRunAreDeletedBeforeTheRun) {
   } watch;
   EXPECT_EQ(run_batch(*engine_, watch), 0);
   EXPECT_FALSE(watch.stale_seen);
+}
+
+// A start that fails is shown by the driver before any pass: the a priori start, without its
+// initial solution file, ends the batch on its boxed screen, and no group file is left.
+TEST_F(BatchDriverTest, FailedStartEndsTheBatchOnItsScreenBeforeAnyPass) {
+  RunControl run = default_run(1, "A priori", 500, 2);
+  run.max_clusters = 2;
+  run.replications = 1;
+  run.start_strategy = 5;
+  write_text("control.00", control_file_text({run}));
+  write_file("clusdat.01", data_file_bytes(plain_data_header(2), records(6, 2)));
+  write_text("labels.01", "alpha\r\nbeta\r\n");
+  EngineSteps steps;
+  keys().press(' ');
+  EXPECT_EQ(ending_status([&] { run_batch(*engine_, steps); }), 1);
+  const ScreenState& screen = keys().log().screens_at_key_waits.back();
+  EXPECT_EQ(trimmed_row(screen, 12, 10), "NO CLUSINIT FILE IS AVAILABLE.");
+  EXPECT_EQ(trimmed_row(screen, 14, 10), "Press any key to continue.");
+  EXPECT_EQ(screen.cells[10][4].attribute, 0x4F);
+  EXPECT_FALSE(file_exists(group_file_name(1)));
+  EXPECT_TRUE(file_exists("clusout.01"));
 }
 
 // The control-file screens: box over rows 1 to 17, message at row 12, status 1.

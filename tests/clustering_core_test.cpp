@@ -2,12 +2,13 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/reclassification.h"
-#include "engine/starting_points.h"
+#include "engine/start_steps.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 
@@ -280,6 +281,50 @@ TEST_F(ClusteringCoreTest, DataFileScreensCarryTheirLocationCodes) {
     EXPECT_EQ(ending_status([&] { c.step(*engine_); }), 1) << c.name;
     EXPECT_EQ(trimmed_row(last_wait(), 12, 10) + "|" + trimmed_row(last_wait(), 14, 10), c.rows) << c.name;
   }
+}
+
+// The starts themselves only compute: a fault comes back as a value, nothing is drawn, no key is
+// awaited and the program goes on. Three records are in memory; the file holds `in_file` of them.
+TEST_F(ClusteringCoreTest, StartsReturnTheirFaultsWithoutEndingTheProgram) {
+  struct Case {
+    const char* name;
+    std::optional<int> in_file;  // nothing: the file no longer opens
+    bool clusinit;
+    std::function<std::optional<StartError>(const StartRecords&, EngineState&)> start;
+    std::optional<StartError> fault;
+  };
+  const auto distance = [](const StartRecords& d, EngineState& e) { return distance_based_centres(d, 2, e.centres); };
+  const auto sample = [](const StartRecords& d, EngineState& e) {
+    return sample_respondents(d, 3, e.random, e.start_tables, e.sample_rows);
+  };
+  const auto a_priori = [](const StartRecords& d, EngineState& e) { return a_priori_centres(d, e.run, 2, e.centres); };
+  const Case cases[] = {
+      {"distance, no file", std::nullopt, true, distance, StartError{StartFault::NO_DATA_FILE, 6}},
+      {"distance, fewer records than k", 1, true, distance, StartError{StartFault::DATA_FILE_UNREADABLE, 7}},
+      {"distance, k records are enough", 2, true, distance, std::nullopt},
+      {"sample, no file", std::nullopt, true, sample, StartError{StartFault::NO_DATA_FILE, 11}},
+      {"a priori, no file", std::nullopt, true, a_priori, StartError{StartFault::NO_DATA_FILE, 13}},
+      {"a priori, no clusinit", 3, false, a_priori, StartError{StartFault::NO_INITIAL_SOLUTION, 0}},
+      {"a priori, a record lost", 2, true, a_priori, StartError{StartFault::DATA_FILE_UNREADABLE, 14}},
+      {"a priori, every record", 3, true, a_priori, std::nullopt},
+  };
+  use_data({{1}, {2}, {9}});
+  engine_->run.min_clusters = 2;
+  engine_->run.max_clusters = 2;
+  DataRecords records;
+  check_data_file(1, 1, 3, 1, engine_->header, &records);
+  for (const Case& c : cases) {
+    std::remove("clusinit.01");
+    if (c.clusinit) write_text("clusinit.01", "101 1 102 1 103 2");
+    std::optional<StartError> got;
+    EXPECT_NO_THROW(got = c.start(StartRecords{&records, 3, c.in_file}, *engine_)) << c.name;
+    EXPECT_EQ(got, c.fault) << c.name;
+    EXPECT_TRUE(keys().log().screens_at_key_waits.empty()) << c.name;
+    EXPECT_EQ(text_at(12, 0), "") << c.name;
+  }
+  // The last start's centres: groups {1, 2} and {9}.
+  EXPECT_EQ(centre(0), (std::vector<float>{1.5f}));
+  EXPECT_EQ(centre(1), (std::vector<float>{9}));
 }
 
 TEST_F(ClusteringCoreTest, APrioriStartAveragesTheGroupsOfItsColumn) {

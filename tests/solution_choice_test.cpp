@@ -196,6 +196,46 @@ TEST_F(SolutionChoiceTest, AdoptCopiesTheGroupFile) {
   }
 }
 
+// The comparison itself only computes: a missing or damaged group file comes back as its fault
+// without a screen, and the choice shows that fault's screen.
+TEST_F(SolutionChoiceTest, ComparisonReturnsGroupFileFaultsAndTheChoiceShowsThem) {
+  struct Case {
+    const char* name;
+    const char* group03;  // nullptr: missing
+    std::optional<MembershipRead> fault;
+    int row;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"whole", "ABBA", std::nullopt, 0, ""},
+      {"missing", nullptr, MembershipRead::MISSING, 10, "NO GROUP FILE IS AVAILABLE."},
+      {"damaged", "ABZA", MembershipRead::DAMAGED, 12, "THERE IS AN ERROR READING A TEMPORARY GROUP FILE."},
+  };
+  const auto one = runs_of({{1, 2}, {2, 2}});
+  for (const Case& c : cases) {
+    use_replications({one, one, one}, {2, 2, 2});
+    std::remove("group03");
+    if (c.group03) write_text("group03", c.group03);
+    engine_->random.seed(1);
+    const ComparisonInput input{3, 4, 2, 1, &engine_->replicates};
+    ReplicateComparison comparison;
+    std::optional<MembershipRead> fault;
+    const std::size_t waits = keys().log().screens_at_key_waits.size();
+    EXPECT_NO_THROW(fault = compare_replications(input, engine_->random, engine_->members_a, engine_->members_b, comparison))
+        << c.name;
+    EXPECT_EQ(fault, c.fault) << c.name;
+    EXPECT_EQ(keys().log().screens_at_key_waits.size(), waits) << c.name;
+    if (!c.fault) {
+      // 1 and 2 agree fully, 3 no better than chance; 2's random amount is the larger.
+      EXPECT_EQ(comparison.best, 1) << c.name;
+      continue;
+    }
+    keys().press(' ');
+    EXPECT_EQ(ending_status([&] { choose_replicate(*engine_, 2); }), 1) << c.name;
+    EXPECT_EQ(trimmed_row(last_wait(), c.row, 10), c.message) << c.name;
+  }
+}
+
 TEST_F(SolutionChoiceTest, RelabelFollowsThePreviousSolution) {
   // Previous cluster 1 shares 5, 30, 5 respondents with current clusters 1, 2, 3; previous
   // cluster 2 shares 20, 0, 20. Current 2 becomes 1; previous 2's tie between old 1 and old 3
@@ -265,6 +305,37 @@ TEST_F(SolutionChoiceTest, RespondentIdentificationFile) {
   keys().press(' ');
   EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
   EXPECT_EQ(trimmed_row(last_wait(), 14, 10), "Press any key to continue.    9");
+}
+
+// The respondent identification itself only computes: its faults come back as values, with the
+// respondents counted until the fault, and nothing is drawn.
+TEST_F(SolutionChoiceTest, RespondentIdentificationReturnsItsFaults) {
+  struct Case {
+    const char* name;
+    int records;   // in the data file; -1: no data file
+    int id_bytes;  // of "id02"
+    std::optional<RespidFault> fault;
+    int made;
+  };
+  const Case cases[] = {
+      {"whole", 3, 3, std::nullopt, 3},
+      {"no data file", -1, 3, RespidFault::NO_DATA_FILE, 0},
+      {"a record short", 2, 3, RespidFault::DATA_FILE_UNREADABLE, 2},
+      {"id file short", 3, 1, RespidFault::ID_FILE_DAMAGED, 1},
+  };
+  for (const Case& c : cases) {
+    std::remove("clusdat.01");
+    const std::vector<RespondentRecord> all{{123, {1}}, {17, {2}}, {99, {3}}};
+    if (c.records >= 0) write_file("clusdat.01", data_file_bytes(plain_data_header(1), {all.begin(), all.begin() + c.records}));
+    write_text("id02", members({1, 2, 0}).substr(0, static_cast<std::size_t>(c.id_bytes)));
+    std::string text;
+    int made = 0;
+    std::optional<RespidFault> fault;
+    EXPECT_NO_THROW(fault = respondent_ids_text(1, 1, 3, text, [&](int count) { made = count; })) << c.name;
+    EXPECT_EQ(fault, c.fault) << c.name;
+    EXPECT_EQ(made, c.made) << c.name;
+    EXPECT_TRUE(keys().log().screens_at_key_waits.empty()) << c.name;
+  }
 }
 
 TEST_F(SolutionChoiceTest, TabulatesNeighbouringSolutions) {
