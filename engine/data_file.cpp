@@ -206,6 +206,10 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
     table->variables = variables;
     table->count = 0;
     table->floats.clear();
+    // Grown once, not by doubling: copying tens of megabytes over and over took longer than
+    // reading them.
+    table->floats.reserve(static_cast<std::size_t>(std::clamp(respondents, 0, MAX_RESPONDENTS)) *
+                          static_cast<std::size_t>(table->stride()));
   }
   while (present < respondents && file.read_respondent(variables, values, respondent_id) == 1) {
     if (table) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -166,10 +167,47 @@ void nearest_in_chunks([[maybe_unused]] Variant variant, const CentreTable& tabl
                                                                         stride, nearest, distance);
 }
 
-// Adds a respondent's values into its cluster's sums; each sum still grows one respondent at a
-// time in file order, whatever lanes the additions share.
+inline Floats4 load4(const float* values) {
+  Floats4 lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+// Adds a respondent's values into its cluster's sums, four variables to an instruction; each
+// sum is still one float addition per respondent, in file order.
 void add_into(float* __restrict sums, const float* __restrict values, int variables) {
-  for (int v = 0; v < variables; ++v) sums[v] += values[v];
+  int v = 0;
+  for (; v + 8 <= variables; v += 8) {
+    const Floats4 low = load4(sums + v) + load4(values + v);
+    const Floats4 high = load4(sums + v + 4) + load4(values + v + 4);
+    std::memcpy(sums + v, &low, sizeof low);
+    std::memcpy(sums + v + 4, &high, sizeof high);
+  }
+  for (; v < variables; ++v) sums[v] += values[v];
+}
+
+// The variables first to first + width - 1 of the respondents listed (in file order), added into
+// `sums` from zero. The sums stay in registers over the whole list, one addition per respondent
+// each, in the list's order.
+constexpr int VARIABLE_GROUP = 16;
+
+void sum_listed(float* sums, const DataRecords& data, int first, int width, const std::int32_t* listed,
+                const std::int32_t* end) {
+  if (width == VARIABLE_GROUP) {
+    Floats4 partial[4] = {};
+    for (; listed != end; ++listed) {
+      const float* x = data.values(*listed) + first;
+      _Pragma("GCC unroll 4") for (int j = 0; j < 4; ++j) partial[j] += load4(x + 4 * j);
+    }
+    std::memcpy(sums, partial, sizeof partial);
+    return;
+  }
+  std::array<float, VARIABLE_GROUP> partial{};
+  for (; listed != end; ++listed) {
+    const float* x = data.values(*listed) + first;
+    for (int v = 0; v < width; ++v) partial[static_cast<std::size_t>(v)] += x[v];
+  }
+  std::copy(partial.begin(), partial.begin() + width, sums);
 }
 
 }  // namespace
@@ -223,9 +261,9 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
   // Fixed blocks of respondents for the nearest-centre search, and fixed groups of variables
   // for the sums: each sum is formed by one part alone, adding its respondents in file order.
   constexpr int BLOCK = 256;
-  constexpr int VARIABLE_GROUP = 32;
   const int blocks = (n + BLOCK - 1) / BLOCK;
   const int groups = (variables + VARIABLE_GROUP - 1) / VARIABLE_GROUP;
+  std::array<int, MAX_CLUSTERS + 1> list_start{};  // of each cluster's members in by_cluster
   const auto find_nearest = [&](int b) {
     const int start = b * BLOCK;
     nearest_centres(tables.centres, k, variables, data.values(start), std::min(BLOCK, n - start), stride,
@@ -235,15 +273,9 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
     const int first = group * VARIABLE_GROUP;
     const int width = std::min(VARIABLE_GROUP, variables - first);
     for (int c = 0; c < k; ++c) {
-      float* sums = tables.centre_sums[static_cast<std::size_t>(c)].data() + first;
-      std::fill(sums, sums + width, 0.0f);
-    }
-    for (int r = 0; r < n; ++r) {
-      const int cluster = tables.members[static_cast<std::size_t>(r)];
-      if (cluster == 0) continue;
-      float* __restrict sums = tables.centre_sums[static_cast<std::size_t>(cluster - 1)].data() + first;
-      const float* __restrict x = data.values(r) + first;
-      for (int v = 0; v < width; ++v) sums[v] += x[v];
+      const auto at = static_cast<std::size_t>(c);
+      sum_listed(tables.centre_sums[at].data() + first, data, first, width, &tables.by_cluster[static_cast<std::size_t>(list_start[at])],
+                 tables.by_cluster.data() + list_start[at + 1]);
     }
   };
 
@@ -275,6 +307,15 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
       // Other threads take blocks of the search, then groups of variables of the sums.
       split.run(blocks, find_nearest);
       for (int r = 0; r < n; ++r) classify(r);
+      std::array<int, MAX_CLUSTERS + 1> next{};
+      for (int c = 0; c < k; ++c) {
+        list_start[static_cast<std::size_t>(c + 1)] = list_start[static_cast<std::size_t>(c)] + counts[static_cast<std::size_t>(c + 1)];
+        next[static_cast<std::size_t>(c)] = list_start[static_cast<std::size_t>(c)];
+      }
+      for (int r = 0; r < n; ++r) {
+        const int cluster = tables.members[static_cast<std::size_t>(r)];
+        if (cluster != 0) tables.by_cluster[static_cast<std::size_t>(next[static_cast<std::size_t>(cluster - 1)]++)] = r;
+      }
       split.run(groups, sum_members);
     } else {
       // Alone: each block's respondents go into the sums while their values are at hand. The
