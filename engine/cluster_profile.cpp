@@ -1,17 +1,20 @@
 #include "engine/cluster_profile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/screen.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/membership_file.h"
+#include "engine/thread_pool.h"
 
 namespace korvan {
 
@@ -244,35 +247,76 @@ double compute_f_ratios(int variables, int k, ProfileStatistics& stats) {
 
 namespace {
 
-// Calls visit(cluster, values) for every clustered respondent of the data file, in file order;
-// counts the outliers and passes over bytes above the clusters. `pass_shown` shows the count of
-// respondents read at row 12, column 37.
-template <typename Visit>
-int read_clustered_respondents(const EngineState& engine, int k, bool pass_shown, Visit visit) {
-  DataFile data;
-  if (!data.open(engine.run.run_number)) data_file_error(1, LOCATION_PROFILE_OPEN);
-  DataFileHeader header;
-  if (!data.read_data_header(header)) data_file_error(2, LOCATION_PROFILE_RECORD);
-  float x[MAX_VARIABLES];
-  std::int32_t respondent_id = 0;
-  int outliers = 0;
-  for (int r = 0; r < engine.respondents_present; ++r) {
-    if (data.read_respondent(engine.run.variables, x, respondent_id) != 1) data_file_error(2, LOCATION_PROFILE_RECORD);
-    const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
-    if (m == 0) {
-      ++outliers;
-      continue;
-    }
-    if (m < 1 || m > k) continue;
-    visit(m, x);
-    if (pass_shown) {
-      set_cursor(12, 37);
-      screen_printf("%6d", r + 1);
-    }
+// The run's records as the profile meets them: "clusdat.%02d" must still open (kind 1, code 4
+// otherwise) and hold the N records (kind 2, code 5 otherwise); the records are those the run
+// checks kept, or, when the run has none in memory, read from the file now.
+std::shared_ptr<const DataRecords> profile_records(const EngineState& engine) {
+  const int n = engine.respondents_present;
+  const int variables = engine.run.variables;
+  switch (check_records_present(engine.run.run_number, variables, n)) {
+    case RecordsPresence::NOT_OPENED:
+      data_file_error(1, LOCATION_PROFILE_OPEN);
+    case RecordsPresence::SHORT:
+      data_file_error(2, LOCATION_PROFILE_RECORD);
+    case RecordsPresence::PRESENT:
+      break;
   }
-  data.close();
-  if (pass_shown) clear_line_from(12, 37);
-  return outliers;
+  if (engine.data && engine.data->count == n && engine.data->variables == variables) return engine.data;
+  auto table = std::make_shared<DataRecords>();
+  table->count = n;
+  table->variables = variables;
+  table->floats.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(table->stride()));
+  DataFile file;
+  DataFileHeader header;
+  if (!file.open(engine.run.run_number)) data_file_error(1, LOCATION_PROFILE_OPEN);
+  if (!file.read_data_header(header)) data_file_error(2, LOCATION_PROFILE_RECORD);
+  for (int r = 0; r < n; ++r) {
+    std::int32_t respondent_id = 0;
+    float* record = table->floats.data() + static_cast<std::ptrdiff_t>(r) * table->stride();
+    if (file.read_respondent(variables, record + 1, respondent_id) != 1) data_file_error(2, LOCATION_PROFILE_RECORD);
+    record[0] = std::bit_cast<float>(respondent_id);
+  }
+  return table;
+}
+
+// The clustered respondents' numbers in file order; counts the outliers and passes over bytes
+// above the clusters.
+std::vector<std::int32_t> clustered_respondents(const EngineState& engine, int k, int& outliers) {
+  std::vector<std::int32_t> clustered;
+  clustered.reserve(static_cast<std::size_t>(engine.respondents_present));
+  outliers = 0;
+  for (int r = 0; r < engine.respondents_present; ++r) {
+    const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
+    if (m == 0) ++outliers;
+    if (m >= 1 && m <= k) clustered.push_back(r);
+  }
+  return clustered;
+}
+
+// Runs visit(cluster, first, width, values) for every clustered respondent, in file order, once
+// for each group of variables; the groups are shared among the engine's threads. Each variable's
+// figures are formed by one group alone, respondent after respondent, whatever the threads.
+template <typename Visit>
+void visit_by_variables(const EngineState& engine, const DataRecords& data, const std::vector<std::int32_t>& clustered,
+                        Visit visit) {
+  constexpr int GROUP = 16;
+  const int variables = data.variables;
+  const int groups = (variables + GROUP - 1) / GROUP;
+  const auto part = [&](int group) {
+    const int first = group * GROUP;
+    const int width = std::min(GROUP, variables - first);
+    for (const std::int32_t r : clustered) {
+      const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
+      visit(m, first, width, data.values(r) + first);
+    }
+  };
+  if (engine.threads > 1 && groups > 1) {
+    ThreadPool pool(std::min(engine.threads, groups) - 1);
+    pool.run(groups, part);
+  } else {
+    SerialSplitter serial;
+    serial.run(groups, part);
+  }
 }
 
 }  // namespace
@@ -280,15 +324,35 @@ int read_clustered_respondents(const EngineState& engine, int k, bool pass_shown
 void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stats) {
   const int variables = engine.run.variables;
   stats = ProfileStatistics{};
-  engine.outliers = static_cast<std::int16_t>(read_clustered_respondents(
-      engine, k, true, [&](int cluster, const float* x) { add_to_cluster_sums(variables, cluster, x, stats); }));
+  const std::shared_ptr<const DataRecords> data = profile_records(engine);
+  int outliers = 0;
+  const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
+  engine.outliers = static_cast<std::int16_t>(outliers);
+  for (const std::int32_t r : clustered) ++stats.sizes[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+  visit_by_variables(engine, *data, clustered, [&](int cluster, int first, int width, const float* x) {
+    auto& sums = stats.sums[static_cast<std::size_t>(cluster - 1)];
+    for (int v = 0; v < width; ++v) {
+      const auto at = static_cast<std::size_t>(first + v);
+      const double value = x[v];
+      sums[at] += value;
+      stats.grand_sums[at] += value;
+    }
+  });
   compute_means(variables, k, stats);
 }
 
 void accumulate_within_squares(const EngineState& engine, int k, ProfileStatistics& stats) {
-  const int variables = engine.run.variables;
-  read_clustered_respondents(engine, k, false,
-                             [&](int cluster, const float* x) { add_to_within_squares(variables, cluster, x, stats); });
+  const std::shared_ptr<const DataRecords> data = profile_records(engine);
+  int outliers = 0;
+  const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
+  visit_by_variables(engine, *data, clustered, [&](int cluster, int first, int width, const float* x) {
+    const auto& means = stats.means[static_cast<std::size_t>(cluster - 1)];
+    for (int v = 0; v < width; ++v) {
+      const auto at = static_cast<std::size_t>(first + v);
+      const double difference = static_cast<double>(x[v]) - means[at];
+      stats.within_squares[at] += difference * difference;
+    }
+  });
 }
 
 void show_profile_table(const EngineState& engine, int k, const ProfileStatistics& stats, const ClusterColumns& values,
