@@ -293,34 +293,31 @@ std::vector<std::int32_t> clustered_respondents(const EngineState& engine, int k
   return clustered;
 }
 
-// Runs visit(cluster, first, width, values) for every clustered respondent, in file order, once
-// for each group of variables; the groups are shared among the engine's threads. Each variable's
-// figures are formed by one group alone, respondent after respondent, whatever the threads.
-template <typename Visit>
-void visit_by_variables(const EngineState& engine, const DataRecords& data, const std::vector<std::int32_t>& clustered,
-                        Visit visit) {
-  constexpr int GROUP = 16;
-  const int variables = data.variables;
-  const int groups = (variables + GROUP - 1) / GROUP;
-  const auto part = [&](int group) {
-    const int first = group * GROUP;
-    const int width = std::min(GROUP, variables - first);
-    for (const std::int32_t r : clustered) {
-      const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
-      visit(m, first, width, data.values(r) + first);
-    }
+// Runs part(first, width) for every group of variables, first to first + width - 1; the groups
+// are shared among the engine's threads. Each variable's figures are formed by one group alone,
+// respondent after respondent in file order, whatever the threads.
+constexpr int VARIABLE_GROUP = 16;
+
+template <typename Part>
+void by_variable_groups(const EngineState& engine, int variables, Part part) {
+  const int groups = (variables + VARIABLE_GROUP - 1) / VARIABLE_GROUP;
+  const auto group_part = [&](int group) {
+    const int first = group * VARIABLE_GROUP;
+    part(first, std::min(VARIABLE_GROUP, variables - first));
   };
   if (engine.threads > 1 && groups > 1) {
     ThreadPool pool(std::min(engine.threads, groups) - 1);
-    pool.run(groups, part);
+    pool.run(groups, group_part);
   } else {
     SerialSplitter serial;
-    serial.run(groups, part);
+    serial.run(groups, group_part);
   }
 }
 
 }  // namespace
 
+// Each group's figures are gathered in its own table and stored once at its end, so that the
+// threads never write into the same cache line while they add.
 void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stats) {
   const int variables = engine.run.variables;
   stats = ProfileStatistics{};
@@ -328,14 +325,25 @@ void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stat
   int outliers = 0;
   const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
   engine.outliers = static_cast<std::int16_t>(outliers);
-  for (const std::int32_t r : clustered) ++stats.sizes[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
-  visit_by_variables(engine, *data, clustered, [&](int cluster, int first, int width, const float* x) {
-    auto& sums = stats.sums[static_cast<std::size_t>(cluster - 1)];
+  for (const std::int32_t r : clustered) {
+    ++stats.sizes[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+  }
+  by_variable_groups(engine, variables, [&](int first, int width) {
+    std::array<std::array<double, VARIABLE_GROUP>, MAX_CLUSTERS> sums{};
+    std::array<double, VARIABLE_GROUP> grand{};
+    for (const std::int32_t r : clustered) {
+      auto& own = sums[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+      const float* x = data->values(r) + first;
+      for (int v = 0; v < width; ++v) {
+        const double value = x[v];
+        own[static_cast<std::size_t>(v)] += value;
+        grand[static_cast<std::size_t>(v)] += value;
+      }
+    }
     for (int v = 0; v < width; ++v) {
       const auto at = static_cast<std::size_t>(first + v);
-      const double value = x[v];
-      sums[at] += value;
-      stats.grand_sums[at] += value;
+      for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) stats.sums[c][at] = sums[c][static_cast<std::size_t>(v)];
+      stats.grand_sums[at] = grand[static_cast<std::size_t>(v)];
     }
   });
   compute_means(variables, k, stats);
@@ -345,13 +353,18 @@ void accumulate_within_squares(const EngineState& engine, int k, ProfileStatisti
   const std::shared_ptr<const DataRecords> data = profile_records(engine);
   int outliers = 0;
   const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
-  visit_by_variables(engine, *data, clustered, [&](int cluster, int first, int width, const float* x) {
-    const auto& means = stats.means[static_cast<std::size_t>(cluster - 1)];
-    for (int v = 0; v < width; ++v) {
-      const auto at = static_cast<std::size_t>(first + v);
-      const double difference = static_cast<double>(x[v]) - means[at];
-      stats.within_squares[at] += difference * difference;
+  by_variable_groups(engine, engine.run.variables, [&](int first, int width) {
+    std::array<double, VARIABLE_GROUP> within{};
+    std::copy(stats.within_squares.begin() + first, stats.within_squares.begin() + first + width, within.begin());
+    for (const std::int32_t r : clustered) {
+      const auto& means = stats.means[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+      const float* x = data->values(r) + first;
+      for (int v = 0; v < width; ++v) {
+        const double difference = static_cast<double>(x[v]) - means[static_cast<std::size_t>(first + v)];
+        within[static_cast<std::size_t>(v)] += difference * difference;
+      }
     }
+    std::copy(within.begin(), within.begin() + width, stats.within_squares.begin() + first);
   });
 }
 
