@@ -186,28 +186,39 @@ void add_into(float* __restrict sums, const float* __restrict values, int variab
   for (; v < variables; ++v) sums[v] += values[v];
 }
 
-// The variables first to first + width - 1 of the respondents listed (in file order), added into
-// `sums` from zero. The sums stay in registers over the whole list, one addition per respondent
-// each, in the list's order.
-constexpr int VARIABLE_GROUP = 16;
+// The centre sums of variables first to first + width - 1, added into `sums` from zero over the
+// respondents in file order: one float addition per respondent and variable, in that order. The
+// sums are gathered in a small table of their own while the records stream past in order, and
+// stored once, so that threads summing neighbouring variables never share a cache line.
+constexpr int VARIABLE_GROUP = 32;
 
-void sum_listed(float* sums, const DataRecords& data, int first, int width, const std::int32_t* listed,
-                const std::int32_t* end) {
+void sum_variables(CentreTable& sums, const DataRecords& data, const MembershipArea& members, int k, int first,
+                   int width) {
+  std::array<std::array<Floats4, VARIABLE_GROUP / 4>, MAX_CLUSTERS> partial{};
+  const int n = data.count;
   if (width == VARIABLE_GROUP) {
-    Floats4 partial[4] = {};
-    for (; listed != end; ++listed) {
-      const float* x = data.values(*listed) + first;
-      _Pragma("GCC unroll 4") for (int j = 0; j < 4; ++j) partial[j] += load4(x + 4 * j);
+    for (int r = 0; r < n; ++r) {
+      const int cluster = members[static_cast<std::size_t>(r)];
+      if (cluster == 0) continue;
+      auto& own = partial[static_cast<std::size_t>(cluster - 1)];
+      const float* x = data.values(r) + first;
+      _Pragma("GCC unroll 8") for (int j = 0; j < VARIABLE_GROUP / 4; ++j) {
+        own[static_cast<std::size_t>(j)] += load4(x + 4 * j);
+      }
     }
-    std::memcpy(sums, partial, sizeof partial);
-    return;
+  } else {
+    for (int r = 0; r < n; ++r) {
+      const int cluster = members[static_cast<std::size_t>(r)];
+      if (cluster == 0) continue;
+      auto& own = partial[static_cast<std::size_t>(cluster - 1)];
+      const float* x = data.values(r) + first;
+      for (int v = 0; v < width; ++v) own[static_cast<std::size_t>(v / 4)][v % 4] += x[v];
+    }
   }
-  std::array<float, VARIABLE_GROUP> partial{};
-  for (; listed != end; ++listed) {
-    const float* x = data.values(*listed) + first;
-    for (int v = 0; v < width; ++v) partial[static_cast<std::size_t>(v)] += x[v];
+  for (int c = 0; c < k; ++c) {
+    std::memcpy(sums[static_cast<std::size_t>(c)].data() + first, partial[static_cast<std::size_t>(c)].data(),
+                static_cast<std::size_t>(width) * sizeof(float));
   }
-  std::copy(partial.begin(), partial.begin() + width, sums);
 }
 
 }  // namespace
@@ -263,7 +274,6 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
   constexpr int BLOCK = 256;
   const int blocks = (n + BLOCK - 1) / BLOCK;
   const int groups = (variables + VARIABLE_GROUP - 1) / VARIABLE_GROUP;
-  std::array<int, MAX_CLUSTERS + 1> list_start{};  // of each cluster's members in by_cluster
   const auto find_nearest = [&](int b) {
     const int start = b * BLOCK;
     nearest_centres(tables.centres, k, variables, data.values(start), std::min(BLOCK, n - start), stride,
@@ -271,12 +281,7 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
   };
   const auto sum_members = [&](int group) {
     const int first = group * VARIABLE_GROUP;
-    const int width = std::min(VARIABLE_GROUP, variables - first);
-    for (int c = 0; c < k; ++c) {
-      const auto at = static_cast<std::size_t>(c);
-      sum_listed(tables.centre_sums[at].data() + first, data, first, width, &tables.by_cluster[static_cast<std::size_t>(list_start[at])],
-                 tables.by_cluster.data() + list_start[at + 1]);
-    }
+    sum_variables(tables.centre_sums, data, tables.members, k, first, std::min(VARIABLE_GROUP, variables - first));
   };
 
   // The first pass classifies everyone: no distance exceeds an infinite threshold.
@@ -307,15 +312,6 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
       // Other threads take blocks of the search, then groups of variables of the sums.
       split.run(blocks, find_nearest);
       for (int r = 0; r < n; ++r) classify(r);
-      std::array<int, MAX_CLUSTERS + 1> next{};
-      for (int c = 0; c < k; ++c) {
-        list_start[static_cast<std::size_t>(c + 1)] = list_start[static_cast<std::size_t>(c)] + counts[static_cast<std::size_t>(c + 1)];
-        next[static_cast<std::size_t>(c)] = list_start[static_cast<std::size_t>(c)];
-      }
-      for (int r = 0; r < n; ++r) {
-        const int cluster = tables.members[static_cast<std::size_t>(r)];
-        if (cluster != 0) tables.by_cluster[static_cast<std::size_t>(next[static_cast<std::size_t>(cluster - 1)]++)] = r;
-      }
       split.run(groups, sum_members);
     } else {
       // Alone: each block's respondents go into the sums while their values are at hand. The

@@ -36,8 +36,6 @@ struct ReplicationTables {
   MembershipArea members{};   // out: cluster number (0 to k) of each respondent, 0 an outlier
   std::array<std::int16_t, MAX_RESPONDENTS> nearest{};  // of the pass in hand
   std::array<double, MAX_RESPONDENTS> distance{};
-  // The respondents of the pass in hand grouped by cluster, each cluster's in file order.
-  std::array<std::int32_t, MAX_RESPONDENTS> by_cluster{};
 };
 
 struct ReclassifyInput {
