@@ -1,17 +1,20 @@
 #include "engine/cluster_profile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/screen.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/membership_file.h"
+#include "engine/thread_pool.h"
 
 namespace korvan {
 
@@ -244,51 +247,125 @@ double compute_f_ratios(int variables, int k, ProfileStatistics& stats) {
 
 namespace {
 
-// Calls visit(cluster, values) for every clustered respondent of the data file, in file order;
-// counts the outliers and passes over bytes above the clusters. `pass_shown` shows the count of
-// respondents read at row 12, column 37.
-template <typename Visit>
-int read_clustered_respondents(const EngineState& engine, int k, bool pass_shown, Visit visit) {
-  DataFile data;
-  if (!data.open(engine.run.run_number)) data_file_error(1, LOCATION_PROFILE_OPEN);
-  DataFileHeader header;
-  if (!data.read_data_header(header)) data_file_error(2, LOCATION_PROFILE_RECORD);
-  float x[MAX_VARIABLES];
-  std::int32_t respondent_id = 0;
-  int outliers = 0;
-  for (int r = 0; r < engine.respondents_present; ++r) {
-    if (data.read_respondent(engine.run.variables, x, respondent_id) != 1) data_file_error(2, LOCATION_PROFILE_RECORD);
-    const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
-    if (m == 0) {
-      ++outliers;
-      continue;
-    }
-    if (m < 1 || m > k) continue;
-    visit(m, x);
-    if (pass_shown) {
-      set_cursor(12, 37);
-      screen_printf("%6d", r + 1);
-    }
+// The run's records as the profile meets them: "clusdat.%02d" must still open (kind 1, code 4
+// otherwise) and hold the N records (kind 2, code 5 otherwise); the records are those the run
+// checks kept, or, when the run has none in memory, read from the file now.
+std::shared_ptr<const DataRecords> profile_records(const EngineState& engine) {
+  const int n = engine.respondents_present;
+  const int variables = engine.run.variables;
+  switch (check_records_present(engine.run.run_number, variables, n)) {
+    case RecordsPresence::NOT_OPENED:
+      data_file_error(1, LOCATION_PROFILE_OPEN);
+    case RecordsPresence::SHORT:
+      data_file_error(2, LOCATION_PROFILE_RECORD);
+    case RecordsPresence::PRESENT:
+      break;
   }
-  data.close();
-  if (pass_shown) clear_line_from(12, 37);
-  return outliers;
+  if (engine.data && engine.data->count == n && engine.data->variables == variables) return engine.data;
+  auto table = std::make_shared<DataRecords>();
+  table->count = n;
+  table->variables = variables;
+  table->floats.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(table->stride()));
+  DataFile file;
+  DataFileHeader header;
+  if (!file.open(engine.run.run_number)) data_file_error(1, LOCATION_PROFILE_OPEN);
+  if (!file.read_data_header(header)) data_file_error(2, LOCATION_PROFILE_RECORD);
+  for (int r = 0; r < n; ++r) {
+    std::int32_t respondent_id = 0;
+    float* record = table->floats.data() + static_cast<std::ptrdiff_t>(r) * table->stride();
+    if (file.read_respondent(variables, record + 1, respondent_id) != 1) data_file_error(2, LOCATION_PROFILE_RECORD);
+    record[0] = std::bit_cast<float>(respondent_id);
+  }
+  return table;
+}
+
+// The clustered respondents' numbers in file order; counts the outliers and passes over bytes
+// above the clusters.
+std::vector<std::int32_t> clustered_respondents(const EngineState& engine, int k, int& outliers) {
+  std::vector<std::int32_t> clustered;
+  clustered.reserve(static_cast<std::size_t>(engine.respondents_present));
+  outliers = 0;
+  for (int r = 0; r < engine.respondents_present; ++r) {
+    const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
+    if (m == 0) ++outliers;
+    if (m >= 1 && m <= k) clustered.push_back(r);
+  }
+  return clustered;
+}
+
+// Runs part(first, width) for every group of variables, first to first + width - 1; the groups
+// are shared among the engine's threads. Each variable's figures are formed by one group alone,
+// respondent after respondent in file order, whatever the threads.
+constexpr int VARIABLE_GROUP = 16;
+
+template <typename Part>
+void by_variable_groups(const EngineState& engine, int variables, Part part) {
+  const int groups = (variables + VARIABLE_GROUP - 1) / VARIABLE_GROUP;
+  const auto group_part = [&](int group) {
+    const int first = group * VARIABLE_GROUP;
+    part(first, std::min(VARIABLE_GROUP, variables - first));
+  };
+  if (engine.threads > 1 && groups > 1) {
+    ThreadPool pool(std::min(engine.threads, groups) - 1);
+    pool.run(groups, group_part);
+  } else {
+    SerialSplitter serial;
+    serial.run(groups, group_part);
+  }
 }
 
 }  // namespace
 
+// Each group's figures are gathered in its own table and stored once at its end, so that the
+// threads never write into the same cache line while they add.
 void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stats) {
   const int variables = engine.run.variables;
   stats = ProfileStatistics{};
-  engine.outliers = static_cast<std::int16_t>(read_clustered_respondents(
-      engine, k, true, [&](int cluster, const float* x) { add_to_cluster_sums(variables, cluster, x, stats); }));
+  const std::shared_ptr<const DataRecords> data = profile_records(engine);
+  int outliers = 0;
+  const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
+  engine.outliers = static_cast<std::int16_t>(outliers);
+  for (const std::int32_t r : clustered) {
+    ++stats.sizes[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+  }
+  by_variable_groups(engine, variables, [&](int first, int width) {
+    std::array<std::array<double, VARIABLE_GROUP>, MAX_CLUSTERS> sums{};
+    std::array<double, VARIABLE_GROUP> grand{};
+    for (const std::int32_t r : clustered) {
+      auto& own = sums[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+      const float* x = data->values(r) + first;
+      for (int v = 0; v < width; ++v) {
+        const double value = x[v];
+        own[static_cast<std::size_t>(v)] += value;
+        grand[static_cast<std::size_t>(v)] += value;
+      }
+    }
+    for (int v = 0; v < width; ++v) {
+      const auto at = static_cast<std::size_t>(first + v);
+      for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) stats.sums[c][at] = sums[c][static_cast<std::size_t>(v)];
+      stats.grand_sums[at] = grand[static_cast<std::size_t>(v)];
+    }
+  });
   compute_means(variables, k, stats);
 }
 
 void accumulate_within_squares(const EngineState& engine, int k, ProfileStatistics& stats) {
-  const int variables = engine.run.variables;
-  read_clustered_respondents(engine, k, false,
-                             [&](int cluster, const float* x) { add_to_within_squares(variables, cluster, x, stats); });
+  const std::shared_ptr<const DataRecords> data = profile_records(engine);
+  int outliers = 0;
+  const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
+  by_variable_groups(engine, engine.run.variables, [&](int first, int width) {
+    std::array<double, VARIABLE_GROUP> within{};
+    std::copy(stats.within_squares.begin() + first, stats.within_squares.begin() + first + width, within.begin());
+    for (const std::int32_t r : clustered) {
+      const auto& means = stats.means[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+      const float* x = data->values(r) + first;
+      for (int v = 0; v < width; ++v) {
+        const double difference = static_cast<double>(x[v]) - means[static_cast<std::size_t>(first + v)];
+        within[static_cast<std::size_t>(v)] += difference * difference;
+      }
+    }
+    std::copy(within.begin(), within.begin() + width, stats.within_squares.begin() + first);
+  });
 }
 
 void show_profile_table(const EngineState& engine, int k, const ProfileStatistics& stats, const ClusterColumns& values,

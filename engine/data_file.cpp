@@ -1,11 +1,13 @@
 #include "engine/data_file.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +54,16 @@ std::string shortest(float value) {
                     {{10, "THERE IS AN ERROR READING THE CLUSDAT FILE."},
                      {12, "Control values indicate " + std::to_string(variables) + " variables,"},
                      {13, "but the clusdat file contains " + std::to_string(file_variables) + " variables."}});
+}
+
+// Asks for huge pages over the whole 2 MB pages of a fresh allocation, where the system gives
+// them on request: the table then fills with a fault per 2 MB instead of per 4 KB, and every pass
+// over it misses the address cache far less. Only a request: refused, nothing changes.
+void advise_huge_pages(void* start, std::size_t bytes) {
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(HUGE_PAGE - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -206,6 +218,11 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
     table->variables = variables;
     table->count = 0;
     table->floats.clear();
+    // Grown once, not by doubling: copying tens of megabytes over and over took longer than
+    // reading them.
+    table->floats.reserve(static_cast<std::size_t>(std::clamp(respondents, 0, MAX_RESPONDENTS)) *
+                          static_cast<std::size_t>(table->stride()));
+    advise_huge_pages(table->floats.data(), table->floats.capacity() * sizeof(float));
   }
   while (present < respondents && file.read_respondent(variables, values, respondent_id) == 1) {
     if (table) {

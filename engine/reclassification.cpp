@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -166,10 +167,58 @@ void nearest_in_chunks([[maybe_unused]] Variant variant, const CentreTable& tabl
                                                                         stride, nearest, distance);
 }
 
-// Adds a respondent's values into its cluster's sums; each sum still grows one respondent at a
-// time in file order, whatever lanes the additions share.
+inline Floats4 load4(const float* values) {
+  Floats4 lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+// Adds a respondent's values into its cluster's sums, four variables to an instruction; each
+// sum is still one float addition per respondent, in file order.
 void add_into(float* __restrict sums, const float* __restrict values, int variables) {
-  for (int v = 0; v < variables; ++v) sums[v] += values[v];
+  int v = 0;
+  for (; v + 8 <= variables; v += 8) {
+    const Floats4 low = load4(sums + v) + load4(values + v);
+    const Floats4 high = load4(sums + v + 4) + load4(values + v + 4);
+    std::memcpy(sums + v, &low, sizeof low);
+    std::memcpy(sums + v + 4, &high, sizeof high);
+  }
+  for (; v < variables; ++v) sums[v] += values[v];
+}
+
+// The centre sums of variables first to first + width - 1, added into `sums` from zero over the
+// respondents in file order: one float addition per respondent and variable, in that order. The
+// sums are gathered in a small table of their own while the records stream past in order, and
+// stored once, so that threads summing neighbouring variables never share a cache line.
+constexpr int VARIABLE_GROUP = 32;
+
+void sum_variables(CentreTable& sums, const DataRecords& data, const MembershipArea& members, int k, int first,
+                   int width) {
+  std::array<std::array<Floats4, VARIABLE_GROUP / 4>, MAX_CLUSTERS> partial{};
+  const int n = data.count;
+  if (width == VARIABLE_GROUP) {
+    for (int r = 0; r < n; ++r) {
+      const int cluster = members[static_cast<std::size_t>(r)];
+      if (cluster == 0) continue;
+      auto& own = partial[static_cast<std::size_t>(cluster - 1)];
+      const float* x = data.values(r) + first;
+      _Pragma("GCC unroll 8") for (int j = 0; j < VARIABLE_GROUP / 4; ++j) {
+        own[static_cast<std::size_t>(j)] += load4(x + 4 * j);
+      }
+    }
+  } else {
+    for (int r = 0; r < n; ++r) {
+      const int cluster = members[static_cast<std::size_t>(r)];
+      if (cluster == 0) continue;
+      auto& own = partial[static_cast<std::size_t>(cluster - 1)];
+      const float* x = data.values(r) + first;
+      for (int v = 0; v < width; ++v) own[static_cast<std::size_t>(v / 4)][v % 4] += x[v];
+    }
+  }
+  for (int c = 0; c < k; ++c) {
+    std::memcpy(sums[static_cast<std::size_t>(c)].data() + first, partial[static_cast<std::size_t>(c)].data(),
+                static_cast<std::size_t>(width) * sizeof(float));
+  }
 }
 
 }  // namespace
@@ -223,7 +272,6 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
   // Fixed blocks of respondents for the nearest-centre search, and fixed groups of variables
   // for the sums: each sum is formed by one part alone, adding its respondents in file order.
   constexpr int BLOCK = 256;
-  constexpr int VARIABLE_GROUP = 32;
   const int blocks = (n + BLOCK - 1) / BLOCK;
   const int groups = (variables + VARIABLE_GROUP - 1) / VARIABLE_GROUP;
   const auto find_nearest = [&](int b) {
@@ -233,18 +281,7 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
   };
   const auto sum_members = [&](int group) {
     const int first = group * VARIABLE_GROUP;
-    const int width = std::min(VARIABLE_GROUP, variables - first);
-    for (int c = 0; c < k; ++c) {
-      float* sums = tables.centre_sums[static_cast<std::size_t>(c)].data() + first;
-      std::fill(sums, sums + width, 0.0f);
-    }
-    for (int r = 0; r < n; ++r) {
-      const int cluster = tables.members[static_cast<std::size_t>(r)];
-      if (cluster == 0) continue;
-      float* __restrict sums = tables.centre_sums[static_cast<std::size_t>(cluster - 1)].data() + first;
-      const float* __restrict x = data.values(r) + first;
-      for (int v = 0; v < width; ++v) sums[v] += x[v];
-    }
+    sum_variables(tables.centre_sums, data, tables.members, k, first, std::min(VARIABLE_GROUP, variables - first));
   };
 
   // The first pass classifies everyone: no distance exceeds an infinite threshold.

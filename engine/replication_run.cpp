@@ -121,34 +121,20 @@ ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
 void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   const RunControl& run = engine.run;
   const int replications = run.replications;
-
-  // Every start in replication order, before any pass: the starts alone draw random numbers.
-  // The distance-based start draws none and reads the same file each time, so its replications
-  // are all alike: the first is computed and the others take its result.
-  std::vector<int> codes(static_cast<std::size_t>(replications));
-  std::vector<std::size_t> source(static_cast<std::size_t>(replications));
-  std::vector<std::unique_ptr<ReplicationTables>> tables;
-  std::optional<std::size_t> distance_based;
-  for (int i = 0; i < replications; ++i) {
-    const auto slot = static_cast<std::size_t>(i);
-    codes[slot] = choose_start_strategy(run.start_strategy, i, replications);
-    engine.replicates[slot].start_code = static_cast<std::int16_t>(codes[slot]);
-    if (codes[slot] == START_DISTANCE_BASED && distance_based) {
-      source[slot] = *distance_based;
-      continue;
-    }
-    compute_start(engine, steps, codes[slot], k);
-    source[slot] = tables.size();
-    tables.push_back(std::make_unique<ReplicationTables>());
-    tables.back()->centres = engine.centres;
-    if (codes[slot] == START_DISTANCE_BASED) distance_based = source[slot];
-  }
   if (replications <= 0) return;
+  const auto count = static_cast<std::size_t>(replications);
 
-  const std::shared_ptr<const DataRecords> data = records_for_reclassification(engine);
-  const ReclassifyInput input{data.get(), k, run.max_iterations, run.outlier_distance};
-  std::vector<Progress> progress(tables.size());
+  std::vector<int> codes(count);
+  std::vector<std::size_t> source(count);
+  std::vector<std::unique_ptr<ReplicationTables>> tables(count);
+  std::size_t computed = 0;  // replications with tables of their own
+  std::vector<Progress> progress(count);
   std::atomic<bool> stop{false};
+  // The records in memory, when the run keeps them, are those the passes will read (the check
+  // after the starts gives them back), so the passes may begin while later starts are drawn.
+  const bool in_memory = engine.data && engine.data->count == engine.respondents_present &&
+                         engine.data->variables == run.variables;
+  ReclassifyInput input{in_memory ? engine.data.get() : nullptr, k, run.max_iterations, run.outlier_distance};
   const auto compute = [&](std::size_t u, WorkSplitter& split, const PassReport& also) {
     Progress& p = progress[u];
     try {
@@ -175,14 +161,44 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
 
   // With one thread the driver computes each replication when its turn comes, showing its
   // passes as they end; with more, the threads compute and the driver shows what they report.
+  // The pool goes after the flag, which is set first when the section is left.
   SerialSplitter serial;
+  std::shared_ptr<const DataRecords> data;  // outlives the threads that read it
   std::optional<ThreadPool> pool;
   const StopWhenLeft stop_when_left{stop};
-  if (engine.threads > 1) {
-    pool.emplace(engine.threads);
-    for (std::size_t u = 0; u < tables.size(); ++u) {
-      progress[u].begun = true;
-      pool->submit([&, u] { compute(u, *pool, [](const PassRecord&) { return true; }); });
+  const auto submit = [&](std::size_t u) {
+    progress[u].begun = true;
+    pool->submit([&, u] { compute(u, *pool, [](const PassRecord&) { return true; }); });
+  };
+  if (engine.threads > 1 && in_memory) pool.emplace(engine.threads);
+
+  // Every start in replication order, before the first progress row: the starts alone draw
+  // random numbers. The distance-based start draws none and reads the same file each time, so
+  // its replications are all alike: the first is computed and the others take its result.
+  std::optional<std::size_t> distance_based;
+  for (int i = 0; i < replications; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    codes[slot] = choose_start_strategy(run.start_strategy, i, replications);
+    engine.replicates[slot].start_code = static_cast<std::int16_t>(codes[slot]);
+    if (codes[slot] == START_DISTANCE_BASED && distance_based) {
+      source[slot] = *distance_based;
+      continue;
+    }
+    compute_start(engine, steps, codes[slot], k);
+    source[slot] = computed;
+    tables[computed] = std::make_unique<ReplicationTables>();
+    tables[computed]->centres = engine.centres;
+    if (codes[slot] == START_DISTANCE_BASED) distance_based = source[slot];
+    if (pool) submit(computed);
+    ++computed;
+  }
+
+  data = records_for_reclassification(engine);
+  if (!in_memory) {
+    input.data = data.get();
+    if (engine.threads > 1) {
+      pool.emplace(engine.threads);
+      for (std::size_t u = 0; u < computed; ++u) submit(u);
     }
   }
 
