@@ -247,37 +247,6 @@ double compute_f_ratios(int variables, int k, ProfileStatistics& stats) {
 
 namespace {
 
-// The run's records as the profile meets them: "clusdat.%02d" must still open (kind 1, code 4
-// otherwise) and hold the N records (kind 2, code 5 otherwise); the records are those the run
-// checks kept, or, when the run has none in memory, read from the file now.
-std::shared_ptr<const DataRecords> profile_records(const EngineState& engine) {
-  const int n = engine.respondents_present;
-  const int variables = engine.run.variables;
-  switch (check_records_present(engine.run.run_number, variables, n)) {
-    case RecordsPresence::NOT_OPENED:
-      data_file_error(1, LOCATION_PROFILE_OPEN);
-    case RecordsPresence::SHORT:
-      data_file_error(2, LOCATION_PROFILE_RECORD);
-    case RecordsPresence::PRESENT:
-      break;
-  }
-  if (engine.data && engine.data->count == n && engine.data->variables == variables) return engine.data;
-  auto table = std::make_shared<DataRecords>();
-  table->count = n;
-  table->variables = variables;
-  table->floats.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(table->stride()));
-  DataFile file;
-  DataFileHeader header;
-  if (!file.open(engine.run.run_number)) data_file_error(1, LOCATION_PROFILE_OPEN);
-  if (!file.read_data_header(header)) data_file_error(2, LOCATION_PROFILE_RECORD);
-  for (int r = 0; r < n; ++r) {
-    std::int32_t respondent_id = 0;
-    float* record = table->floats.data() + static_cast<std::ptrdiff_t>(r) * table->stride();
-    if (file.read_respondent(variables, record + 1, respondent_id) != 1) data_file_error(2, LOCATION_PROFILE_RECORD);
-    record[0] = std::bit_cast<float>(respondent_id);
-  }
-  return table;
-}
 
 // The clustered respondents' numbers in file order; counts the outliers and passes over bytes
 // above the clusters.
@@ -316,12 +285,40 @@ void by_variable_groups(const EngineState& engine, int variables, Part part) {
 
 }  // namespace
 
+std::variant<std::shared_ptr<const DataRecords>, ProfileRecordsFault> profile_records(const EngineState& engine) {
+  const int n = engine.respondents_present;
+  const int variables = engine.run.variables;
+  switch (check_records_present(engine.run.run_number, variables, n)) {
+    case RecordsPresence::NOT_OPENED:
+      return ProfileRecordsFault{1, LOCATION_PROFILE_OPEN};
+    case RecordsPresence::SHORT:
+      return ProfileRecordsFault{2, LOCATION_PROFILE_RECORD};
+    case RecordsPresence::PRESENT:
+      break;
+  }
+  if (engine.data && engine.data->count == n && engine.data->variables == variables) return engine.data;
+  auto table = std::make_shared<DataRecords>();
+  table->count = n;
+  table->variables = variables;
+  table->floats.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(table->stride()));
+  DataFile file;
+  DataFileHeader header;
+  if (!file.open(engine.run.run_number)) return ProfileRecordsFault{1, LOCATION_PROFILE_OPEN};
+  if (!file.read_data_header(header)) return ProfileRecordsFault{2, LOCATION_PROFILE_RECORD};
+  for (int r = 0; r < n; ++r) {
+    std::int32_t respondent_id = 0;
+    float* record = table->floats.data() + static_cast<std::ptrdiff_t>(r) * table->stride();
+    if (file.read_respondent(variables, record + 1, respondent_id) != 1) return ProfileRecordsFault{2, LOCATION_PROFILE_RECORD};
+    record[0] = std::bit_cast<float>(respondent_id);
+  }
+  return std::shared_ptr<const DataRecords>(std::move(table));
+}
+
 // Each group's figures are gathered in its own table and stored once at its end, so that the
 // threads never write into the same cache line while they add.
-void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stats) {
+void accumulate_cluster_sums(EngineState& engine, int k, const DataRecords& data, ProfileStatistics& stats) {
   const int variables = engine.run.variables;
   stats = ProfileStatistics{};
-  const std::shared_ptr<const DataRecords> data = profile_records(engine);
   int outliers = 0;
   const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
   engine.outliers = static_cast<std::int16_t>(outliers);
@@ -333,7 +330,7 @@ void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stat
     std::array<double, VARIABLE_GROUP> grand{};
     for (const std::int32_t r : clustered) {
       auto& own = sums[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
-      const float* x = data->values(r) + first;
+      const float* x = data.values(r) + first;
       for (int v = 0; v < width; ++v) {
         const double value = x[v];
         own[static_cast<std::size_t>(v)] += value;
@@ -349,8 +346,7 @@ void accumulate_cluster_sums(EngineState& engine, int k, ProfileStatistics& stat
   compute_means(variables, k, stats);
 }
 
-void accumulate_within_squares(const EngineState& engine, int k, ProfileStatistics& stats) {
-  const std::shared_ptr<const DataRecords> data = profile_records(engine);
+void accumulate_within_squares(const EngineState& engine, int k, const DataRecords& data, ProfileStatistics& stats) {
   int outliers = 0;
   const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
   by_variable_groups(engine, engine.run.variables, [&](int first, int width) {
@@ -358,7 +354,7 @@ void accumulate_within_squares(const EngineState& engine, int k, ProfileStatisti
     std::copy(stats.within_squares.begin() + first, stats.within_squares.begin() + first + width, within.begin());
     for (const std::int32_t r : clustered) {
       const auto& means = stats.means[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
-      const float* x = data->values(r) + first;
+      const float* x = data.values(r) + first;
       for (int v = 0; v < width; ++v) {
         const double difference = static_cast<double>(x[v]) - means[static_cast<std::size_t>(first + v)];
         within[static_cast<std::size_t>(v)] += difference * difference;
@@ -487,8 +483,11 @@ int profile_clusters(EngineState& engine, int k) {
   read_solution_memberships(engine, k);
   set_cursor(10, 24);
   screen_printf("Computing Averages and F Ratios.\n");
-  accumulate_cluster_sums(engine, k, stats);
-  accumulate_within_squares(engine, k, stats);
+  const auto records = profile_records(engine);
+  if (const auto* fault = std::get_if<ProfileRecordsFault>(&records)) data_file_error(fault->kind, fault->location);
+  const DataRecords& data = *std::get<std::shared_ptr<const DataRecords>>(records);
+  accumulate_cluster_sums(engine, k, data, stats);
+  accumulate_within_squares(engine, k, data, stats);
   compute_f_ratios(variables, k, stats);
   clear_line_from(10, 0);
 

@@ -84,6 +84,13 @@ class ClusterProfileTest : public ConsoleTest {
     engine_->summary.close();
     return read_file("summary.01");
   }
+  // The records the profile reads: here from the file, no run having kept them in memory.
+  const DataRecords& records() {
+    auto found = profile_records(*engine_);
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const DataRecords>>(found));
+    records_ = std::get<std::shared_ptr<const DataRecords>>(found);
+    return *records_;
+  }
   const std::vector<ScreenState>& waits() { return keys().log().screens_at_key_waits; }
   void press(const std::vector<std::uint16_t>& list) {
     for (const std::uint16_t key : list) keys().press(key);
@@ -91,6 +98,7 @@ class ClusterProfileTest : public ConsoleTest {
 
   TempFolder folder_;
   std::unique_ptr<EngineState> engine_;
+  std::shared_ptr<const DataRecords> records_;
 };
 
 // The small fixture by hand, as a one-way analysis of variance of the five clustered
@@ -100,7 +108,7 @@ class ClusterProfileTest : public ConsoleTest {
 TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
   ProfileStatistics stats;
-  accumulate_cluster_sums(*engine_, 2, stats);
+  accumulate_cluster_sums(*engine_, 2, records(), stats);
   EXPECT_EQ(engine_->outliers, 1);
   EXPECT_EQ(stats.sizes[0], 2);
   EXPECT_EQ(stats.sizes[1], 3);
@@ -114,7 +122,7 @@ TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
   EXPECT_EQ(stats.deviations[0][0], 2.0 - 19.0 / 5);
   EXPECT_EQ(stats.deviations[1][1], 4.0 - 22.0 / 5);
 
-  accumulate_within_squares(*engine_, 2, stats);
+  accumulate_within_squares(*engine_, 2, records(), stats);
   EXPECT_EQ(stats.within_squares[0], 20.0);
   EXPECT_EQ(stats.within_squares[1], 26.0);
   const double overall = compute_f_ratios(2, 2, stats);
@@ -189,8 +197,8 @@ TEST_F(ClusterProfileTest, FiguresDoNotMoveWithAnOffset) {
     }
     use_solution(values, members, 4, {"a", "b", "c"});
     ProfileStatistics stats;
-    accumulate_cluster_sums(*engine_, 4, stats);
-    accumulate_within_squares(*engine_, 4, stats);
+    accumulate_cluster_sums(*engine_, 4, records(), stats);
+    accumulate_within_squares(*engine_, 4, records(), stats);
     const double overall = compute_f_ratios(3, 4, stats);
     const TwoPassFigures expected = two_pass_figures(values, members, 4);
     for (std::size_t v = 0; v < 2; ++v) {
@@ -591,6 +599,24 @@ TEST_F(ClusterProfileTest, UnusableFilesEndOnTheirScreens) {
         << c.name;
   }
   EXPECT_EQ(keys().log().beeps, 6);
+}
+
+// The profile's records come back as a fault, kind and location code, without a screen or the
+// end of the program; profile_clusters turns it into the screens above.
+TEST_F(ClusterProfileTest, RecordsThatCannotBeReadComeBackAsAFault) {
+  const std::pair<std::function<void()>, std::pair<int, int>> cases[] = {
+      {[] { std::remove("clusdat.01"); }, {1, 4}},
+      {[] { std::filesystem::resize_file("clusdat.01", 8 + 5 * 12 + 4); }, {2, 5}},
+  };
+  for (const auto& [damage, expected] : cases) {
+    use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
+    damage();
+    const auto found = profile_records(*engine_);
+    const auto* fault = std::get_if<ProfileRecordsFault>(&found);
+    ASSERT_NE(fault, nullptr);
+    EXPECT_EQ(std::make_pair(fault->kind, fault->location), expected);
+  }
+  EXPECT_TRUE(waits().empty());
 }
 
 }  // namespace
