@@ -2,6 +2,7 @@
 // the random sample, the check before a batch, the reports split into runs and pages, and what a
 // batch did.
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -298,6 +299,7 @@ TEST_F(BatchOutcomeTest, Finished) {
 }
 
 TEST_F(BatchOutcomeTest, StoppedByEndOrOnAnErrorNamesTheRunInHand) {
+  const auto untouched = std::filesystem::last_write_time("clusout.01");
   append("clusout.01", "01 One\r\n   Run Ended:  Tue\r\n");
   write_text("clusout.03", "03 Three\r\nhalf way\r\n");
   const BatchOutcome by_end = batch_outcome(before_, 0);
@@ -309,6 +311,7 @@ TEST_F(BatchOutcomeTest, StoppedByEndOrOnAnErrorNamesTheRunInHand) {
   // trailer does not count.
   std::remove("clusout.03");
   write_text("clusout.01", "old report\r\n   Run Ended:  Mon\r\n");
+  std::filesystem::last_write_time("clusout.01", untouched);  // as it was, whenever the second turned
   const BatchOutcome on_error = batch_outcome(before_, 1);
   EXPECT_EQ(on_error.end, BatchEnd::STOPPED_ON_ERROR);
   EXPECT_EQ(on_error.run_in_hand, 1);
