@@ -117,19 +117,18 @@ std::optional<StartError> sample_respondents(const StartRecords& data, int sampl
     list[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(j);
     keys[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(static_cast<std::uint8_t>(random.draw() % 256));
   }
+  // Each place i takes the first of the largest keys from i on, when that key is above zero:
+  // the largest is found first and then its first place, two plain scans.
   for (int i = 0; i < m; ++i) {
-    int chosen = -1;
+    const auto from = keys.begin() + i;
+    const auto to = keys.begin() + n;
+    if (from == to) continue;
     std::int8_t largest = 0;
-    for (int j = i; j < n; ++j) {
-      if (keys[static_cast<std::size_t>(j)] > largest) {
-        largest = keys[static_cast<std::size_t>(j)];
-        chosen = j;
-      }
-    }
-    if (chosen >= 0) {
-      std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(chosen)]);
-      std::swap(keys[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(chosen)]);
-    }
+    for (auto key = from; key != to; ++key) largest = std::max(largest, *key);
+    if (largest <= 0) continue;
+    const auto chosen = static_cast<std::size_t>(std::find(from, to, largest) - keys.begin());
+    std::swap(list[static_cast<std::size_t>(i)], list[chosen]);
+    std::swap(keys[static_cast<std::size_t>(i)], keys[chosen]);
   }
   std::sort(list.begin(), list.begin() + m);
 
