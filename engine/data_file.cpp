@@ -211,8 +211,6 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
   }
   if (header.file_variables != variables) variable_count_error(variables, header.file_variables);
 
-  float values[MAX_VARIABLES];
-  std::int32_t respondent_id = 0;
   int present = 0;
   if (table) {
     table->variables = variables;
@@ -224,20 +222,31 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
                           static_cast<std::size_t>(table->stride()));
     advise_huge_pages(table->floats.data(), table->floats.capacity() * sizeof(float));
   }
-  while (present < respondents && file.read_respondent(variables, values, respondent_id) == 1) {
-    if (table) {
-      table->floats.push_back(std::bit_cast<float>(respondent_id));
-      table->floats.insert(table->floats.end(), values, values + variables);
+  // The records come a batch at a time where they stand in the read buffer, each one a
+  // respondent number followed by its values, as the table keeps them; a short last record ends
+  // the reading.
+  const std::size_t stride = 1 + static_cast<std::size_t>(std::max(variables, 0));
+  while (present < respondents) {
+    const float* batch = nullptr;
+    std::int32_t last_id = 0;
+    const int complete = file.next_records(std::min(DataFile::RECORDS_AT_ONCE, respondents - present), variables,
+                                           batch, last_id);
+    if (complete <= 0) break;
+    if (table) table->floats.insert(table->floats.end(), batch, batch + stride * static_cast<std::size_t>(complete));
+    for (int r = 0; r < complete; ++r) {
+      const float* record = batch + stride * static_cast<std::size_t>(r);
+      const float* values = record + 1;
+      for (int v = 0; v < variables; ++v) {
+        if (std::fabs(values[v]) <= DATA_VALUE_LIMIT) continue;
+        const auto respondent_id = static_cast<std::int32_t>(uint32_at(reinterpret_cast<const std::uint8_t*>(record)));
+        const std::string where = "Record " + std::to_string(present + 1) + " (respondent " +
+                                  std::to_string(respondent_id) + "), variable " + std::to_string(v + 1) + ": ";
+        if (!std::isfinite(values[v])) data_file_error(2, LOCATION_RUN_CHECKS, where + "not a finite number.");
+        data_file_error(2, LOCATION_RUN_CHECKS,
+                        where + shortest(values[v]) + " is beyond +-" + shortest(DATA_VALUE_LIMIT) + ".");
+      }
+      ++present;
     }
-    for (int v = 0; v < variables; ++v) {
-      if (std::fabs(values[v]) <= DATA_VALUE_LIMIT) continue;
-      const std::string where = "Record " + std::to_string(present + 1) + " (respondent " +
-                                std::to_string(respondent_id) + "), variable " + std::to_string(v + 1) + ": ";
-      if (!std::isfinite(values[v])) data_file_error(2, LOCATION_RUN_CHECKS, where + "not a finite number.");
-      data_file_error(2, LOCATION_RUN_CHECKS,
-                      where + shortest(values[v]) + " is beyond +-" + shortest(DATA_VALUE_LIMIT) + ".");
-    }
-    ++present;
   }
   file.close();
   if (table) table->count = present;

@@ -135,9 +135,14 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   const bool in_memory = engine.data && engine.data->count == engine.respondents_present &&
                          engine.data->variables == run.variables;
   ReclassifyInput input{in_memory ? engine.data.get() : nullptr, k, run.max_iterations, run.outlier_distance};
+  // A replication's tables are made (and cleared) by the thread that computes it, from the
+  // starting centres kept for it.
+  std::vector<CentreTable> starts(count);
   const auto compute = [&](std::size_t u, WorkSplitter& split, const PassReport& also) {
     Progress& p = progress[u];
     try {
+      tables[u] = std::make_unique<ReplicationTables>();
+      tables[u]->centres = starts[u];
       const ReclassifyResult result = steps.reclassify(input, *tables[u], split, [&](const PassRecord& record) {
         {
           const std::lock_guard lock(p.mutex);
@@ -186,8 +191,7 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
     }
     compute_start(engine, steps, codes[slot], k);
     source[slot] = computed;
-    tables[computed] = std::make_unique<ReplicationTables>();
-    tables[computed]->centres = engine.centres;
+    starts[computed] = engine.centres;
     if (codes[slot] == START_DISTANCE_BASED) distance_based = source[slot];
     if (pool) submit(computed);
     ++computed;

@@ -92,7 +92,13 @@ void show_start_error(const StartError& error) {
 
 void start_distance_based(EngineState& engine, int k) {
   const GatheredRecords data(engine);
-  show_if_failed(distance_based_centres(data.view, k, engine.centres));
+  if (engine.threads > 1) {
+    ThreadPool pool(engine.threads - 1);
+    show_if_failed(distance_based_centres(data.view, k, engine.centres, pool));
+  } else {
+    SerialSplitter serial;
+    show_if_failed(distance_based_centres(data.view, k, engine.centres, serial));
+  }
 }
 
 void draw_sample(EngineState& engine) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/initial_solution_file.h"
 #include "engine/squared_distance.h"
@@ -56,7 +57,8 @@ double distances_to_centres(const CentreTable& centres, const float* values, flo
   return smallest;
 }
 
-std::optional<StartError> distance_based_centres(const StartRecords& data, int k, CentreTable& centres) {
+std::optional<StartError> distance_based_centres(const StartRecords& data, int k, CentreTable& centres,
+                                                 WorkSplitter& split) {
   if (!data.in_file) return StartError{StartFault::NO_DATA_FILE, LOCATION_DISTANCE_START_OPEN};
   const int readable = data.readable();
   if (readable < k) return StartError{StartFault::DATA_FILE_UNREADABLE, LOCATION_DISTANCE_START_RECORD};
@@ -66,17 +68,41 @@ std::optional<StartError> distance_based_centres(const StartRecords& data, int k
   int a = 0;
   int b = 1;
   double closest = closest_centre_pair(centres, k, variables, a, b);
-  float distances[MAX_CLUSTERS];
-  for (int n = k; n < readable; ++n) {
-    const float* values = records.values(n);
-    const double nearest = distances_to_centres(centres, values, distances, k, variables);
-    if (nearest > closest) {
-      // The respondent is farther from every centre than the closest pair is apart: it replaces
-      // the member of that pair nearer to it, the later one on a tie.
-      const int replaced = distances[a] < distances[b] ? a : b;
-      copy_values(centres[static_cast<std::size_t>(replaced)].data(), values, variables);
-      closest = closest_centre_pair(centres, k, variables, a, b);
+  // The respondents are taken a block at a time: the distances of the whole block to the
+  // centres as they stand are formed in parts, side by side, and then looked at in file order.
+  // A replacement changes the centres, so the block ends at the replaced respondent and the
+  // next one begins after it; the distances used are always those to the centres of the moment.
+  constexpr int PART = 128;
+  constexpr int FIRST_BLOCK = 64;
+  constexpr int LARGEST_BLOCK = 8192;
+  std::vector<float> distances(static_cast<std::size_t>(LARGEST_BLOCK) * MAX_CLUSTERS);
+  std::vector<double> nearest(static_cast<std::size_t>(LARGEST_BLOCK));
+  int block = FIRST_BLOCK;
+  for (int first = k; first < readable;) {
+    const int size = std::min(block, readable - first);
+    split.run((size + PART - 1) / PART, [&](int part) {
+      const int end = std::min(size, (part + 1) * PART);
+      for (int i = part * PART; i < end; ++i) {
+        nearest[static_cast<std::size_t>(i)] =
+            distances_to_centres(centres, records.values(first + i), &distances[static_cast<std::size_t>(i) * MAX_CLUSTERS],
+                                 k, variables);
+      }
+    });
+    int taken = size;
+    for (int i = 0; i < size; ++i) {
+      if (nearest[static_cast<std::size_t>(i)] > closest) {
+        // The respondent is farther from every centre than the closest pair is apart: it
+        // replaces the member of that pair nearer to it, the later one on a tie.
+        const float* row = &distances[static_cast<std::size_t>(i) * MAX_CLUSTERS];
+        const int replaced = row[a] < row[b] ? a : b;
+        copy_values(centres[static_cast<std::size_t>(replaced)].data(), records.values(first + i), variables);
+        closest = closest_centre_pair(centres, k, variables, a, b);
+        taken = i + 1;
+        break;
+      }
     }
+    first += taken;
+    block = taken < size ? FIRST_BLOCK : std::min(LARGEST_BLOCK, block * 2);
   }
   return std::nullopt;
 }
@@ -91,19 +117,18 @@ std::optional<StartError> sample_respondents(const StartRecords& data, int sampl
     list[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(j);
     keys[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(static_cast<std::uint8_t>(random.draw() % 256));
   }
+  // Each place i takes the first of the largest keys from i on, when that key is above zero:
+  // the largest is found first and then its first place, two plain scans.
   for (int i = 0; i < m; ++i) {
-    int chosen = -1;
+    const auto from = keys.begin() + i;
+    const auto to = keys.begin() + n;
+    if (from == to) continue;
     std::int8_t largest = 0;
-    for (int j = i; j < n; ++j) {
-      if (keys[static_cast<std::size_t>(j)] > largest) {
-        largest = keys[static_cast<std::size_t>(j)];
-        chosen = j;
-      }
-    }
-    if (chosen >= 0) {
-      std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(chosen)]);
-      std::swap(keys[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(chosen)]);
-    }
+    for (auto key = from; key != to; ++key) largest = std::max(largest, *key);
+    if (largest <= 0) continue;
+    const auto chosen = static_cast<std::size_t>(std::find(from, to, largest) - keys.begin());
+    std::swap(list[static_cast<std::size_t>(i)], list[chosen]);
+    std::swap(keys[static_cast<std::size_t>(i)], keys[chosen]);
   }
   std::sort(list.begin(), list.begin() + m);
 

@@ -11,6 +11,7 @@
 #include "engine/data_file.h"
 #include "engine/engine_random.h"
 #include "engine/engine_state.h"
+#include "engine/thread_pool.h"
 
 namespace korvan {
 
@@ -53,8 +54,10 @@ double distances_to_centres(const CentreTable& centres, const float* values, flo
                             int count, int variables);
 
 // Rows 0 to k - 1 of centres: the first k respondents, each replaced in turn by a later one
-// farther from every centre than the closest pair is apart.
-[[nodiscard]] std::optional<StartError> distance_based_centres(const StartRecords& data, int k, CentreTable& centres);
+// farther from every centre than the closest pair is apart. The distances are formed in parts
+// shared by `split`; the centres are the same whatever it is.
+[[nodiscard]] std::optional<StartError> distance_based_centres(const StartRecords& data, int k, CentreTable& centres,
+                                                               WorkSplitter& split);
 
 // Draws m = min(SAMPLE_SIZE, N) respondents by random keys (N draws of `random`, in the list's
 // working tables) and copies them into rows, in file order.

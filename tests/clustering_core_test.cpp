@@ -86,6 +86,54 @@ TEST_F(ClusteringCoreTest, DistanceBasedStartReplacesTheLaterMemberOnATie) {
   EXPECT_EQ(centre(2), (std::vector<float>{1, 0}));
 }
 
+// The start looked at one respondent after another, the centres changing as it goes.
+CentreTable distance_start_one_by_one(const DataRecords& records, int k) {
+  CentreTable centres{};
+  const int variables = records.variables;
+  for (int c = 0; c < k; ++c) std::copy(records.values(c), records.values(c) + variables, centres[static_cast<std::size_t>(c)].data());
+  int a = 0;
+  int b = 1;
+  double closest = closest_centre_pair(centres, k, variables, a, b);
+  for (int n = k; n < records.count; ++n) {
+    float distances[MAX_CLUSTERS];
+    if (distances_to_centres(centres, records.values(n), distances, k, variables) > closest) {
+      const int replaced = distances[a] < distances[b] ? a : b;
+      std::copy(records.values(n), records.values(n) + variables, centres[static_cast<std::size_t>(replaced)].data());
+      closest = closest_centre_pair(centres, k, variables, a, b);
+    }
+  }
+  return centres;
+}
+
+// Respondents spreading wider down the file replace centres all along it, at the edges of
+// the blocks the threads share and within them; the centres are those of one respondent at a
+// time, whatever the threads.
+TEST(DistanceStart, ThreadsGiveTheCentresOfOneRespondentAtATime) {
+  DataRecords records;
+  records.variables = 3;
+  records.count = 20000;
+  std::uint32_t seed = 12345;
+  for (int n = 0; n < records.count; ++n) {
+    records.floats.push_back(std::bit_cast<float>(n + 1));
+    for (int v = 0; v < records.variables; ++v) {
+      seed = seed * 1103515245u + 12345u;
+      const float spread = n % 997 == 0 ? 1000.0f + static_cast<float>(n) : 1.0f + static_cast<float>(n) / 50.0f;
+      records.floats.push_back(static_cast<float>(seed >> 16 & 0x7fff) / 32768.0f * spread);
+    }
+  }
+  const StartRecords data{&records, records.count, records.count};
+  ThreadPool pool(3);
+  SerialSplitter serial;
+  for (const int k : {2, 5, 10}) {
+    const CentreTable expected = distance_start_one_by_one(records, k);
+    for (WorkSplitter* split : {static_cast<WorkSplitter*>(&serial), static_cast<WorkSplitter*>(&pool)}) {
+      CentreTable centres{};
+      ASSERT_EQ(distance_based_centres(data, k, centres, *split), std::nullopt);
+      EXPECT_EQ(centres, expected) << "k " << k;
+    }
+  }
+}
+
 TEST_F(ClusteringCoreTest, SampleHoldsEveryRespondentUpTo50AndRandomOnesBeyond) {
   std::vector<std::vector<float>> values;
   for (int r = 0; r < 60; ++r) values.push_back({static_cast<float>(r)});
@@ -293,7 +341,10 @@ TEST_F(ClusteringCoreTest, StartsReturnTheirFaultsWithoutEndingTheProgram) {
     std::function<std::optional<StartError>(const StartRecords&, EngineState&)> start;
     std::optional<StartError> fault;
   };
-  const auto distance = [](const StartRecords& d, EngineState& e) { return distance_based_centres(d, 2, e.centres); };
+  const auto distance = [](const StartRecords& d, EngineState& e) {
+    SerialSplitter serial;
+    return distance_based_centres(d, 2, e.centres, serial);
+  };
   const auto sample = [](const StartRecords& d, EngineState& e) {
     return sample_respondents(d, 3, e.random, e.start_tables, e.sample_rows);
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -94,13 +95,26 @@ TEST_F(DataFilesTest, CountsCompleteRecordsUpToRespondents) {
       {"respondents lower", 100, 0, 60, 60},
       {"last record lacks its final value", 100, 1, 32000, 99},
       {"last record lacks all values", 100, 48, 32000, 99},
+      {"many records, the last one short", 1000, 1, 32000, 999},
+      {"many records, respondents lower", 1000, 0, 700, 700},
   };
   for (const Case& c : cases) {
-    std::string bytes = data_file_bytes(plain_data_header(12), records(c.records, 12));
+    const auto list = records(c.records, 12);
+    std::string bytes = data_file_bytes(plain_data_header(12), list);
     bytes.resize(bytes.size() - static_cast<std::size_t>(c.cut_bytes));
     write_file("clusdat.01", bytes);
     DataFileHeader header;
     EXPECT_EQ(check_data_file(1, 12, c.respondents, 10, header), c.expected) << c.name;
+    // The records kept in memory are those counted, each its respondent number and values.
+    DataRecords table;
+    EXPECT_EQ(check_data_file(1, 12, c.respondents, 10, header, &table), c.expected) << c.name;
+    ASSERT_EQ(table.count, c.expected) << c.name;
+    ASSERT_EQ(table.floats.size(), static_cast<std::size_t>(c.expected) * 13) << c.name;
+    for (int r = 0; r < c.expected; ++r) {
+      const auto& record = list[static_cast<std::size_t>(r)];
+      ASSERT_EQ(std::bit_cast<std::int32_t>(table.values(r)[-1]), record.respondent_number) << c.name << " record " << r;
+      ASSERT_EQ(std::vector<float>(table.values(r), table.values(r) + 12), record.values) << c.name << " record " << r;
+    }
   }
 }
 
@@ -110,6 +124,12 @@ TEST_F(DataFilesTest, RunCheckScreens) {
   auto with_value = [&](float value) {
     auto list = records(5, 4);
     list[3].values[2] = value;
+    return data_file_bytes(plain_data_header(4), list);
+  };
+  auto far_down = [] {
+    auto list = records(900, 4);
+    list[600].values[3] = 3e17f;
+    list[700].values[0] = 4e17f;
     return data_file_bytes(plain_data_header(4), list);
   };
   struct Case {
@@ -149,6 +169,9 @@ TEST_F(DataFilesTest, RunCheckScreens) {
       {"too small for the sums", with_value(-2e17f), 4, 100,
        {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.",
         "Record 4 (respondent 1003), variable 3: -2e+17 is beyond +-1e+17.", "Press any key to continue.    1"}},
+      {"far down the file", far_down(), 4, 1000,
+       {"", "", "THERE IS AN ERROR READING THE CLUSDAT FILE.",
+        "Record 601 (respondent 1600), variable 4: 3e+17 is beyond +-1e+17.", "Press any key to continue.    1"}},
   };
   for (const Case& c : cases) {
     std::remove("clusdat.02");
