@@ -1,7 +1,6 @@
 #include "engine/cluster_profile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -285,33 +284,9 @@ void by_variable_groups(const EngineState& engine, int variables, Part part) {
 
 }  // namespace
 
-std::variant<std::shared_ptr<const DataRecords>, ProfileRecordsFault> profile_records(const EngineState& engine) {
-  const int n = engine.respondents_present;
-  const int variables = engine.run.variables;
-  switch (check_records_present(engine.run.run_number, variables, n)) {
-    case RecordsPresence::NOT_OPENED:
-      return ProfileRecordsFault{1, LOCATION_PROFILE_OPEN};
-    case RecordsPresence::SHORT:
-      return ProfileRecordsFault{2, LOCATION_PROFILE_RECORD};
-    case RecordsPresence::PRESENT:
-      break;
-  }
-  if (engine.data && engine.data->count == n && engine.data->variables == variables) return engine.data;
-  auto table = std::make_shared<DataRecords>();
-  table->count = n;
-  table->variables = variables;
-  table->floats.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(table->stride()));
-  DataFile file;
-  DataFileHeader header;
-  if (!file.open(engine.run.run_number)) return ProfileRecordsFault{1, LOCATION_PROFILE_OPEN};
-  if (!file.read_data_header(header)) return ProfileRecordsFault{2, LOCATION_PROFILE_RECORD};
-  for (int r = 0; r < n; ++r) {
-    std::int32_t respondent_id = 0;
-    float* record = table->floats.data() + static_cast<std::ptrdiff_t>(r) * table->stride();
-    if (file.read_respondent(variables, record + 1, respondent_id) != 1) return ProfileRecordsFault{2, LOCATION_PROFILE_RECORD};
-    record[0] = std::bit_cast<float>(respondent_id);
-  }
-  return std::shared_ptr<const DataRecords>(std::move(table));
+std::variant<std::shared_ptr<const DataRecords>, RecordsFault> profile_records(const EngineState& engine) {
+  return records_as_met(engine.run.run_number, engine.run.variables, engine.respondents_present, engine.data,
+                        LOCATION_PROFILE_OPEN, LOCATION_PROFILE_RECORD);
 }
 
 // Each group's figures are gathered in its own table and stored once at its end, so that the
@@ -484,7 +459,7 @@ int profile_clusters(EngineState& engine, int k) {
   set_cursor(10, 24);
   screen_printf("Computing Averages and F Ratios.\n");
   const auto records = profile_records(engine);
-  if (const auto* fault = std::get_if<ProfileRecordsFault>(&records)) data_file_error(fault->kind, fault->location);
+  if (const auto* fault = std::get_if<RecordsFault>(&records)) data_file_error(fault->kind, fault->location);
   const DataRecords& data = *std::get<std::shared_ptr<const DataRecords>>(records);
   accumulate_cluster_sums(engine, k, data, stats);
   accumulate_within_squares(engine, k, data, stats);

@@ -48,16 +48,10 @@ double compute_f_ratios(int variables, int k, ProfileStatistics& stats);
 // the user pressed End at a pause between the per-cluster screens.
 int profile_clusters(EngineState& engine, int k);
 
-// Why the profile cannot have the run's records: the kind of the data-file screen and its
-// location code.
-struct ProfileRecordsFault {
-  int kind = 0;
-  int location = 0;
-};
 // The run's records as the profile meets them: "clusdat.%02d" must still open (kind 1, code 4
 // otherwise) and hold the N records (kind 2, code 5 otherwise); the records are those the run
 // checks kept, or, when the run has none in memory, read from the file now.
-std::variant<std::shared_ptr<const DataRecords>, ProfileRecordsFault> profile_records(const EngineState& engine);
+std::variant<std::shared_ptr<const DataRecords>, RecordsFault> profile_records(const EngineState& engine);
 
 // The first pass over the records, in data-file order, with the memberships of
 // engine.members_a (bytes MEMBER_BASE + cluster), ending with the means; outliers count in

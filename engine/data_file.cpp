@@ -202,6 +202,35 @@ RecordsPresence check_records_present(int run_number, int variables, int count) 
   return RecordsPresence::PRESENT;
 }
 
+std::variant<std::shared_ptr<const DataRecords>, RecordsFault> records_as_met(
+    int run_number, int variables, int count, const std::shared_ptr<const DataRecords>& kept, int open_location,
+    int record_location) {
+  switch (check_records_present(run_number, variables, count)) {
+    case RecordsPresence::NOT_OPENED:
+      return RecordsFault{1, open_location};
+    case RecordsPresence::SHORT:
+      return RecordsFault{2, record_location};
+    case RecordsPresence::PRESENT:
+      break;
+  }
+  if (kept && kept->count == count && kept->variables == variables) return kept;
+  auto table = std::make_shared<DataRecords>();
+  table->count = count;
+  table->variables = variables;
+  table->floats.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(table->stride()));
+  DataFile file;
+  DataFileHeader header;
+  if (!file.open(run_number)) return RecordsFault{1, open_location};
+  if (!file.read_data_header(header)) return RecordsFault{2, record_location};
+  for (int r = 0; r < count; ++r) {
+    std::int32_t respondent_id = 0;
+    float* record = table->floats.data() + static_cast<std::ptrdiff_t>(r) * table->stride();
+    if (file.read_respondent(variables, record + 1, respondent_id) != 1) return RecordsFault{2, record_location};
+    record[0] = std::bit_cast<float>(respondent_id);
+  }
+  return std::shared_ptr<const DataRecords>(std::move(table));
+}
+
 std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
                              DataFileHeader& header, DataRecords* table) {
   DataFile file;

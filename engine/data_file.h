@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace korvan {
@@ -101,6 +102,21 @@ struct DataRecords {
 // records of `variables` values.
 enum class RecordsPresence { PRESENT, NOT_OPENED, SHORT };
 RecordsPresence check_records_present(int run_number, int variables, int count);
+
+// Why a step cannot have the run's records: the kind of the data-file error screen below and
+// its location code.
+struct RecordsFault {
+  int kind = 0;
+  int location = 0;
+};
+
+// The run's `count` records of `variables` values as a step meets them: "clusdat.%02d" must
+// still open (kind 1 at `open_location` otherwise) and hold the records (kind 2 at
+// `record_location` otherwise). The records are `kept` (the run checks' copy) when it holds
+// them, else read from the file now.
+std::variant<std::shared_ptr<const DataRecords>, RecordsFault> records_as_met(
+    int run_number, int variables, int count, const std::shared_ptr<const DataRecords>& kept, int open_location,
+    int record_location);
 
 // The data-file error screen: kind 1 "NO CLUSDAT FILE IS AVAILABLE.", kind 2 "THERE IS AN
 // ERROR READING THE CLUSDAT FILE.", with the location code of the place that met the fault and

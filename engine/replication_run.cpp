@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <bit>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -70,32 +69,10 @@ struct StopWhenLeft {
 }  // namespace
 
 std::shared_ptr<const DataRecords> records_for_reclassification(const EngineState& engine) {
-  const int n = engine.respondents_present;
-  const int variables = engine.run.variables;
-  switch (check_records_present(engine.run.run_number, variables, n)) {
-    case RecordsPresence::NOT_OPENED:
-      data_file_error(1, LOCATION_RECLASSIFY_OPEN);
-    case RecordsPresence::SHORT:
-      data_file_error(2, LOCATION_RECLASSIFY_RECORD);
-    case RecordsPresence::PRESENT:
-      break;
-  }
-  if (engine.data && engine.data->count == n && engine.data->variables == variables) return engine.data;
-  auto table = std::make_shared<DataRecords>();
-  table->count = n;
-  table->variables = variables;
-  table->floats.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(table->stride()));
-  DataFile file;
-  DataFileHeader header;
-  if (!file.open(engine.run.run_number)) data_file_error(1, LOCATION_RECLASSIFY_OPEN);
-  file.read_data_header(header);
-  for (int r = 0; r < n; ++r) {
-    std::int32_t respondent_id = 0;
-    float* record = table->floats.data() + static_cast<std::ptrdiff_t>(r) * table->stride();
-    if (file.read_respondent(variables, record + 1, respondent_id) != 1) data_file_error(2, LOCATION_RECLASSIFY_RECORD);
-    record[0] = std::bit_cast<float>(respondent_id);
-  }
-  return table;
+  auto records = records_as_met(engine.run.run_number, engine.run.variables, engine.respondents_present, engine.data,
+                                LOCATION_RECLASSIFY_OPEN, LOCATION_RECLASSIFY_RECORD);
+  if (const auto* fault = std::get_if<RecordsFault>(&records)) data_file_error(fault->kind, fault->location);
+  return std::get<std::shared_ptr<const DataRecords>>(std::move(records));
 }
 
 ReclassifyResult reclassify(EngineState& engine, int replication, int k) {

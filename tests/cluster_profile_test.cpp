@@ -612,7 +612,7 @@ TEST_F(ClusterProfileTest, RecordsThatCannotBeReadComeBackAsAFault) {
     use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
     damage();
     const auto found = profile_records(*engine_);
-    const auto* fault = std::get_if<ProfileRecordsFault>(&found);
+    const auto* fault = std::get_if<RecordsFault>(&found);
     ASSERT_NE(fault, nullptr);
     EXPECT_EQ(std::make_pair(fault->kind, fault->location), expected);
   }
