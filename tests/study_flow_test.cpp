@@ -74,16 +74,22 @@ TEST(RunCounts, ARunningBatchKeepsTheFileAsItWas) {
   EXPECT_EQ(read_file("control.00"), before);
 }
 
+// A preparation of "export.csv" with its respondent numbers in column "id".
+PrepRequest export_request(int run_number, const std::string& variables) {
+  PrepRequest request;
+  request.csv_path = "export.csv";
+  request.run_number = run_number;
+  request.respondent_column = "id";
+  request.variables = {variables};
+  return request;
+}
+
 TEST(RunCounts, ThePreparationSaysWhatItWrote) {
   TempFolder folder;
   std::string csv = "id,a,b\n";
   for (int r = 1; r <= 12; ++r) csv += std::to_string(r) + "," + std::to_string(r % 3) + "," + std::to_string(r % 5) + "\n";
   write_text("export.csv", csv);
-  PrepRequest request;
-  request.csv_path = "export.csv";
-  request.run_number = 3;
-  request.respondent_column = "id";
-  request.variables = {"a-b"};
+  const PrepRequest request = export_request(3, "a-b");
   const PrepSummary summary = prepare_data(request);
   EXPECT_EQ(record_run_in_control(request, summary), "control.00: run 3 now has 12 respondents and 2 variables");
   EXPECT_TRUE(check_batch().empty());
@@ -128,11 +134,7 @@ TEST(RandomSample, ThePreparationWritesTheSampledRespondentsWithTheirOwnValues) 
   std::string csv = "id,a\n";
   for (int r = 1; r <= 40; ++r) csv += std::to_string(100 + r) + "," + std::to_string(r) + "\n";
   write_text("export.csv", csv);
-  PrepRequest request;
-  request.csv_path = "export.csv";
-  request.run_number = 1;
-  request.respondent_column = "id";
-  request.variables = {"a"};
+  PrepRequest request = export_request(1, "a");
   request.sample = 10;
   request.seed = 42;
   const PrepSummary summary = prepare_data(request);
@@ -159,11 +161,7 @@ TEST(RandomSample, ASampleMayComeFromMoreRespondentsThanTheEngineTakes) {
   std::string csv = "id,a\n";
   for (int r = 1; r <= 32050; ++r) csv += std::to_string(r) + ",1\n";
   write_text("export.csv", csv);
-  PrepRequest request;
-  request.csv_path = "export.csv";
-  request.run_number = 1;
-  request.respondent_column = "id";
-  request.variables = {"a"};
+  PrepRequest request = export_request(1, "a");
   request.sample = 300;
   EXPECT_EQ(prepare_data(request).respondents, 300);
 }
