@@ -449,6 +449,14 @@ TEST_F(ClusprofTest, NumericTestsOnTheClustersWithValues) {
   EXPECT_TRUE(std::isnan(back.numeric[6].means[2]));
   EXPECT_EQ(back.numeric[6].n[2], 0);
   EXPECT_EQ(back.overall_f, profile.stats.overall_f);
+
+  // The overall F of one variable does not move with its unit or an offset either.
+  const double age_overall =
+      profile_on_other_variables(solutions_of(4), request_of(4, {"age"})).stats.overall_f;
+  for (const char* scaled : {"age_1e8", "age_small", "age_big"}) {
+    const double overall = profile_on_other_variables(solutions_of(4), request_of(4, {scaled})).stats.overall_f;
+    EXPECT_NEAR(overall, age_overall, 1e-9 * age_overall) << scaled;
+  }
 }
 
 TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
