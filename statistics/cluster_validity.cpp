@@ -122,23 +122,55 @@ MeasuredRespondents tile_respondents(const RespondentRows& rows, const std::vect
 
 // Each squared distance is summed variable by variable, in its own lane: the lanes change how
 // many are worked at once, not a bit. `own` holds the ROWS_TOGETHER respondents' values one
-// after another.
-void squared_distances_to_tile(const double* tile, int variables, const double* own,
-                               double (&sums)[ROWS_TOGETHER][TILE]) {
-  for (int r = 0; r < ROWS_TOGETHER; ++r) {
-    for (int j = 0; j < TILE; ++j) sums[r][j] = 0.0;
-  }
-  for (int v = 0; v < variables; ++v) {
-    const double* column = tile + static_cast<std::size_t>(v) * TILE;
-    for (int r = 0; r < ROWS_TOGETHER; ++r) {
-      const double mine = own[static_cast<std::size_t>(r) * static_cast<std::size_t>(variables) + static_cast<std::size_t>(v)];
-      double* sum = sums[r];
-      for (int j = 0; j < TILE; ++j) {
-        const double difference = mine - column[j];
-        sum[j] += difference * difference;
+// after another. LANES distances of each respondent are summed at once in registers, the
+// tile's values for them read once for all ROWS_TOGETHER respondents. The wide variant is the
+// same code with the processor's 256-bit instructions (and no fused multiply-add).
+constexpr int LANES = 8;
+
+[[gnu::always_inline]] inline void squared_distances_body(const double* tile, int variables, const double* own,
+                                                          double (&sums)[ROWS_TOGETHER][TILE]) {
+  const auto stride = static_cast<std::size_t>(variables);
+  for (int first = 0; first < TILE; first += LANES) {
+    double lanes[ROWS_TOGETHER][LANES] = {};
+    for (std::size_t v = 0; v < stride; ++v) {
+      const double* column = tile + v * TILE + first;
+#pragma GCC unroll 4
+      for (int r = 0; r < ROWS_TOGETHER; ++r) {
+        const double mine = own[static_cast<std::size_t>(r) * stride + v];
+#pragma GCC unroll 8
+        for (int l = 0; l < LANES; ++l) {
+          const double difference = mine - column[l];
+          lanes[r][l] += difference * difference;
+        }
       }
     }
+    for (int r = 0; r < ROWS_TOGETHER; ++r) {
+      for (int l = 0; l < LANES; ++l) sums[r][first + l] = lanes[r][l];
+    }
   }
+}
+
+void squared_distances_baseline(const double* tile, int variables, const double* own,
+                                double (&sums)[ROWS_TOGETHER][TILE]) {
+  squared_distances_body(tile, variables, own, sums);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KORVAN_VALIDITY_WIDE 1
+[[gnu::target("avx2")]] void squared_distances_wide(const double* tile, int variables, const double* own,
+                                                    double (&sums)[ROWS_TOGETHER][TILE]) {
+  squared_distances_body(tile, variables, own, sums);
+}
+#endif
+
+using SquaredDistances = void (*)(const double*, int, const double*, double (&)[ROWS_TOGETHER][TILE]);
+
+SquaredDistances squared_distances_for(bool allow_wide) {
+#ifdef KORVAN_VALIDITY_WIDE
+  if (allow_wide && __builtin_cpu_supports("avx2")) return squared_distances_wide;
+#endif
+  (void)allow_wide;
+  return squared_distances_baseline;
 }
 
 // A partition as the measured respondents hold it: each one's cluster as a place among the
@@ -207,6 +239,7 @@ std::vector<SilhouetteRecord> average_silhouettes(const RespondentRows& rows,
   std::vector<double> silhouettes(partitions.size() * static_cast<std::size_t>(count), 0.0);
   const int parts = (count + ROWS_PER_PART - 1) / ROWS_PER_PART;
   const int tiles = (count + TILE - 1) / TILE;
+  const SquaredDistances squared_distances_to_tile = squared_distances_for(options.wide_instructions);
   detail::run_validity_parts(parts, options.threads, [&](int part) {
     std::vector<std::vector<double>> distance_sums(partitions.size());
     std::vector<double> own(static_cast<std::size_t>(ROWS_TOGETHER) * static_cast<std::size_t>(rows.variables));

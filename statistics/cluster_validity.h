@@ -49,6 +49,9 @@ struct SilhouetteOptions {
   int sample_size = 5000;
   std::uint64_t seed = DEFAULT_VALIDITY_SEED;
   int threads = 1;  // any number gives the same bits
+  // The processor's 256-bit instructions where it has them; false keeps to the baseline ones
+  // (for the tests: both give the same bits).
+  bool wide_instructions = true;
 };
 
 struct ClusterSilhouetteRecord {

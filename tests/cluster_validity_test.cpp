@@ -227,7 +227,7 @@ TEST(ClusterValidity, UndefinedAndInfiniteCases) {
   EXPECT_THROW(average_silhouette(rows, std::vector<int>{1, 2, 1, 2, 1}, {.threads = 0}), ValidityError);
 }
 
-TEST(ClusterValidity, SamplesAboveTheLimitTheSameAtAnyThreadCount) {
+TEST(ClusterValidity, SamplesAboveTheLimitTheSameAtAnyThreadCountAndInstructionSet) {
   const Data data = generated_data(6003, 4, 5);
   std::vector<int> by_three, by_two;
   for (int i = 0; i < data.respondents; ++i) {
@@ -240,6 +240,9 @@ TEST(ClusterValidity, SamplesAboveTheLimitTheSameAtAnyThreadCount) {
   SilhouetteOptions eight = options;
   eight.threads = 8;
   const std::vector<SilhouetteRecord> many = average_silhouettes(data.rows(), partitions, eight);
+  SilhouetteOptions baseline = eight;
+  baseline.wide_instructions = false;
+  const std::vector<SilhouetteRecord> narrow = average_silhouettes(data.rows(), partitions, baseline);
   ASSERT_EQ(one.size(), 2u);
   for (std::size_t p = 0; p < one.size(); ++p) {
     SCOPED_TRACE(p);
@@ -247,6 +250,7 @@ TEST(ClusterValidity, SamplesAboveTheLimitTheSameAtAnyThreadCount) {
     EXPECT_EQ(one[p].sample_size, 5000);
     EXPECT_EQ(one[p].seed, 99u);
     expect_same_bits(one[p], many[p]);
+    expect_same_bits(one[p], narrow[p]);
     expect_same_bits(one[p], average_silhouette(data.rows(), partitions[p], eight));
   }
   // The sample is the documented one: the plain computation on it gives the same figure.
