@@ -23,6 +23,13 @@ void centre(const float* values, const std::vector<double>& means, std::vector<d
   for (std::size_t v = 0; v < means.size(); ++v) centred[v] = static_cast<double>(values[v]) - means[v];
 }
 
+// sums[i] += factor * terms[i] for i in [from, to): each sum gains one term, so the sums may be
+// worked several at a time without changing a bit.
+void add_multiple(double* __restrict sums, const double* __restrict terms, double factor, std::size_t from,
+                  std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) sums[i] += factor * terms[i];
+}
+
 }  // namespace
 
 PrincipalAxesBox principal_axes_box(const RespondentRows& data, int threads) {
@@ -40,7 +47,8 @@ PrincipalAxesBox principal_axes_box(const RespondentRows& data, int threads) {
   }
   for (double& mean : box.means) mean /= data.respondents;
 
-  // The cross products of the centred data, each entry summed in respondent order by one part.
+  // The cross products of the centred data (the upper triangle), each entry summed in respondent
+  // order by one part.
   std::vector<double> cross(variables * variables, 0.0);
   const int cross_parts = (data.variables + CROSS_PRODUCT_ROWS_PER_PART - 1) / CROSS_PRODUCT_ROWS_PER_PART;
   detail::run_validity_parts(cross_parts, threads, [&](int part) {
@@ -49,13 +57,13 @@ PrincipalAxesBox principal_axes_box(const RespondentRows& data, int threads) {
     std::vector<double> centred(variables);
     for (int n = 0; n < data.respondents; ++n) {
       centre(data.row(n), box.means, centred);
-      for (std::size_t a = first; a < end; ++a) {
-        const double along = centred[a];
-        double* row = cross.data() + a * variables;
-        for (std::size_t b = 0; b < variables; ++b) row[b] += along * centred[b];
-      }
+      for (std::size_t a = first; a < end; ++a) add_multiple(cross.data() + a * variables, centred.data(), centred[a], a, variables);
     }
   });
+  // The lower triangle is the upper one's mirror image.
+  for (std::size_t a = 0; a < variables; ++a) {
+    for (std::size_t b = 0; b < a; ++b) cross[a * variables + b] = cross[b * variables + a];
+  }
 
   const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> cross_matrix(
       cross.data(), data.variables, data.variables);
@@ -88,9 +96,7 @@ PrincipalAxesBox principal_axes_box(const RespondentRows& data, int threads) {
       centre(data.row(n), box.means, centred);
       std::fill(rotated.begin(), rotated.end(), 0.0);
       for (std::size_t v = 0; v < variables; ++v) {
-        const double value = centred[v];
-        const double* parts = by_variable.data() + v * variables;
-        for (std::size_t a = 0; a < variables; ++a) rotated[a] += value * parts[a];
+        add_multiple(rotated.data(), by_variable.data() + v * variables, centred[v], 0, variables);
       }
       for (std::size_t a = 0; a < variables; ++a) {
         low[a] = std::min(low[a], rotated[a]);
@@ -122,9 +128,7 @@ std::vector<float> draw_reference_set(const PrincipalAxesBox& box, int size, std
     }
     std::fill(sums.begin(), sums.end(), 0.0);
     for (std::size_t a = 0; a < variables; ++a) {
-      const double along = rotated[a];
-      const double* axis = box.axes.data() + a * variables;
-      for (std::size_t v = 0; v < variables; ++v) sums[v] += along * axis[v];
+      add_multiple(sums.data(), box.axes.data() + a * variables, rotated[a], 0, variables);
     }
     float* row = values.data() + static_cast<std::size_t>(n) * variables;
     for (std::size_t v = 0; v < variables; ++v) row[v] = static_cast<float>(box.means[v] + sums[v]);

@@ -151,6 +151,18 @@ TEST(GapStatistic, FindsPlantedClustersAndNoneInOneCloud) {
   }
 }
 
+TEST(GapStatistic, SmallerReferenceSetsStandForSetsOfTheDatasSize) {
+  // A set of half the respondents has about half the within sum of squares: raised by log 2,
+  // its logarithms stay close to those of full-size sets.
+  const std::vector<float> values = survey(THREE_CENTRES, 100, Cloud::NONE, 0, 9);
+  const RespondentRows rows = packed_rows(values, 300, 3);
+  const GapRecord full = gap_statistic(rows, LLOYD, {.max_clusters = 3, .reference_size = 300});
+  const GapRecord half = gap_statistic(rows, LLOYD, {.max_clusters = 3, .reference_size = 150});
+  EXPECT_FALSE(full.reference_sampled);
+  EXPECT_TRUE(half.reference_sampled);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(half.rows[k].reference_log_w, full.rows[k].reference_log_w, 0.1) << k + 1;
+}
+
 TEST(GapStatistic, SameBitsAtAnyThreadCountAndOnEveryRun) {
   const std::vector<float> values = survey(THREE_CENTRES, 60, Cloud::NONE, 0, 5);
   const RespondentRows rows = packed_rows(values, 180, 3);
