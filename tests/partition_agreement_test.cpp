@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -131,6 +132,11 @@ TEST(PartitionAgreement, RefusesPartitionsThatDoNotMatch) {
   EXPECT_THROW(adjusted_rand_index(std::vector<int>{1, -2}, std::vector<int>{1, 2}), ValidityError);
   EXPECT_THROW(segment_jaccard(std::vector<int>{1}, std::vector<int>{}), ValidityError);
   EXPECT_THROW(StabilityTally(std::vector<int>{1, -1}), ValidityError);
+  // The engine's membership bytes: 64 for an outlier, 64 + k for cluster k.
+  const std::uint8_t membership[] = {64, 65, 74};
+  EXPECT_EQ(clusters_of_membership(membership), (std::vector<int>{0, 1, 10}));
+  const std::uint8_t damaged[] = {65, 10};
+  EXPECT_THROW(clusters_of_membership(damaged), ValidityError);
 }
 
 TEST(SegmentStability, MarksHennigsThresholds) {
