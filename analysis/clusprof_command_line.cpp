@@ -16,7 +16,7 @@
 #include "control/control_file.h"
 #include "analysis/significance_tables.h"
 #include "engine/engine_limits.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "prep/checked_output.h"
 #include "prep/command_line.h"
 

@@ -16,7 +16,7 @@
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "prep/column_selection.h"
 #include "prep/csv_reader.h"
 #include "prep/survey_file.h"

@@ -13,7 +13,7 @@
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "prep/message_text.h"
 #include "prep/prep_screen.h"
 #include "report/report_page.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "analysis/analysis_error.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "prep/column_selection.h"
 #include "prep/message_text.h"
 #include "prep/prep_error.h"

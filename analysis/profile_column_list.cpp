@@ -6,7 +6,7 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/scrolling_list.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "prep/ascii_transliteration.h"
 #include "prep/column_selection.h"
 #include "prep/message_text.h"

@@ -1,6 +1,6 @@
 #include "analysis/profile_csv.h"
 
-#include "console/text_format.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

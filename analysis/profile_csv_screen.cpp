@@ -11,7 +11,7 @@
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "control/control_file.h"
 #include "prep/message_text.h"
 #include "prep/prep_screen.h"

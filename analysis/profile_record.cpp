@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/analysis_error.h"
-#include "console/text_format.h"
-#include "control/control_file.h"
+#include "output/text_format.h"
+#include "output/file_replacement.h"
 #include "engine/engine_limits.h"
 
 namespace korvan {

@@ -6,7 +6,7 @@
 #include "analysis/profile_record.h"
 #include "analysis/significance_tables.h"
 #include "console/screen.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "analysis/analysis_error.h"
-#include "control/control_file.h"
+#include "output/file_replacement.h"
 #include "prep/prep_error.h"
 #include "prep/stat_survey_writing.h"
 

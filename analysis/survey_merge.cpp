@@ -14,7 +14,7 @@
 #include "analysis/analysis_error.h"
 #include "analysis/sav_merge.h"
 #include "analysis/survey_workbook.h"
-#include "control/control_file.h"
+#include "output/file_replacement.h"
 #include "prep/column_selection.h"
 #include "prep/csv_records.h"
 #include "prep/prep_error.h"

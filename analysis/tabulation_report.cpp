@@ -1,7 +1,7 @@
 #include "analysis/tabulation_report.h"
 
 #include "analysis/analysis_report.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "prep/message_text.h"
 
 namespace korvan {

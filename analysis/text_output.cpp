@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "analysis/analysis_error.h"
-#include "control/control_file.h"
+#include "output/file_replacement.h"
 
 namespace korvan {
 

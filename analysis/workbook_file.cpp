@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "analysis/analysis_error.h"
-#include "control/control_file.h"
+#include "output/file_replacement.h"
 
 namespace korvan {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "console/console_session.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "control/control_file.h"
 
 namespace korvan {

@@ -7,7 +7,7 @@
 
 #include "console/screen_pieces.h"
 #include "control/control_file.h"
-#include "control/folder_lock.h"
+#include "output/folder_lock.h"
 
 namespace korvan {
 

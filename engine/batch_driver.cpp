@@ -7,13 +7,13 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "control/control_reader.h"
-#include "control/folder_lock.h"
+#include "output/folder_lock.h"
 #include "control/pair_journal.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/labels_file.h"
 #include "engine/replication_run.h"
-#include "control/control_file.h"
+#include "output/file_replacement.h"
 
 namespace korvan {
 

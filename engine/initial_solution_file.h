@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/owned_file.h"
+#include "output/owned_file.h"
 
 namespace korvan {
 

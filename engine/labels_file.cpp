@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "control/owned_file.h"
+#include "output/owned_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 

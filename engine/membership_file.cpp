@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "control/owned_file.h"
+#include "output/owned_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 

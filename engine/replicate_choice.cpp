@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/membership_file.h"

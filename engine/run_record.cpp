@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "engine/engine_limits.h"
 
 namespace korvan {

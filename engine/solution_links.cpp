@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/text_format.h"
-#include "control/control_file.h"
+#include "output/text_format.h"
+#include "output/file_replacement.h"
 #include "control/integer_scan.h"
-#include "control/owned_file.h"
+#include "output/owned_file.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"

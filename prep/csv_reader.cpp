@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-#include "control/owned_file.h"
+#include "output/owned_file.h"
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
 

@@ -8,7 +8,7 @@
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "control/run_control.h"
 #include "engine/engine_limits.h"
 #include "prep/column_picker.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "control/folder_lock.h"
+#include "output/folder_lock.h"
 #include "control/pair_journal.h"
 #include "engine/file_names.h"
 #include "prep/ascii_transliteration.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "analysis/profile_tests.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "report/snake_chart.h"
 
 namespace korvan {

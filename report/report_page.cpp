@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "analysis/solution_overview.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "engine/file_names.h"
 #include "report/category_bars.h"
 #include "report/heat_table.h"

@@ -6,7 +6,7 @@
 #include "analysis/profile_record.h"
 #include "analysis/text_output.h"
 #include "control/control_file.h"
-#include "control/folder_lock.h"
+#include "output/folder_lock.h"
 #include "engine/file_names.h"
 #include "engine/run_record.h"
 #include "report/report_page.h"

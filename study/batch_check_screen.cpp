@@ -5,7 +5,7 @@
 
 #include "console/screen.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "prep/prep_screen.h"
 
 namespace korvan {

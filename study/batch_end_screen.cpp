@@ -11,7 +11,7 @@
 #include "analysis/solution_overview_screen.h"
 #include "console/screen.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "engine/run_record.h"
 #include "prep/prep_screen.h"
 #include "study/report_viewer.h"

@@ -8,7 +8,7 @@
 
 #include "console/console_session.h"
 #include "console/screen.h"
-#include "control/control_file.h"
+#include "output/file_replacement.h"
 #include "prep/command_line.h"
 #include "study/batch_end_screen.h"
 #include "study/batch_outcome.h"

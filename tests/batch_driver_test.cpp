@@ -7,7 +7,7 @@
 
 #include "console/console_session.h"
 #include "control/control_file.h"
-#include "control/folder_lock.h"
+#include "output/folder_lock.h"
 #include "engine/batch_driver.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"

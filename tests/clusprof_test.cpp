@@ -17,7 +17,7 @@
 #include "analysis/profile_record.h"
 #include "analysis/profile_report.h"
 #include "analysis/significance_tables.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "control/control_file.h"
 #include "engine/data_file.h"
 #include "test_support.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/control_file.h"
+#include "output/file_replacement.h"
 #include "control/control_reader.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "console/program_end.h"
 #include "control/control_file.h"
-#include "control/folder_lock.h"
+#include "output/folder_lock.h"
 #include "control/pair_journal.h"
 #include "engine/batch_driver.h"
 #include "engine/data_file.h"

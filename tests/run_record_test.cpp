@@ -6,7 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "engine/run_record.h"
 
 namespace korvan {

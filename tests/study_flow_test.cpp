@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "control/control_file.h"
-#include "control/folder_lock.h"
+#include "output/folder_lock.h"
 #include "engine/data_file.h"
 #include "engine/labels_file.h"
 #include "prep/data_preparation.h"

@@ -1,4 +1,4 @@
-#include "console/text_format.h"
+#include "output/text_format.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "control/folder_lock.h"
+#include "output/folder_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
