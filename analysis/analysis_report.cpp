@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "analysis/run_solutions.h"
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 
 namespace korvan {
 

@@ -6,7 +6,7 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
-#include "control/run_control.h"
+#include "formats/run_control.h"
 #include "prep/message_text.h"
 #include "prep/prep_screen.h"
 

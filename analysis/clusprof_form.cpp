@@ -23,6 +23,7 @@
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/prep_screen.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 
@@ -309,7 +310,7 @@ void profile_clusters_form() {
   form.runs_here = runs_with_solutions();
   if (form.runs_here.size() == 1) form.run = form.runs_here.front();
   set_text_field(form.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
-  init_screen();
+  init_screen(read_screen_color());
   draw_form(form);
   if (form.run != 0) load_run(form);
   show_columns(form);

@@ -15,7 +15,7 @@
 #include "analysis/solutions_csv.h"
 #include "analysis/survey_merge.h"
 #include "analysis/tabulation_report.h"
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 #include "prep/checked_output.h"
 #include "prep/command_line.h"
 

@@ -18,6 +18,7 @@
 #include "prep/prep_screen.h"
 #include "report/report_page.h"
 #include "report/run_report_file.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 
@@ -187,7 +188,7 @@ void tabulate_solutions_form() {
   Form form;
   form.runs_here = runs_with_solutions();
   if (form.runs_here.size() == 1) form.run = form.runs_here.front();
-  init_screen();
+  init_screen(read_screen_color());
   draw_form(form);
   if (form.run != 0) load_run(form);
   int field = RUN;

@@ -9,7 +9,8 @@
 #include "analysis/profile_tests.h"
 #include "analysis/run_solutions.h"
 #include "engine/cluster_profile.h"
-#include "engine/labels_file.h"
+#include "formats/labels_file.h"
+#include "formats/profile_record.h"
 
 namespace korvan {
 
@@ -22,16 +23,6 @@ struct ProfileRequest {
   // text is categorical anyway. They may be named among the variables or only here.
   std::vector<std::string> categorical;
   bool labels_from_names = false;  // labels from the names even where the file has variable labels
-};
-
-// What became of the run's respondents in the join; every one is counted in exactly one of
-// without_row, outliers and profiled.
-struct JoinCounts {
-  int without_row = 0;        // no row of the CSV has the respondent's number
-  int outliers = 0;           // in cluster 0 of the solution
-  int profiled = 0;           // in a cluster, with a row of the CSV
-  int missing = 0;            // of the profiled: a missing value in some variable, left out of it only
-  long rows_not_in_run = 0;   // rows of the CSV for no respondent of the run
 };
 
 // A numeric variable's test: its one-way F ratio on the profiled respondents who have a value.

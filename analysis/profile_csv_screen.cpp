@@ -12,7 +12,7 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "prep/message_text.h"
 #include "prep/prep_screen.h"
 

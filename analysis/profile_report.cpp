@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "analysis/analysis_report.h"
-#include "analysis/profile_record.h"
+#include "analysis/cluster_profile_record.h"
 #include "analysis/significance_tables.h"
 #include "console/screen.h"
 #include "output/text_format.h"

@@ -10,11 +10,11 @@
 #include <unordered_map>
 
 #include "analysis/analysis_error.h"
-#include "control/control_file.h"
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/file_names.h"
-#include "engine/respid_file.h"
+#include "formats/control_file.h"
+#include "formats/data_file.h"
+#include "formats/engine_limits.h"
+#include "formats/file_names.h"
+#include "formats/respid_file.h"
 #include "prep/message_text.h"
 
 namespace korvan {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "control/run_control.h"
-#include "engine/respid_file.h"
+#include "formats/run_control.h"
+#include "formats/respid_file.h"
 
 namespace korvan {
 

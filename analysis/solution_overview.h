@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_record.h"
+#include "formats/run_record.h"
 
 namespace korvan {
 

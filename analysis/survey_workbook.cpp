@@ -4,7 +4,7 @@
 
 #include "analysis/analysis_error.h"
 #include "analysis/profile_tests.h"
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 #include "prep/prep_error.h"
 #include "prep/survey_file.h"
 #include "prep/survey_values.h"

@@ -14,7 +14,7 @@
 #include "analysis/solution_overview.h"
 #include "analysis/survey_merge.h"
 #include "analysis/workbook_file.h"
-#include "engine/run_record.h"
+#include "formats/run_record.h"
 
 namespace korvan {
 

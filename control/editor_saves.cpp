@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/screen_pieces.h"
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "output/folder_lock.h"
 
 namespace korvan {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/engine_state.h"
-#include "engine/labels_file.h"
+#include "formats/labels_file.h"
 
 namespace korvan {
 

@@ -10,14 +10,16 @@
 #include "console/screen.h"
 #include "output/text_format.h"
 #include "output/file_replacement.h"
-#include "control/integer_scan.h"
+#include "formats/integer_scan.h"
 #include "output/owned_file.h"
-#include "engine/data_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
-#include "engine/membership_file.h"
+#include "formats/file_names.h"
+#include "formats/membership_file.h"
+#include "engine/temporary_files.h"
 #include "engine/pair_table.h"
-#include "engine/respid_file.h"
+#include "formats/respid_file.h"
 
 namespace korvan {
 

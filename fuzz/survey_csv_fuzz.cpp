@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/labels_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
+#include "formats/engine_limits.h"
+#include "formats/labels_file.h"
 #include "fuzz/fuzz_support.h"
 #include "prep/column_selection.h"
 #include "prep/csv_reader.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "console/console_session.h"
-#include "control/run_control.h"
+#include "formats/run_control.h"
 #include "prep/command_line.h"
 #include "prep/labels_editor.h"
 

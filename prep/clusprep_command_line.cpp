@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 #include "prep/checked_output.h"
 #include "prep/command_line.h"
 #include "prep/data_preparation.h"

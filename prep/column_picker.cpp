@@ -7,7 +7,7 @@
 #include "console/screen_pieces.h"
 #include "console/scrolling_list.h"
 #include "output/text_format.h"
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 #include "prep/ascii_transliteration.h"
 #include "prep/message_text.h"
 #include "prep/prep_screen.h"

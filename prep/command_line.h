@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/run_control.h"
-#include "engine/engine_limits.h"
+#include "formats/run_control.h"
+#include "formats/engine_limits.h"
 #include "prep/run_number_text.h"
 
 namespace korvan {

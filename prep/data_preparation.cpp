@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "control/control_file.h"
-#include "control/run_control.h"
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/file_names.h"
-#include "engine/labels_file.h"
+#include "formats/control_file.h"
+#include "formats/run_control.h"
+#include "formats/data_file.h"
+#include "formats/engine_limits.h"
+#include "formats/file_names.h"
+#include "formats/labels_file.h"
 #include "prep/column_selection.h"
 #include "prep/message_text.h"
 #include "prep/prep_error.h"

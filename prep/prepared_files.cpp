@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "output/folder_lock.h"
-#include "control/pair_journal.h"
-#include "engine/file_names.h"
+#include "formats/pair_journal.h"
+#include "formats/file_names.h"
 #include "prep/ascii_transliteration.h"
 #include "prep/prep_error.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "control/run_control.h"
+#include "formats/run_control.h"
 
 namespace korvan {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 #include "prep/checked_output.h"
 #include "prep/command_line.h"
 #include "report/report_page.h"

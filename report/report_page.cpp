@@ -6,7 +6,7 @@
 
 #include "analysis/solution_overview.h"
 #include "output/text_format.h"
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 #include "report/category_bars.h"
 #include "report/heat_table.h"
 #include "report/segment_tree.h"

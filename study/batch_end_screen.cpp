@@ -12,7 +12,7 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
-#include "engine/run_record.h"
+#include "formats/run_record.h"
 #include "prep/prep_screen.h"
 #include "study/report_viewer.h"
 

@@ -14,8 +14,8 @@
 #include "analysis/run_solutions.h"
 #include "analysis/solutions_csv.h"
 #include "analysis/tabulation_report.h"
-#include "control/control_file.h"
-#include "engine/data_file.h"
+#include "formats/control_file.h"
+#include "formats/data_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 

@@ -10,7 +10,7 @@
 
 #include "console/field_editors.h"
 #include "control/color_chooser.h"
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "output/folder_lock.h"
 #include "control/run_editor.h"
 #include "screen_expectations.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "console/program_end.h"
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "output/folder_lock.h"
-#include "control/pair_journal.h"
+#include "formats/pair_journal.h"
 #include "engine/batch_driver.h"
-#include "engine/data_file.h"
-#include "engine/labels_file.h"
+#include "formats/data_file.h"
+#include "formats/labels_file.h"
 #include "prep/labels_editor.h"
 #include "prep/prep_error.h"
 #include "prep/prepared_files.h"

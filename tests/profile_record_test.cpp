@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/profile_record.h"
+#include "formats/profile_record.h"
 
 namespace korvan {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "output/text_format.h"
-#include "engine/run_record.h"
+#include "formats/run_record.h"
 
 namespace korvan {
 namespace {

@@ -13,7 +13,7 @@
 #include "analysis/analysis_error.h"
 #include "analysis/other_variables.h"
 #include "analysis/survey_merge.h"
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 #include "prep/column_picker.h"
 #include "prep/data_preparation.h"
 #include "prep/prep_error.h"

@@ -1,4 +1,4 @@
-#include "control/pair_journal.h"
+#include "formats/pair_journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "control/run_control.h"
-#include "engine/file_names.h"
+#include "formats/run_control.h"
+#include "formats/file_names.h"
 
 namespace korvan {
 

@@ -1,9 +1,9 @@
-#include "engine/initial_solution_file.h"
+#include "formats/initial_solution_file.h"
 
 #include <limits>
 
-#include "control/integer_scan.h"
-#include "engine/file_names.h"
+#include "formats/integer_scan.h"
+#include "formats/file_names.h"
 
 namespace korvan {
 

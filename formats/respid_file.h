@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 
 namespace korvan {
 

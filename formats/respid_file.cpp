@@ -1,11 +1,11 @@
-#include "engine/respid_file.h"
+#include "formats/respid_file.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
 
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 
 namespace korvan {
 

@@ -16,9 +16,6 @@ using LabelTable = std::array<std::string, MAX_LABELS>;
 
 // Number of label lines (0 to 300), or -1 when the labels file cannot be opened.
 int count_labels(int run_number);
-// Returns only when the labels file holds exactly `variables` labels; otherwise ends the
-// program on the labels screen.
-void check_labels_file(int run_number, int variables);
 // Fills the table (each label cut to 30 characters); returns the number of labels read, 0 when
 // the file cannot be opened.
 int read_labels(int run_number, LabelTable& table);

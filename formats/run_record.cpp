@@ -1,4 +1,4 @@
-#include "engine/run_record.h"
+#include "formats/run_record.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "output/text_format.h"
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 
 namespace korvan {
 

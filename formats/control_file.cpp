@@ -1,4 +1,4 @@
-#include "control/control_file.h"
+#include "formats/control_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 
 #include "output/file_replacement.h"
 #include "output/folder_lock.h"
-#include "control/integer_scan.h"
+#include "formats/integer_scan.h"
 #include "output/owned_file.h"
 
 namespace korvan {

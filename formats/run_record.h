@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/run_control.h"
-#include "engine/data_file.h"
+#include "formats/run_control.h"
+#include "formats/data_file.h"
 
 namespace korvan {
 

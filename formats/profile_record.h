@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/other_variables.h"
 
 namespace korvan {
 
 inline constexpr int PROFILE_RECORD_VERSION = 1;
 
 std::string profile_record_file_name(int run_number);
-// The record as JSON; the same profile gives the same bytes.
-std::string profile_record_text(const ClusterProfile& profile);
-// Replaces the run's record; throws AnalysisError naming the file when it cannot be written.
-void write_profile_record(const ClusterProfile& profile);
 
 // A record read back: the figures as written, for programs that draw or compare them.
 struct ProfileRecordNumeric {
@@ -48,6 +43,16 @@ struct ProfileRecordCategorical {
   int missing = 0;
 };
 
+// What became of the run's respondents in the join; every one is counted in exactly one of
+// without_row, outliers and profiled.
+struct JoinCounts {
+  int without_row = 0;        // no row of the CSV has the respondent's number
+  int outliers = 0;           // in cluster 0 of the solution
+  int profiled = 0;           // in a cluster, with a row of the CSV
+  int missing = 0;            // of the profiled: a missing value in some variable, left out of it only
+  long rows_not_in_run = 0;   // rows of the CSV for no respondent of the run
+};
+
 struct ProfileRecord {
   int run_number = 0;
   int clusters = 0;
@@ -59,6 +64,9 @@ struct ProfileRecord {
   std::vector<ProfileRecordNumeric> numeric;
   std::vector<ProfileRecordCategorical> categorical;
 };
+
+// The record as JSON; the same record gives the same bytes.
+std::string profile_record_text(const ProfileRecord& record);
 
 class ProfileRecordError : public std::runtime_error {
  public:

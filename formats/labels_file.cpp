@@ -1,12 +1,11 @@
-#include "engine/labels_file.h"
+#include "formats/labels_file.h"
 
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "output/owned_file.h"
-#include "engine/engine_fail.h"
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 
 namespace korvan {
 
@@ -51,19 +50,6 @@ int count_labels(int run_number) {
   int count = 0;
   if (!for_each_label_line(run_number, [&](const std::string&) { ++count; })) return -1;
   return count;
-}
-
-void check_labels_file(int run_number, int variables) {
-  const int count = count_labels(run_number);
-  if (count == variables) return;
-  std::vector<MessageLine> lines{{10, "THERE IS AN ERROR READING THE LABELS FILE."}};
-  if (count >= 0) {
-    lines.push_back({12, "Control values indicate " + std::to_string(variables) + " variables,"});
-    lines.push_back({13, "but the labels file contains " + std::to_string(count) + " labels."});
-  } else {
-    lines.push_back({12, "No labels file is available."});
-  }
-  engine_fail_boxed(10, 16, lines);
 }
 
 int read_labels(int run_number, LabelTable& table) {

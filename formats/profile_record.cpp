@@ -1,4 +1,4 @@
-#include "analysis/profile_record.h"
+#include "formats/profile_record.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,10 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "analysis/analysis_error.h"
 #include "output/text_format.h"
-#include "output/file_replacement.h"
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
+#include "formats/run_control.h"
 
 namespace korvan {
 
@@ -114,63 +113,49 @@ ProfileRecordCategorical categorical_of(const Json& json, std::size_t k) {
 
 std::string profile_record_file_name(int run_number) { return string_printf("profile.%02d.json", run_number); }
 
-std::string profile_record_text(const ClusterProfile& profile) {
-  const auto k = static_cast<std::size_t>(profile.clusters);
+std::string profile_record_text(const ProfileRecord& record) {
   Json numeric = Json::array();
-  for (int v = 0; v < profile.variable_count(); ++v) {
-    const auto at = static_cast<std::size_t>(v);
-    const NumericTest& test = profile.numeric_tests[at];
-    Json means = Json::array();
-    for (std::size_t c = 0; c < k; ++c) means.push_back(profile.stats.means[c][at]);
-    numeric.push_back(Json{{"name", profile.names[at]},
-                           {"label", profile.labels[at]},
-                           {"means", means},
-                           {"grand_mean", profile.stats.grand_means[at]},
-                           {"f_ratio", test.f_ratio},
-                           {"df1", test.df1},
-                           {"df2", test.df2},
-                           {"p_value", test.p_value},
-                           {"with_value", test.with_value},
-                           {"missing", test.missing}});
+  for (const ProfileRecordNumeric& variable : record.numeric) {
+    numeric.push_back(Json{{"name", variable.name},
+                           {"label", variable.label},
+                           {"means", variable.means},
+                           {"grand_mean", variable.grand_mean},
+                           {"f_ratio", variable.f_ratio},
+                           {"df1", variable.df1},
+                           {"df2", variable.df2},
+                           {"p_value", variable.p_value},
+                           {"with_value", variable.with_value},
+                           {"missing", variable.missing}});
   }
   Json categorical = Json::array();
-  for (const CategoricalProfile& variable : profile.categorical) {
-    const bool tested = variable.test.degrees_of_freedom > 0;
+  for (const ProfileRecordCategorical& variable : record.categorical) {
     categorical.push_back(Json{{"name", variable.name},
                                {"label", variable.label},
                                {"categories", variable.categories},
                                {"counts", variable.counts},
-                               {"residuals", tested ? Json(variable.test.residuals) : Json(nullptr)},
-                               {"chi_square", tested ? Json(variable.test.statistic) : Json(nullptr)},
-                               {"df", variable.test.degrees_of_freedom},
-                               {"p_value", tested ? Json(variable.test.p_value) : Json(nullptr)},
+                               {"residuals", variable.residuals ? Json(*variable.residuals) : Json(nullptr)},
+                               {"chi_square", variable.chi_square ? Json(*variable.chi_square) : Json(nullptr)},
+                               {"df", variable.df},
+                               {"p_value", variable.p_value ? Json(*variable.p_value) : Json(nullptr)},
                                {"missing", variable.missing}});
   }
-  std::vector<int> sizes(profile.stats.sizes.begin(), profile.stats.sizes.begin() + profile.clusters);
   const Json json{{"format", "korvan profile record"},
                   {"version", PROFILE_RECORD_VERSION},
-                  {"run", profile.run_number},
-                  {"clusters", profile.clusters},
-                  {"survey", profile.csv_path},
+                  {"run", record.run_number},
+                  {"clusters", record.clusters},
+                  {"survey", record.survey},
                   {"join",
-                   Json{{"respondents", profile.respondents},
-                        {"profiled", profile.counts.profiled},
-                        {"outliers", profile.counts.outliers},
-                        {"without_row", profile.counts.without_row},
-                        {"with_missing_value", profile.counts.missing},
-                        {"rows_not_in_run", profile.counts.rows_not_in_run}}},
-                  {"sizes", sizes},
-                  {"overall_f", profile.stats.overall_f},
+                   Json{{"respondents", record.respondents},
+                        {"profiled", record.join.profiled},
+                        {"outliers", record.join.outliers},
+                        {"without_row", record.join.without_row},
+                        {"with_missing_value", record.join.missing},
+                        {"rows_not_in_run", record.join.rows_not_in_run}}},
+                  {"sizes", record.sizes},
+                  {"overall_f", record.overall_f},
                   {"numeric", numeric},
                   {"categorical", categorical}};
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-void write_profile_record(const ClusterProfile& profile) {
-  const std::string name = profile_record_file_name(profile.run_number);
-  if (!replace_file_contents(name, profile_record_text(profile), WhenNoTemporaryFile::REFUSE)) {
-    throw AnalysisError("Cannot write \"" + name + "\": " + std::strerror(errno) + ".");
-  }
 }
 
 }  // namespace korvan
