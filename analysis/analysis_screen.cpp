@@ -7,7 +7,7 @@
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
 #include "formats/run_control.h"
-#include "prep/message_text.h"
+#include "survey/message_text.h"
 #include "prep/prep_screen.h"
 
 namespace korvan {

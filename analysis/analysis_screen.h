@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/run_solutions.h"
-#include "prep/csv_reader.h"
+#include "survey/csv_reader.h"
 
 namespace korvan {
 

@@ -14,7 +14,7 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
-#include "prep/message_text.h"
+#include "survey/message_text.h"
 #include "prep/prep_screen.h"
 #include "report/report_page.h"
 #include "report/run_report_file.h"

@@ -10,9 +10,9 @@
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "prep/csv_reader.h"
-#include "prep/survey_file.h"
-#include "prep/prep_error.h"
+#include "survey/csv_reader.h"
+#include "survey/survey_file.h"
+#include "survey/prep_error.h"
 #include "prep/prep_screen.h"
 
 namespace korvan {

@@ -7,10 +7,10 @@
 #include "console/screen_pieces.h"
 #include "console/scrolling_list.h"
 #include "output/text_format.h"
-#include "prep/ascii_transliteration.h"
-#include "prep/column_selection.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
+#include "survey/ascii_transliteration.h"
+#include "survey/column_selection.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
 #include "prep/prep_screen.h"
 
 namespace korvan {

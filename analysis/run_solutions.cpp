@@ -15,7 +15,7 @@
 #include "formats/engine_limits.h"
 #include "formats/file_names.h"
 #include "formats/respid_file.h"
-#include "prep/message_text.h"
+#include "survey/message_text.h"
 
 namespace korvan {
 

@@ -11,8 +11,8 @@
 
 #include "analysis/analysis_error.h"
 #include "output/file_replacement.h"
-#include "prep/prep_error.h"
-#include "prep/stat_survey_writing.h"
+#include "survey/prep_error.h"
+#include "survey/stat_survey_writing.h"
 
 namespace korvan {
 

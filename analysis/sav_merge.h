@@ -8,7 +8,7 @@
 
 #include "analysis/run_solutions.h"
 #include "analysis/survey_merge.h"
-#include "prep/stat_survey.h"
+#include "survey/stat_survey.h"
 
 namespace korvan {
 

@@ -15,12 +15,12 @@
 #include "analysis/sav_merge.h"
 #include "analysis/survey_workbook.h"
 #include "output/file_replacement.h"
-#include "prep/column_selection.h"
-#include "prep/csv_records.h"
-#include "prep/prep_error.h"
-#include "prep/respondent_table.h"
-#include "prep/stat_survey.h"
-#include "prep/survey_file.h"
+#include "survey/column_selection.h"
+#include "survey/csv_records.h"
+#include "survey/prep_error.h"
+#include "survey/respondent_table.h"
+#include "survey/stat_survey.h"
+#include "survey/survey_file.h"
 
 namespace korvan {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/run_solutions.h"
-#include "prep/respondent_table.h"
+#include "survey/respondent_table.h"
 
 namespace korvan {
 

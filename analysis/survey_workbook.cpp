@@ -5,9 +5,9 @@
 #include "analysis/analysis_error.h"
 #include "analysis/profile_tests.h"
 #include "formats/file_names.h"
-#include "prep/prep_error.h"
-#include "prep/survey_file.h"
-#include "prep/survey_values.h"
+#include "survey/prep_error.h"
+#include "survey/survey_file.h"
+#include "survey/survey_values.h"
 
 namespace korvan {
 

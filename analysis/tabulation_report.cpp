@@ -2,7 +2,7 @@
 
 #include "analysis/analysis_report.h"
 #include "output/text_format.h"
-#include "prep/message_text.h"
+#include "survey/message_text.h"
 
 namespace korvan {
 

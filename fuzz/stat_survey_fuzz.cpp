@@ -12,9 +12,9 @@
 #include "formats/labels_file.h"
 #include "fuzz/fuzz_support.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
-#include "prep/stat_survey.h"
-#include "prep/survey_file.h"
+#include "survey/prep_error.h"
+#include "survey/stat_survey.h"
+#include "survey/survey_file.h"
 
 using namespace korvan;
 

@@ -11,12 +11,12 @@
 #include "formats/engine_limits.h"
 #include "formats/labels_file.h"
 #include "fuzz/fuzz_support.h"
-#include "prep/column_selection.h"
-#include "prep/csv_reader.h"
+#include "survey/column_selection.h"
+#include "survey/csv_reader.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
-#include "prep/prepared_files.h"
-#include "prep/respondent_table.h"
+#include "survey/prep_error.h"
+#include "survey/column_labels.h"
+#include "survey/respondent_table.h"
 
 using namespace korvan;
 

@@ -11,7 +11,7 @@
 #include "prep/checked_output.h"
 #include "prep/command_line.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
+#include "survey/prep_error.h"
 
 namespace korvan {
 

@@ -8,8 +8,8 @@
 #include "console/scrolling_list.h"
 #include "output/text_format.h"
 #include "formats/engine_limits.h"
-#include "prep/ascii_transliteration.h"
-#include "prep/message_text.h"
+#include "survey/ascii_transliteration.h"
+#include "survey/message_text.h"
 #include "prep/prep_screen.h"
 
 namespace korvan {

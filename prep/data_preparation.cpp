@@ -10,12 +10,13 @@
 #include "formats/engine_limits.h"
 #include "formats/file_names.h"
 #include "formats/labels_file.h"
-#include "prep/column_selection.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
+#include "survey/column_selection.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
 #include "prep/prepared_files.h"
+#include "survey/column_labels.h"
 #include "prep/respondent_sample.h"
-#include "prep/survey_file.h"
+#include "survey/survey_file.h"
 
 namespace korvan {
 

@@ -21,7 +21,7 @@
 #include "formats/engine_limits.h"
 #include "formats/file_names.h"
 #include "formats/labels_file.h"
-#include "prep/message_text.h"
+#include "survey/message_text.h"
 #include "prep/prep_screen.h"
 #include "prep/prepared_files.h"
 #include "formats/control_file.h"

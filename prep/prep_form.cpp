@@ -12,13 +12,13 @@
 #include "formats/run_control.h"
 #include "formats/engine_limits.h"
 #include "prep/column_picker.h"
-#include "prep/column_selection.h"
-#include "prep/csv_reader.h"
-#include "prep/survey_file.h"
+#include "survey/column_selection.h"
+#include "survey/csv_reader.h"
+#include "survey/survey_file.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
+#include "survey/prep_error.h"
 #include "prep/prep_screen.h"
-#include "prep/survey_values.h"
+#include "survey/survey_values.h"
 #include "formats/control_file.h"
 
 namespace korvan {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "output/text_format.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
 
 namespace korvan {
 

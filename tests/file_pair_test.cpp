@@ -15,7 +15,7 @@
 #include "formats/data_file.h"
 #include "formats/labels_file.h"
 #include "prep/labels_editor.h"
-#include "prep/prep_error.h"
+#include "survey/prep_error.h"
 #include "prep/prepared_files.h"
 #include "prep_test_support.h"
 #include "tools/batch_writer.h"

@@ -11,8 +11,8 @@
 #include "formats/engine_limits.h"
 #include "formats/labels_file.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
-#include "prep/prepared_files.h"
+#include "survey/prep_error.h"
+#include "survey/column_labels.h"
 #include "test_support.h"
 
 namespace korvan {

@@ -16,9 +16,9 @@
 #include "formats/engine_limits.h"
 #include "prep/column_picker.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
-#include "prep/stat_survey.h"
-#include "prep/survey_file.h"
+#include "survey/prep_error.h"
+#include "survey/stat_survey.h"
+#include "survey/survey_file.h"
 #include "prep_test_support.h"
 
 namespace korvan {

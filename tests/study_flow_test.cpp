@@ -12,7 +12,7 @@
 #include "formats/data_file.h"
 #include "formats/labels_file.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
+#include "survey/prep_error.h"
 #include "prep/respondent_sample.h"
 #include "study/batch_check.h"
 #include "study/batch_outcome.h"

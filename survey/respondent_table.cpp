@@ -1,13 +1,13 @@
-#include "prep/respondent_table.h"
+#include "survey/respondent_table.h"
 
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
-#include "prep/survey_file.h"
-#include "prep/survey_values.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
+#include "survey/survey_file.h"
+#include "survey/survey_values.h"
 
 namespace korvan {
 

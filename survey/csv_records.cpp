@@ -1,4 +1,4 @@
-#include "prep/csv_records.h"
+#include "survey/csv_records.h"
 
 namespace korvan {
 

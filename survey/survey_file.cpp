@@ -1,8 +1,8 @@
-#include "prep/survey_file.h"
+#include "survey/survey_file.h"
 
 #include <filesystem>
 
-#include "prep/stat_survey.h"
+#include "survey/stat_survey.h"
 
 namespace korvan {
 

@@ -1,4 +1,4 @@
-#include "prep/survey_values.h"
+#include "survey/survey_values.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "prep/message_text.h"
+#include "survey/message_text.h"
 
 #include <cstdio>
 

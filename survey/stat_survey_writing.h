@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "prep/stat_survey.h"
+#include "survey/stat_survey.h"
 
 namespace korvan {
 

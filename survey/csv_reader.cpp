@@ -1,4 +1,4 @@
-#include "prep/csv_reader.h"
+#include "survey/csv_reader.h"
 
 #include <csv.h>
 
@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "output/owned_file.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
 
 namespace korvan {
 

@@ -1,4 +1,4 @@
-#include "prep/stat_survey.h"
+#include "survey/stat_survey.h"
 
 #include <readstat.h>
 
@@ -18,8 +18,8 @@
 #include <memory>
 #include <sstream>
 
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
 
 namespace korvan {
 

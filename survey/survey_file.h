@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "prep/csv_reader.h"
+#include "survey/csv_reader.h"
 
 namespace korvan {
 

@@ -1,4 +1,4 @@
-#include "prep/stat_survey_writing.h"
+#include "survey/stat_survey_writing.h"
 
 #include <readstat.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "prep/prep_error.h"
+#include "survey/prep_error.h"
 
 namespace korvan {
 

@@ -1,10 +1,10 @@
-#include "prep/column_selection.h"
+#include "survey/column_selection.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
 
 namespace korvan {
 

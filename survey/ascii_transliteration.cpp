@@ -1,4 +1,4 @@
-#include "prep/ascii_transliteration.h"
+#include "survey/ascii_transliteration.h"
 
 #include <array>
 #include <optional>

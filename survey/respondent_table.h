@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "prep/csv_reader.h"
+#include "survey/csv_reader.h"
 
 namespace korvan {
 
