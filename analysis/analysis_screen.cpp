@@ -8,7 +8,7 @@
 #include "output/text_format.h"
 #include "formats/run_control.h"
 #include "survey/message_text.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

@@ -17,8 +17,8 @@
 #include "analysis/significance_tables.h"
 #include "formats/engine_limits.h"
 #include "output/text_format.h"
-#include "prep/checked_output.h"
-#include "prep/command_line.h"
+#include "cli/checked_output.h"
+#include "cli/command_line.h"
 
 namespace korvan {
 

@@ -22,7 +22,7 @@
 #include "survey/survey_file.h"
 #include "survey/message_text.h"
 #include "survey/prep_error.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 #include "formats/control_file.h"
 
 namespace korvan {

@@ -16,8 +16,8 @@
 #include "analysis/survey_merge.h"
 #include "analysis/tabulation_report.h"
 #include "formats/engine_limits.h"
-#include "prep/checked_output.h"
-#include "prep/command_line.h"
+#include "cli/checked_output.h"
+#include "cli/command_line.h"
 
 namespace korvan {
 

@@ -15,7 +15,7 @@
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
 #include "survey/message_text.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 #include "report/report_page.h"
 #include "report/run_report_file.h"
 #include "formats/control_file.h"

@@ -13,7 +13,7 @@
 #include "survey/csv_reader.h"
 #include "survey/survey_file.h"
 #include "survey/prep_error.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

@@ -11,7 +11,7 @@
 #include "survey/column_selection.h"
 #include "survey/message_text.h"
 #include "survey/prep_error.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

@@ -14,7 +14,7 @@
 #include "output/text_format.h"
 #include "formats/control_file.h"
 #include "survey/message_text.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

@@ -4,7 +4,7 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

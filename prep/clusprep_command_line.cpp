@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "formats/engine_limits.h"
-#include "prep/checked_output.h"
-#include "prep/command_line.h"
+#include "cli/checked_output.h"
+#include "cli/command_line.h"
 #include "prep/data_preparation.h"
 #include "survey/prep_error.h"
 

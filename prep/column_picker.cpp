@@ -10,7 +10,7 @@
 #include "formats/engine_limits.h"
 #include "survey/ascii_transliteration.h"
 #include "survey/message_text.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

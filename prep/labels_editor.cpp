@@ -22,7 +22,7 @@
 #include "formats/file_names.h"
 #include "formats/labels_file.h"
 #include "survey/message_text.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 #include "prep/prepared_files.h"
 #include "formats/control_file.h"
 

@@ -17,7 +17,7 @@
 #include "survey/survey_file.h"
 #include "prep/data_preparation.h"
 #include "survey/prep_error.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 #include "survey/survey_values.h"
 #include "formats/control_file.h"
 

@@ -13,7 +13,7 @@
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
 #include "formats/run_record.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 #include "study/report_viewer.h"
 
 namespace korvan {

@@ -8,7 +8,7 @@
 
 #include "console/console_session.h"
 #include "console/screen.h"
-#include "prep/command_line.h"
+#include "cli/command_line.h"
 #include "study/batch_check.h"
 #include "study/batch_check_screen.h"
 #include "formats/control_file.h"

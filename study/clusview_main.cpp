@@ -9,7 +9,7 @@
 #include "console/console_session.h"
 #include "console/screen.h"
 #include "output/file_replacement.h"
-#include "prep/command_line.h"
+#include "cli/command_line.h"
 #include "study/batch_end_screen.h"
 #include "study/batch_outcome.h"
 #include "study/report_viewer.h"

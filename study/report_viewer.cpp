@@ -8,7 +8,7 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 #include "study/report_files.h"
 
 namespace korvan {

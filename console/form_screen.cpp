@@ -1,4 +1,4 @@
-#include "prep/prep_screen.h"
+#include "console/form_screen.h"
 
 #include <stdexcept>
 

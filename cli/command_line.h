@@ -13,7 +13,7 @@
 
 #include "formats/run_control.h"
 #include "formats/engine_limits.h"
-#include "prep/run_number_text.h"
+#include "cli/run_number_text.h"
 
 namespace korvan {
 

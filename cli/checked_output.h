@@ -13,7 +13,7 @@
 #include <iostream>
 #include <string>
 
-#include "prep/command_line.h"
+#include "cli/command_line.h"
 
 namespace korvan {
 
