@@ -1,6 +1,6 @@
 #include "analysis/analysis_screen.h"
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
 #include "console/screen_help.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 #include "survey/csv_reader.h"
 
 namespace korvan {

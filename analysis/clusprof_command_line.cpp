@@ -7,12 +7,12 @@
 #include <ctime>
 #include <optional>
 
-#include "analysis/analysis_error.h"
-#include "analysis/analysis_report.h"
+#include "results/analysis_error.h"
+#include "results/analysis_report.h"
 #include "analysis/other_variables.h"
 #include "analysis/profile_csv.h"
 #include "analysis/profile_report.h"
-#include "analysis/text_output.h"
+#include "results/text_output.h"
 #include "formats/control_file.h"
 #include "analysis/significance_tables.h"
 #include "formats/engine_limits.h"

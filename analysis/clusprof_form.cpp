@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/analysis_error.h"
-#include "analysis/analysis_report.h"
+#include "results/analysis_error.h"
+#include "results/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/other_variables.h"
 #include "analysis/profile_column_list.h"

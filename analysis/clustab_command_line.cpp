@@ -7,11 +7,11 @@
 #include <map>
 #include <optional>
 
-#include "analysis/analysis_error.h"
-#include "analysis/analysis_report.h"
+#include "results/analysis_error.h"
+#include "results/analysis_report.h"
 #include "analysis/cross_tabulation.h"
-#include "analysis/solution_overview.h"
-#include "analysis/text_output.h"
+#include "results/solution_overview.h"
+#include "results/text_output.h"
 #include "analysis/solutions_csv.h"
 #include "analysis/survey_merge.h"
 #include "analysis/tabulation_report.h"

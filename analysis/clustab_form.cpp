@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/analysis_report.h"
+#include "results/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/cross_tabulation.h"
 #include "analysis/solution_overview_screen.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "output/file_replacement.h"
 
 namespace korvan {

@@ -1,6 +1,6 @@
 #include "analysis/cross_tabulation.h"
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "output/text_format.h"
 
 namespace korvan {

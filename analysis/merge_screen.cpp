@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/survey_merge.h"
 #include "console/field_editors.h"

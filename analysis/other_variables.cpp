@@ -5,7 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "output/text_format.h"
 #include "survey/column_selection.h"
 #include "survey/message_text.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/profile_tests.h"
-#include "analysis/run_solutions.h"
+#include "results/profile_tests.h"
+#include "results/run_solutions.h"
 #include "engine/cluster_profile.h"
 #include "formats/labels_file.h"
 #include "formats/profile_record.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "analysis/analysis_error.h"
-#include "analysis/analysis_report.h"
+#include "results/analysis_error.h"
+#include "results/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/profile_csv.h"
-#include "analysis/text_output.h"
+#include "results/text_output.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
 #include "console/screen_help.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "analysis/analysis_report.h"
+#include "results/analysis_report.h"
 #include "analysis/cluster_profile_record.h"
 #include "analysis/significance_tables.h"
 #include "console/screen.h"

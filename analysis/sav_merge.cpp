@@ -9,7 +9,7 @@
 #include <fstream>
 #include <limits>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "output/file_replacement.h"
 #include "survey/prep_error.h"
 #include "survey/stat_survey_writing.h"

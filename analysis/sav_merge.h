@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 #include "analysis/survey_merge.h"
 #include "survey/stat_survey.h"
 

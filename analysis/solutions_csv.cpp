@@ -1,6 +1,6 @@
 #include "analysis/solutions_csv.h"
 
-#include "analysis/text_output.h"
+#include "results/text_output.h"
 #include "formats/control_file.h"
 #include "formats/file_names.h"
 

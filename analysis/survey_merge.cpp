@@ -11,7 +11,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/sav_merge.h"
 #include "analysis/survey_workbook.h"
 #include "output/file_replacement.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 #include "survey/respondent_table.h"
 
 namespace korvan {

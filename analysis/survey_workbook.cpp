@@ -2,8 +2,8 @@
 
 #include <numeric>
 
-#include "analysis/analysis_error.h"
-#include "analysis/profile_tests.h"
+#include "results/analysis_error.h"
+#include "results/profile_tests.h"
 #include "formats/file_names.h"
 #include "survey/prep_error.h"
 #include "survey/survey_file.h"

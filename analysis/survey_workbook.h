@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "analysis/other_variables.h"
-#include "analysis/run_solutions.h"
-#include "analysis/solution_overview.h"
+#include "results/run_solutions.h"
+#include "results/solution_overview.h"
 #include "analysis/survey_merge.h"
 #include "analysis/workbook_file.h"
 #include "formats/run_record.h"

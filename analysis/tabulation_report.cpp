@@ -1,6 +1,6 @@
 #include "analysis/tabulation_report.h"
 
-#include "analysis/analysis_report.h"
+#include "results/analysis_report.h"
 #include "output/text_format.h"
 #include "survey/message_text.h"
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "output/file_replacement.h"
 
 namespace korvan {

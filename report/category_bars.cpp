@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/profile_tests.h"
+#include "results/profile_tests.h"
 #include "output/text_format.h"
 
 namespace korvan {

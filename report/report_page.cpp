@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "analysis/solution_overview.h"
+#include "results/solution_overview.h"
 #include "output/text_format.h"
 #include "formats/file_names.h"
 #include "report/category_bars.h"

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "formats/profile_record.h"
-#include "analysis/text_output.h"
+#include "results/text_output.h"
 #include "formats/control_file.h"
 #include "output/folder_lock.h"
 #include "formats/file_names.h"

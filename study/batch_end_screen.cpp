@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/solution_overview_screen.h"
 #include "console/screen.h"
 #include "console/screen_pieces.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/clusprof_form.h"
 #include "analysis/profile_column_list.h"
 #include "analysis/other_variables.h"

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/clustab_form.h"
-#include "analysis/solution_overview.h"
+#include "results/solution_overview.h"
 #include "analysis/cross_tabulation.h"
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 #include "analysis/solutions_csv.h"
 #include "analysis/tabulation_report.h"
 #include "formats/control_file.h"

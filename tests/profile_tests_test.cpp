@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "analysis/profile_tests.h"
+#include "results/profile_tests.h"
 
 namespace korvan {
 namespace {

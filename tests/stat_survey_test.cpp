@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <set>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/other_variables.h"
 #include "analysis/survey_merge.h"
 #include "formats/engine_limits.h"

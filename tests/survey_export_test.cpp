@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "analysis/analysis_error.h"
-#include "analysis/profile_tests.h"
+#include "results/analysis_error.h"
+#include "results/profile_tests.h"
 #include "analysis/sav_merge.h"
 #include "analysis/survey_merge.h"
 #include "analysis/survey_workbook.h"

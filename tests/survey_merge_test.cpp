@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/survey_merge.h"
 #include "survey/csv_reader.h"
 #include "survey/csv_records.h"

@@ -1,4 +1,4 @@
-#include "analysis/profile_tests.h"
+#include "results/profile_tests.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "analysis/analysis_report.h"
+#include "results/analysis_report.h"
 
 #include <filesystem>
 
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 #include "formats/file_names.h"
 
 namespace korvan {

@@ -1,8 +1,8 @@
-#include "analysis/solution_overview.h"
+#include "results/solution_overview.h"
 
 #include <algorithm>
 
-#include "analysis/analysis_report.h"
+#include "results/analysis_report.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"

@@ -1,10 +1,10 @@
-#include "analysis/text_output.h"
+#include "results/text_output.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "output/file_replacement.h"
 
 namespace korvan {

@@ -1,4 +1,4 @@
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 
 #include <cerrno>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "formats/control_file.h"
 #include "formats/data_file.h"
 #include "formats/engine_limits.h"
