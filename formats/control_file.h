@@ -20,7 +20,7 @@ std::int16_t read_screen_color();
 // Empties the table, then fills it from "control.00"; a missing file leaves it empty.
 void load_control_file(RunTable& table);
 // Whether a file was saved, and when not, the reason ("Permission denied", or a batch holding
-// the folder: control/folder_lock.h).
+// the folder: output/folder_lock.h).
 struct SaveOutcome {
   bool saved = true;
   std::string reason;

@@ -6,7 +6,7 @@
 // were whole: any program that reads the pair first completes it. Without a journal, temporary
 // files of a replacement stopped earlier are removed and the old pair stands.
 //
-// All of this runs under the folder lock (control/folder_lock.h), so that no two programs replace
+// All of this runs under the folder lock (output/folder_lock.h), so that no two programs replace
 // or complete a pair at once.
 #pragma once
 

@@ -10,7 +10,7 @@ namespace korvan {
 // Throws PrepError when either file of the run is there and may not be replaced.
 void check_files_free(int run_number, bool replace);
 
-// Replaces the data file and the labels file as one pair (control/pair_journal.h), under the
+// Replaces the data file and the labels file as one pair (formats/pair_journal.h), under the
 // folder lock. Throws PrepError when a batch holds the folder or the pair cannot be written; the
 // old pair then stands. `stop_after_step` (tests) stops the writer after that step, as a kill would.
 void write_prepared_files(int run_number, const std::string& data_bytes, const std::string& labels,

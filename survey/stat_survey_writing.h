@@ -1,4 +1,4 @@
-// Writing a survey held in memory (prep/stat_survey.h) back as an SPSS system file through the
+// Writing a survey held in memory (survey/stat_survey.h) back as an SPSS system file through the
 // library's writer: every variable with its storage, label, format, measure, alignment, display
 // width, value labels and missing definitions, the file label, the documents, and every cell
 // (a user-missing code kept as its code, so that its definition still makes it missing).

@@ -1,5 +1,5 @@
 // A survey export in any of the formats the programs read: CSV, or a file of SPSS, Stata or SAS
-// (prep/stat_survey.h), chosen by its content and extension. A statistical file is offered as a
+// (survey/stat_survey.h), chosen by its content and extension. A statistical file is offered as a
 // CSV export would be: its variable names as the header, one row per case, each cell as text
 // (empty where the value is missing by any of the package's rules), and the header's details
 // telling each variable's label, kind and value labels. Its rows are counted from 1, the first
