@@ -25,6 +25,7 @@ ProfileRecord profile_record_of(const ClusterProfile& profile) {
     numeric.name = profile.names[at];
     numeric.label = profile.labels[at];
     for (std::size_t c = 0; c < k; ++c) numeric.means.push_back(profile.stats.means[c][at]);
+    numeric.n = test.cluster_with_value;
     numeric.grand_mean = profile.stats.grand_means[at];
     numeric.f_ratio = test.f_ratio;
     numeric.df1 = test.df1;
@@ -47,6 +48,9 @@ ProfileRecord profile_record_of(const ClusterProfile& profile) {
       categorical.p_value = variable.test.p_value;
     }
     categorical.missing = variable.missing;
+    categorical.cells = variable.test.cells;
+    categorical.small_expected_cells = variable.test.small_expected_cells;
+    categorical.minimum_expected = variable.test.minimum_expected;
     record.categorical.push_back(std::move(categorical));
   }
   return record;

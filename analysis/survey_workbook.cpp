@@ -1,9 +1,10 @@
 #include "analysis/survey_workbook.h"
 
+#include <cmath>
 #include <numeric>
 
 #include "results/analysis_error.h"
-#include "results/profile_tests.h"
+#include "stats/profile_tests.h"
 #include "formats/file_names.h"
 #include "survey/prep_error.h"
 #include "survey/survey_file.h"
@@ -15,9 +16,15 @@ namespace {
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
-// Figures as the reports print them, with two decimals; p-values with four.
-SheetCell figure(double value) { return FormattedNumber{value, "0.00"}; }
-SheetCell probability(double value) { return FormattedNumber{value, "0.0000"}; }
+// Figures as the reports print them, with two decimals; p-values with four. A spreadsheet holds
+// no infinite or undefined number: an infinite F ratio is the text "inf", an undefined figure "-".
+SheetCell figure_as(double value, const char* format) {
+  if (std::isnan(value)) return std::string("-");
+  if (std::isinf(value)) return std::string(value > 0 ? "inf" : "-inf");
+  return FormattedNumber{value, format};
+}
+SheetCell figure(double value) { return figure_as(value, "0.00"); }
+SheetCell probability(double value) { return figure_as(value, "0.0000"); }
 
 SheetCell optional_figure(const std::optional<double>& value) {
   if (value) return figure(*value);
@@ -163,6 +170,12 @@ WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& sect
       sheet.rows.push_back(labelled_row("Degrees of freedom", {static_cast<double>(profile.test.degrees_of_freedom)}));
       sheet.rows.push_back(labelled_row("p-value", {}));
       sheet.rows.back().push_back(probability(profile.test.p_value));
+      sheet.rows.push_back(labelled_row("Cells with an expected count under 5",
+                                        {static_cast<double>(profile.test.small_expected_cells)}));
+      sheet.rows.push_back(labelled_row("Their share of the cells (%)", {}));
+      sheet.rows.back().push_back(figure(100.0 * profile.test.small_expected_cells / profile.test.cells));
+      sheet.rows.push_back(labelled_row("Minimum expected count", {}));
+      sheet.rows.back().push_back(figure(profile.test.minimum_expected));
     }
     sheet.rows.push_back(labelled_row("Missing", {static_cast<double>(profile.missing)}));
   }
@@ -237,7 +250,7 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
   }
   const std::vector<SectionFigures> sections = record_sections(record, solutions);
   const SurveyTable survey = survey_table(request);
-  const SurveyJoin join = join_survey_rows(solutions, survey.respondents);
+  const SurveyJoin join = join_survey_rows(solutions, survey.respondents, request.survey_path);
   std::vector<WorkbookSheet> sheets{respondents_sheet(survey, solutions, join)};
   for (const SectionFigures& section : sections) {
     std::vector<CategoricalProfile> categorical;

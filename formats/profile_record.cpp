@@ -1,6 +1,7 @@
 #include "formats/profile_record.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include "output/text_format.h"
 #include "formats/engine_limits.h"
 #include "formats/run_control.h"
+#include "stats/f_ratio.h"
+#include "stats/profile_tests.h"
 
 namespace korvan {
 
@@ -41,6 +44,24 @@ double number_of(const Json& value, const char* name) {
   return value.get<double>();
 }
 
+// A figure that may not exist (null, read as NaN).
+double figure_of(const Json& value, const char* name) {
+  if (value.is_null()) return F_UNDEFINED;
+  return number_of(value, name);
+}
+
+// An F ratio: "inf" where infinite, null where undefined.
+double f_ratio_from(const Json& value, const char* name) {
+  if (value.is_string() && value.get<std::string>() == "inf") return F_INFINITE;
+  const double f = figure_of(value, name);
+  if (f < 0.0) throw ProfileRecordError(std::string("\"") + name + "\" holds a negative F ratio");
+  return f;
+}
+
+Json figure_json(double value) { return std::isnan(value) ? Json(nullptr) : Json(value); }
+
+Json f_ratio_json(double value) { return std::isinf(value) ? Json("inf") : figure_json(value); }
+
 std::optional<double> optional_number_of(const Json& value, const char* name) {
   if (value.is_null()) return std::nullopt;
   return number_of(value, name);
@@ -57,22 +78,25 @@ const Json& list(const Json& value, const char* name, std::size_t size) {
   return value;
 }
 
-ProfileRecordNumeric numeric_of(const Json& json, std::size_t k) {
+ProfileRecordNumeric numeric_of(const Json& json, std::size_t k, int version) {
   ProfileRecordNumeric variable;
   variable.name = text_of(json, "name");
   variable.label = text_of(json, "label");
-  for (const Json& mean : list(field(json, "means"), "means", k)) variable.means.push_back(number_of(mean, "means"));
-  variable.grand_mean = number_of(field(json, "grand_mean"), "grand_mean");
-  variable.f_ratio = number_of(field(json, "f_ratio"), "f_ratio");
+  for (const Json& mean : list(field(json, "means"), "means", k)) variable.means.push_back(figure_of(mean, "means"));
+  if (version >= 2) {
+    for (const Json& n : list(field(json, "n"), "n", k)) variable.n.push_back(static_cast<int>(whole_of(n, "n", 0, MAX_RESPONDENTS)));
+  }
+  variable.grand_mean = figure_of(field(json, "grand_mean"), "grand_mean");
+  variable.f_ratio = f_ratio_from(field(json, "f_ratio"), "f_ratio");
   variable.df1 = whole(json, "df1", 0, MAX_CLUSTERS);
   variable.df2 = whole(json, "df2", 0, MAX_RESPONDENTS);
-  variable.p_value = number_of(field(json, "p_value"), "p_value");
+  variable.p_value = figure_of(field(json, "p_value"), "p_value");
   variable.with_value = whole(json, "with_value", 0, MAX_RESPONDENTS);
   variable.missing = whole(json, "missing", 0, MAX_RESPONDENTS);
   return variable;
 }
 
-ProfileRecordCategorical categorical_of(const Json& json, std::size_t k) {
+ProfileRecordCategorical categorical_of(const Json& json, std::size_t k, int version) {
   ProfileRecordCategorical variable;
   variable.name = text_of(json, "name");
   variable.label = text_of(json, "label");
@@ -106,6 +130,16 @@ ProfileRecordCategorical categorical_of(const Json& json, std::size_t k) {
       variable.p_value.has_value() != tested) {
     throw ProfileRecordError("\"" + variable.name + "\" has a test without its figures, or figures without a test");
   }
+  if (version >= 2) {
+    variable.cells = whole(json, "cells", 0, MAX_RESPONDENTS * MAX_CLUSTERS);
+    variable.small_expected_cells = whole(json, "small_expected_cells", 0, variable.cells);
+    variable.minimum_expected = tested ? number_of(field(json, "minimum_expected"), "minimum_expected") : 0.0;
+  } else {
+    const ChiSquareTest test = chi_square_test(variable.counts);
+    variable.cells = test.cells;
+    variable.small_expected_cells = test.small_expected_cells;
+    variable.minimum_expected = test.minimum_expected;
+  }
   return variable;
 }
 
@@ -116,19 +150,23 @@ std::string profile_record_file_name(int run_number) { return string_printf("pro
 std::string profile_record_text(const ProfileRecord& record) {
   Json numeric = Json::array();
   for (const ProfileRecordNumeric& variable : record.numeric) {
+    Json means = Json::array();
+    for (const double mean : variable.means) means.push_back(figure_json(mean));
     numeric.push_back(Json{{"name", variable.name},
                            {"label", variable.label},
-                           {"means", variable.means},
-                           {"grand_mean", variable.grand_mean},
-                           {"f_ratio", variable.f_ratio},
+                           {"means", means},
+                           {"n", variable.n},
+                           {"grand_mean", figure_json(variable.grand_mean)},
+                           {"f_ratio", f_ratio_json(variable.f_ratio)},
                            {"df1", variable.df1},
                            {"df2", variable.df2},
-                           {"p_value", variable.p_value},
+                           {"p_value", figure_json(variable.p_value)},
                            {"with_value", variable.with_value},
                            {"missing", variable.missing}});
   }
   Json categorical = Json::array();
   for (const ProfileRecordCategorical& variable : record.categorical) {
+    const bool tested = variable.df > 0;
     categorical.push_back(Json{{"name", variable.name},
                                {"label", variable.label},
                                {"categories", variable.categories},
@@ -137,7 +175,12 @@ std::string profile_record_text(const ProfileRecord& record) {
                                {"chi_square", variable.chi_square ? Json(*variable.chi_square) : Json(nullptr)},
                                {"df", variable.df},
                                {"p_value", variable.p_value ? Json(*variable.p_value) : Json(nullptr)},
-                               {"missing", variable.missing}});
+                               {"missing", variable.missing},
+                               {"cells", variable.cells},
+                               {"small_expected_cells", variable.small_expected_cells},
+                               {"small_expected_percent",
+                                tested ? Json(100.0 * variable.small_expected_cells / variable.cells) : Json(nullptr)},
+                               {"minimum_expected", tested ? Json(variable.minimum_expected) : Json(nullptr)}});
   }
   const Json json{{"format", "korvan profile record"},
                   {"version", PROFILE_RECORD_VERSION},
@@ -152,7 +195,7 @@ std::string profile_record_text(const ProfileRecord& record) {
                         {"with_missing_value", record.join.missing},
                         {"rows_not_in_run", record.join.rows_not_in_run}}},
                   {"sizes", record.sizes},
-                  {"overall_f", record.overall_f},
+                  {"overall_f", f_ratio_json(record.overall_f)},
                   {"numeric", numeric},
                   {"categorical", categorical}};
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -169,7 +212,8 @@ ProfileRecord parse_profile_record(const std::string& text) {
   if (!format.is_string() || format.get<std::string>() != "korvan profile record") {
     throw ProfileRecordError("it is not a profile record");
   }
-  if (whole(json, "version", 1, 1000000) != PROFILE_RECORD_VERSION) {
+  const int version = whole(json, "version", 1, 1000000);
+  if (version != 1 && version != PROFILE_RECORD_VERSION) {
     throw ProfileRecordError(string_printf("it is not of version %d", PROFILE_RECORD_VERSION));
   }
   ProfileRecord record;
@@ -187,13 +231,13 @@ ProfileRecord parse_profile_record(const std::string& text) {
   for (const Json& size : list(field(json, "sizes"), "sizes", k)) {
     record.sizes.push_back(static_cast<int>(whole_of(size, "sizes", 0, MAX_RESPONDENTS)));
   }
-  record.overall_f = number_of(field(json, "overall_f"), "overall_f");
+  record.overall_f = f_ratio_from(field(json, "overall_f"), "overall_f");
   const Json& numeric = field(json, "numeric");
   if (!numeric.is_array() || numeric.size() > MAX_VARIABLES) throw ProfileRecordError("\"numeric\" is not a list");
-  for (const Json& variable : numeric) record.numeric.push_back(numeric_of(variable, k));
+  for (const Json& variable : numeric) record.numeric.push_back(numeric_of(variable, k, version));
   const Json& categorical = field(json, "categorical");
   if (!categorical.is_array() || categorical.size() > MAX_VARIABLES) throw ProfileRecordError("\"categorical\" is not a list");
-  for (const Json& variable : categorical) record.categorical.push_back(categorical_of(variable, k));
+  for (const Json& variable : categorical) record.categorical.push_back(categorical_of(variable, k, version));
   return record;
 }
 

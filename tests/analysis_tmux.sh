@@ -6,7 +6,8 @@
 # First the command lines without a terminal, on the batch run by clusrun headless; then the
 # launcher in an 80 x 25 terminal under tmux: option 4 runs the batch, option 6 tabulates two
 # solutions of run 2 in all three views, option 5 profiles a solution of run 1 on age.
-# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+# Exits 0 when every check passes, 1 with a message otherwise; where tmux is missing, 77 (a
+# skip), or 1 under CI=true.
 set -u
 bin=$(realpath "${1:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 survey=$(realpath "${2:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
@@ -165,6 +166,10 @@ run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --varia
 expect_status 0 "the profile as CSV"
 [ "$(grep -c '^region,categorical,' profile.csv)" -eq 12 ] || fail "profile.csv: $(head -3 profile.csv)"
 [ "$(grep -c '^age,numeric,' profile.csv)" -eq 3 ] || fail "profile.csv: $(head -3 profile.csv)"
+# The survey may follow a list: it is not taken for one more variable.
+run "$bin/clusprof" --run 1 --clusters 3 --respondent resp_id --variables region,age survey.csv --csv profile2.csv
+expect_status 0 "the survey after the variables"
+cmp -s profile.csv profile2.csv || fail "the survey after the variables gives another profile"
 size=$(wc -c <profile.01)
 run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --variables age --csv survey.csv
 expect_status 1 "the profile's CSV over the survey"

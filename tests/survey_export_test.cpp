@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "results/analysis_error.h"
-#include "results/profile_tests.h"
+#include "stats/profile_tests.h"
 #include "analysis/sav_merge.h"
 #include "analysis/survey_merge.h"
 #include "analysis/survey_workbook.h"
@@ -154,7 +154,11 @@ TEST_F(SurveyWorkbookTest, CategoryPercentagesOfColumnsNamedCategorical) {
   EXPECT_DOUBLE_EQ(number_in(k2, "B15"), test.statistic);
   EXPECT_EQ(number_in(k2, "B16"), 1);
   EXPECT_DOUBLE_EQ(number_in(k2, "B17"), test.p_value);
-  EXPECT_EQ(number_in(k2, "B18"), 0);  // missing
+  // Expected counts 28/11, 16/11, 49/11 and 28/11: every cell under 5, the least 16/11.
+  EXPECT_EQ(number_in(k2, "B18"), 4);
+  EXPECT_EQ(number_in(k2, "B19"), 100);
+  EXPECT_DOUBLE_EQ(number_in(k2, "B20"), 16.0 / 11);
+  EXPECT_EQ(number_in(k2, "B21"), 0);  // missing
 
   // Only a workbook has room for them.
   try {
@@ -296,6 +300,7 @@ TEST_F(SavMergeTest, RefusedMergesWriteNothing) {
   const RunSolutions run = fixture_run();
   std::filesystem::copy_file(FIXTURES + "/stat/survey.sav", "survey.sav");
   write_text("survey.csv", "id,v\n1001,1\n");
+  write_text("others.csv", "id,v\n5,1\n6,2\n");
   // A survey that has a k2 of its own (in another case).
   StatSurvey with_k2 = read_stat_survey("survey.sav");
   with_k2.variables[6].name = "K2";
@@ -320,9 +325,16 @@ TEST_F(SavMergeTest, RefusedMergesWriteNothing) {
       {"survey.sav", "nothing", "merged.sav", "No column is named \"nothing\"."},
       {"survey.sav", "respid", "./survey.sav",
        "\"./survey.sav\" is the survey itself; the merged survey goes to a file of its own."},
+      // A survey of other respondents: every segment column would be empty.
+      {"others.csv", "id", "merged.csv",
+       "No row of \"others.csv\" is for a respondent of run 1 (2 rows, 12 respondents in respid.01); nothing is "
+       "written."},
+      {"others.csv", "id", "merged.xlsx",
+       "No row of \"others.csv\" is for a respondent of run 1 (2 rows, 12 respondents in respid.01); nothing is "
+       "written."},
   };
   for (const Case& c : cases) {
-    for (const char* output : {"merged.dta", "merged", "merged.sav", "merged.csv"}) write_text(output, "old");
+    for (const char* output : {"merged.dta", "merged", "merged.sav", "merged.csv", "merged.xlsx"}) write_text(output, "old");
     try {
       merge_into_survey(run, {c.survey, c.respondent, c.output});
       ADD_FAILURE() << c.output;
@@ -331,7 +343,9 @@ TEST_F(SavMergeTest, RefusedMergesWriteNothing) {
         EXPECT_STREQ(error.what(), c.message);
       }
     }
-    for (const char* output : {"merged.dta", "merged", "merged.sav", "merged.csv"}) EXPECT_EQ(read_file(output), "old");
+    for (const char* output : {"merged.dta", "merged", "merged.sav", "merged.csv", "merged.xlsx"}) {
+      EXPECT_EQ(read_file(output), "old");
+    }
   }
   EXPECT_EQ(read_file("survey.sav"), read_file(FIXTURES + "/stat/survey.sav"));
 }
