@@ -61,7 +61,8 @@ SurveyTable survey_table(const MergeRequest& request) {
             }
           }
           survey.rows.push_back(std::move(cells));
-        });
+        },
+        CellBlanks::KEEP);
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }
