@@ -123,7 +123,7 @@ void save_respondent_ids(EngineState& engine) {
   if (fault == RespidFault::DATA_FILE_UNREADABLE) data_file_error(2, LOCATION_RESPID_RECORD);
   if (fault == RespidFault::ID_FILE_DAMAGED) temporary_id_file_error();
   const std::string name = respid_file_name(run.run_number);
-  if (!replace_file_contents(name, respid, WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(name, respid)) {
     const std::string error = std::strerror(errno);
     const std::string refusal = output_path_refusal(resolved_output_path(name));
     output_file_error(name, refusal.empty() ? error : refusal);
