@@ -250,7 +250,7 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
   }
   const std::vector<SectionFigures> sections = record_sections(record, solutions);
   const SurveyTable survey = survey_table(request);
-  const SurveyJoin join = join_survey_rows(solutions, survey.respondents);
+  const SurveyJoin join = join_survey_rows(solutions, survey.respondents, request.survey_path);
   std::vector<WorkbookSheet> sheets{respondents_sheet(survey, solutions, join)};
   for (const SectionFigures& section : sections) {
     std::vector<CategoricalProfile> categorical;
