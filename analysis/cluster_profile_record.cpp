@@ -60,7 +60,7 @@ std::string profile_record_text(const ClusterProfile& profile) { return profile_
 
 void write_profile_record(const ClusterProfile& profile) {
   const std::string name = profile_record_file_name(profile.run_number);
-  if (!replace_file_contents(name, profile_record_text(profile), WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(name, profile_record_text(profile))) {
     throw AnalysisError("Cannot write \"" + name + "\": " + std::strerror(errno) + ".");
   }
 }

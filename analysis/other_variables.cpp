@@ -7,7 +7,7 @@
 
 #include "results/analysis_error.h"
 #include "output/text_format.h"
-#include "stats/f_ratio.h"
+#include "statistics/f_ratio.h"
 #include "survey/column_selection.h"
 #include "survey/message_text.h"
 #include "survey/prep_error.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/profile_tests.h"
+#include "statistics/profile_tests.h"
 #include "results/run_solutions.h"
 #include "engine/cluster_profile.h"
 #include "formats/labels_file.h"
@@ -27,7 +27,7 @@ struct ProfileRequest {
 
 // A numeric variable's test: its one-way F ratio on the profiled respondents who have a value, in
 // the g clusters that hold values (df1 g - 1, df2 n - g). The F ratio is infinite or undefined
-// (NaN) as stats/f_ratio.h decides, and so is its p-value then 0 or undefined.
+// (NaN) as statistics/f_ratio.h decides, and so is its p-value then 0 or undefined.
 struct NumericTest {
   int with_value = 0;                   // n
   int missing = 0;

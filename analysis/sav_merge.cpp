@@ -121,7 +121,7 @@ MergeCounts merge_into_sav(const RunSolutions& solutions, const MergeRequest& re
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }
-  if (!replace_file_contents(request.output_path, bytes, WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(request.output_path, bytes)) {
     throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
   }
   return join.counts;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "output/text_format.h"
-#include "stats/f_ratio.h"
+#include "statistics/f_ratio.h"
 
 namespace korvan {
 

@@ -215,7 +215,7 @@ MergeCounts merge_into_survey_csv(const RunSolutions& solutions, const MergeRequ
     std::vector<bool> in_survey(solutions.respondents.size(), false);
     const std::string merged = merged_csv_of_stat_survey(solutions, table, request.survey_path, counts, in_survey);
     counts.not_in_survey = static_cast<int>(std::count(in_survey.begin(), in_survey.end(), false));
-    if (!replace_file_contents(request.output_path, merged, WhenNoTemporaryFile::REFUSE)) {
+    if (!replace_file_contents(request.output_path, merged)) {
       throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
     }
     return counts;
@@ -264,7 +264,7 @@ MergeCounts merge_into_survey_csv(const RunSolutions& solutions, const MergeRequ
   }
   copy_to(text.size());
 
-  if (!replace_file_contents(request.output_path, merged, WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(request.output_path, merged)) {
     throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
   }
   return join.counts;

@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "results/analysis_error.h"
-#include "stats/profile_tests.h"
+#include "statistics/profile_tests.h"
 #include "formats/file_names.h"
 #include "survey/prep_error.h"
 #include "survey/survey_file.h"
@@ -61,7 +61,8 @@ SurveyTable survey_table(const MergeRequest& request) {
             }
           }
           survey.rows.push_back(std::move(cells));
-        });
+        },
+        CellBlanks::KEEP);
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }

@@ -165,7 +165,7 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
 
 void write_run_record(EngineState& engine) {
   const std::string name = run_record_file_name(engine.run.run_number);
-  if (!replace_file_contents(name, run_record_text(engine.record), WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(name, run_record_text(engine.record))) {
     output_file_error(name, "cannot be written in this folder");
   }
 }

@@ -13,7 +13,7 @@
 #include "formats/data_file.h"
 #include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
-#include "stats/f_ratio.h"
+#include "statistics/f_ratio.h"
 #include "formats/file_names.h"
 #include "formats/membership_file.h"
 #include "engine/temporary_files.h"

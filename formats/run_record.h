@@ -41,7 +41,7 @@ struct SectionFigures {
   std::vector<int> sizes;                  // clusters 1 to k
   std::vector<std::vector<double>> means;  // [cluster][variable]
   std::vector<double> grand_means;
-  std::vector<double> f_ratios;  // infinite or undefined (NaN) as stats/f_ratio.h decides
+  std::vector<double> f_ratios;  // infinite or undefined (NaN) as statistics/f_ratio.h decides
   double overall_f = 0.0;
   double variance_explained = 0.0;  // percent: between over total sums of squares, all variables
   // Respondents of cluster r of the previous solution (0 the outliers) in cluster c of this one

@@ -57,7 +57,7 @@ std::string output_path_refusal(const std::string& path, const std::vector<std::
   return "Is not a file";
 }
 
-bool replace_file_contents(const std::string& path, const std::string& contents, WhenNoTemporaryFile fallback) {
+bool replace_file_contents(const std::string& path, const std::string& contents) {
   const std::string target = resolved_output_path(path);
   if (!output_path_refusal(target).empty()) {
     struct stat there {};
@@ -94,19 +94,9 @@ bool replace_file_contents(const std::string& path, const std::string& contents,
     errno = error;
     return false;
   }
-  // No temporary file can be made beside it (a folder without write permission): rewrite the
-  // file in place, which is all that such a folder allows, where the caller accepts that.
-  if (fallback == WhenNoTemporaryFile::REFUSE) return false;
-  const int in_place = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-  if (in_place < 0) return false;
-  bool ok = write_all(in_place, contents) && ::fsync(in_place) == 0;
-  int error = ok ? 0 : errno;
-  if (::close(in_place) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  errno = error;
-  return ok;
+  // No temporary file can be made beside it: rewriting the file in place could leave it half
+  // written, so it stays as it is, errno saying why.
+  return false;
 }
 
 }  // namespace korvan

@@ -7,17 +7,14 @@
 
 namespace korvan {
 
-enum class WhenNoTemporaryFile { REWRITE_IN_PLACE, REFUSE };
-
 // Replaces a whole file: a temporary file beside it, flushed to disk, then renamed over it, so
 // that a crash or a full disk never leaves half a file. A symbolic link is followed to its last
 // target, which is replaced beside itself, so that the link stays a link. A folder, a FIFO or a
 // device is no file to replace: it is left alone (errno EISDIR for a folder, EINVAL otherwise).
-// Where no temporary file can be made beside it (a folder without write permission), the file is
-// rewritten in place or, for files that must never be left half written, not touched. Returns
-// whether the new contents were written; when not, errno says why.
-bool replace_file_contents(const std::string& path, const std::string& contents,
-                           WhenNoTemporaryFile fallback = WhenNoTemporaryFile::REWRITE_IN_PLACE);
+// Where no temporary file can be made beside it (a folder without write permission, a name too
+// long for the temporary's suffix, no inodes or descriptors left) nothing is written and the old
+// file stays whole. Returns whether the new contents were written; when not, errno says why.
+bool replace_file_contents(const std::string& path, const std::string& contents);
 
 // The file a whole new file for `path` is written to: `path` itself, or for a symbolic link the
 // last target of its chain of links (relative targets taken from the link's folder). A chain that

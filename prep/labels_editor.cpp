@@ -206,7 +206,7 @@ bool save_labels(const LabelList& list) {
     refusal = "Cannot save \"" + name + "\": a batch is running in this folder.";
   } else if (settled != PairOutcome::DONE) {
     refusal = unsettled_pair_message(settled);
-  } else if (replace_file_contents(name, labels_file_text(list.labels), WhenNoTemporaryFile::REFUSE)) {
+  } else if (replace_file_contents(name, labels_file_text(list.labels))) {
     return true;
   } else {
     refusal = "Cannot save \"" + name + "\": " + std::strerror(errno) + ".";

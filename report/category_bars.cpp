@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "stats/profile_tests.h"
+#include "statistics/profile_tests.h"
 #include "output/text_format.h"
 
 namespace korvan {

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "output/text_format.h"
-#include "stats/f_ratio.h"
+#include "statistics/f_ratio.h"
 #include "report/snake_chart.h"
 
 namespace korvan {

@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
-#include "stats/profile_tests.h"
+#include "statistics/profile_tests.h"
 #include "results/solution_overview.h"
 #include "output/text_format.h"
-#include "stats/f_ratio.h"
+#include "statistics/f_ratio.h"
 #include "formats/file_names.h"
 #include "report/category_bars.h"
 #include "report/heat_table.h"

@@ -8,7 +8,7 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
-#include "stats/f_ratio.h"
+#include "statistics/f_ratio.h"
 
 namespace korvan {
 

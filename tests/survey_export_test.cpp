@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "results/analysis_error.h"
-#include "stats/profile_tests.h"
+#include "statistics/profile_tests.h"
 #include "analysis/sav_merge.h"
 #include "analysis/survey_merge.h"
 #include "analysis/survey_workbook.h"
@@ -168,6 +168,22 @@ TEST_F(SurveyWorkbookTest, CategoryPercentagesOfColumnsNamedCategorical) {
     EXPECT_STREQ(error.what(), "Categorical profiles go into a workbook: name a .xlsx file for the merged survey.");
   }
   EXPECT_FALSE(file_exists("merged.csv"));
+}
+
+// Text cells go into the workbook byte for byte, as into a merged CSV: blanks around them stay;
+// a row of blanks only is no respondent's row in either.
+TEST_F(SurveyWorkbookTest, TextCellsKeepTheirBlanks) {
+  const RunSolutions run = fixture_run();
+  write_text("survey.csv", "id, name\n1001,  two blanks  \n  ,  \n1002,\tx\n");
+  merge_into_survey(run, {"survey.csv", "id", "merged.xlsx"});
+  const std::string strings = zip_part("merged.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find(">  two blanks  </t>"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("<t>name</t>"), std::string::npos) << strings;
+  const std::string respondents = zip_part("merged.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(is_text_cell(respondents, "B3"));
+  EXPECT_EQ(cell_xml(respondents, "A4"), "");  // two respondents' rows after the header
+  merge_into_survey(run, {"survey.csv", "id", "merged.csv"});
+  EXPECT_NE(read_file("merged.csv").find("1001,  two blanks  ,"), std::string::npos) << read_file("merged.csv");
 }
 
 TEST_F(SurveyWorkbookTest, TextsThatAreNoUtf8) {

@@ -1,4 +1,4 @@
-#include "stats/profile_tests.h"
+#include "statistics/profile_tests.h"
 
 #include <algorithm>
 #include <cmath>
