@@ -9,10 +9,10 @@
 #include <fstream>
 #include <limits>
 
-#include "analysis/analysis_error.h"
-#include "control/control_file.h"
-#include "prep/prep_error.h"
-#include "prep/stat_survey_writing.h"
+#include "results/analysis_error.h"
+#include "output/file_replacement.h"
+#include "survey/prep_error.h"
+#include "survey/stat_survey_writing.h"
 
 namespace korvan {
 
@@ -114,14 +114,14 @@ MergeCounts merge_into_sav(const RunSolutions& solutions, const MergeRequest& re
   if (survey.rows.size() != respondents.respondent_numbers.size()) {
     throw AnalysisError(quoted(request.survey_path) + " changed while it was read; nothing is written.");
   }
-  const SurveyJoin join = join_survey_rows(solutions, respondents.respondent_numbers);
+  const SurveyJoin join = join_survey_rows(solutions, respondents.respondent_numbers, request.survey_path);
   std::string bytes;
   try {
     bytes = sav_file_bytes(survey_with_solutions(std::move(survey), solutions, join), survey_time(request.survey_path));
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }
-  if (!replace_file_contents(request.output_path, bytes, WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(request.output_path, bytes)) {
     throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
   }
   return join.counts;

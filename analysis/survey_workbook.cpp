@@ -3,12 +3,12 @@
 #include <cmath>
 #include <numeric>
 
-#include "analysis/analysis_error.h"
-#include "analysis/profile_tests.h"
-#include "engine/file_names.h"
-#include "prep/prep_error.h"
-#include "prep/survey_file.h"
-#include "prep/survey_values.h"
+#include "results/analysis_error.h"
+#include "statistics/profile_tests.h"
+#include "formats/file_names.h"
+#include "survey/prep_error.h"
+#include "survey/survey_file.h"
+#include "survey/survey_values.h"
 
 namespace korvan {
 
@@ -61,7 +61,8 @@ SurveyTable survey_table(const MergeRequest& request) {
             }
           }
           survey.rows.push_back(std::move(cells));
-        });
+        },
+        CellBlanks::KEEP);
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }
@@ -250,7 +251,7 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
   }
   const std::vector<SectionFigures> sections = record_sections(record, solutions);
   const SurveyTable survey = survey_table(request);
-  const SurveyJoin join = join_survey_rows(solutions, survey.respondents);
+  const SurveyJoin join = join_survey_rows(solutions, survey.respondents, request.survey_path);
   std::vector<WorkbookSheet> sheets{respondents_sheet(survey, solutions, join)};
   for (const SectionFigures& section : sections) {
     std::vector<CategoricalProfile> categorical;

@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/text_format.h"
-#include "control/control_file.h"
-#include "control/integer_scan.h"
-#include "control/owned_file.h"
-#include "engine/data_file.h"
+#include "output/text_format.h"
+#include "output/file_replacement.h"
+#include "formats/integer_scan.h"
+#include "output/owned_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
-#include "engine/membership_file.h"
+#include "formats/file_names.h"
+#include "formats/membership_file.h"
+#include "engine/temporary_files.h"
 #include "engine/pair_table.h"
-#include "engine/respid_file.h"
+#include "formats/respid_file.h"
 
 namespace korvan {
 
@@ -83,7 +85,7 @@ std::optional<RespidFault> respondent_ids_text(int run_number, int variables, in
                                                std::string& text, const std::function<void(int)>& made) {
   std::vector<OwnedFile> solutions;
   for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
-    if (OwnedFile file = open_owned_file(id_file_name(clusters), "r+b")) solutions.push_back(std::move(file));
+    if (OwnedFile file = open_owned_file(id_file_name(clusters), "rb")) solutions.push_back(std::move(file));
   }
   DataFile data;
   if (!data.open(run_number)) return RespidFault::NO_DATA_FILE;
@@ -123,7 +125,7 @@ void save_respondent_ids(EngineState& engine) {
   if (fault == RespidFault::DATA_FILE_UNREADABLE) data_file_error(2, LOCATION_RESPID_RECORD);
   if (fault == RespidFault::ID_FILE_DAMAGED) temporary_id_file_error();
   const std::string name = respid_file_name(run.run_number);
-  if (!replace_file_contents(name, respid, WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(name, respid)) {
     const std::string error = std::strerror(errno);
     const std::string refusal = output_path_refusal(resolved_output_path(name));
     output_file_error(name, refusal.empty() ? error : refusal);
@@ -137,7 +139,7 @@ int tabulate_solutions(EngineState& engine) {
   set_cursor(0, 0);
   std::string text;
   {
-    const OwnedFile file = open_owned_file(respid_file_name(engine.run.run_number), "r+b");
+    const OwnedFile file = open_owned_file(respid_file_name(engine.run.run_number), "rb");
     if (!file) return refuse_tabulation();
     char chunk[4096];
     std::size_t got;

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "statistics/f_ratio.h"
 #include "statistics/validity_inputs.h"
 
 namespace korvan {
@@ -29,14 +30,11 @@ struct PartitionSpreadRecord {
   double between_ss = 0.0;  // sum over clusters of size times the squared distance of its mean to the grand mean
   std::optional<double> variance_explained;  // 1 - within / total; none without any spread
   // (between_ss / (clusters - 1)) / (within_ss / (respondents - clusters)); infinite when the
-  // within sum of squares is at most NO_WITHIN_SPREAD of the total; none with fewer than two
+  // within sum of squares is at most NO_WITHIN_SPREAD of the total (every cluster constant, as
+  // for the profile's F ratios); none with fewer than two
   // clusters, no more respondents than clusters, or no spread at all.
   std::optional<double> calinski_harabasz;
 };
-
-// The share of the total sum of squares at or under which a within sum of squares counts as none
-// (every cluster constant), as for the profile's F ratios.
-inline constexpr double NO_WITHIN_SPREAD = 1e-12;
 
 // Throws ValidityError on rows that cannot be read or cluster numbers that do not match them.
 PartitionSpreadRecord partition_spread(const RespondentRows& rows, std::span<const int> clusters);
