@@ -1,24 +1,20 @@
 #include "formats/labels_file.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <vector>
 
-#include "output/owned_file.h"
+#include "formats/byte_stream.h"
 #include "formats/file_names.h"
 
 namespace korvan {
 
 namespace {
 
-// Walks the file's lines as the engine reads them: a line end is a line feed, with or without
-// a carriage return before it; a line of more than 79 characters gives several lines; a last
-// line without a line end counts when it holds anything. Stops after MAX_LABELS lines.
-// Returns false when the file cannot be opened.
-bool for_each_label_line(int run_number, const std::function<void(const std::string&)>& take) {
-  // Read only, as the data file: a write-protected labels file serves as well.
-  const OwnedFile file = open_owned_file(labels_file_name(run_number), "rb");
-  if (!file) return false;
+// Walks the lines as the engine reads them (see parse_labels), one character at a time, so that
+// a file of one endless line holds no more than the labels' worth of it in memory.
+void for_each_label_line(std::istream& in, const std::function<void(const std::string&)>& take) {
   constexpr std::size_t LONGEST_KEPT = static_cast<std::size_t>(MAX_LABELS) * LABEL_LINE_LENGTH + 1;
   int taken = 0;
   std::string line;
@@ -32,33 +28,53 @@ bool for_each_label_line(int run_number, const std::function<void(const std::str
     } while (start < line.size() && taken < MAX_LABELS);
     line.clear();
   };
-  int c;
-  while (taken < MAX_LABELS && (c = std::fgetc(file.get())) != EOF) {
+  // A byte at a time through the stream, which ends (as at the end of the file) where a read
+  // fails, as on a folder in the file's place.
+  char c;
+  while (taken < MAX_LABELS && in.get(c)) {
     if (c == '\n') {
       take_physical_line();
     } else if (line.size() < LONGEST_KEPT) {
-      line.push_back(static_cast<char>(c));
+      line.push_back(c);
     }
   }
   if (!line.empty() && taken < MAX_LABELS) take_physical_line();
-  return true;
+}
+
+// The labels file opened for reading (read only, as the data file: a write-protected labels file
+// serves as well); not open when it cannot be opened.
+std::ifstream open_labels_file(int run_number) {
+  return std::ifstream(labels_file_name(run_number), std::ios::binary);
 }
 
 }  // namespace
 
+std::vector<std::string> parse_labels(std::istream& in) {
+  std::vector<std::string> labels;
+  for_each_label_line(in, [&](const std::string& line) { labels.push_back(line.substr(0, LABEL_WIDTH)); });
+  return labels;
+}
+
+std::vector<std::string> parse_labels(std::string_view text) {
+  ByteStream in(text);
+  return parse_labels(in);
+}
+
 int count_labels(int run_number) {
+  std::ifstream in = open_labels_file(run_number);
+  if (!in.is_open()) return -1;
   int count = 0;
-  if (!for_each_label_line(run_number, [&](const std::string&) { ++count; })) return -1;
+  for_each_label_line(in, [&](const std::string&) { ++count; });
   return count;
 }
 
 int read_labels(int run_number, LabelTable& table) {
   table.fill(std::string());
-  int count = 0;
-  for_each_label_line(run_number, [&](const std::string& line) {
-    table[static_cast<std::size_t>(count++)] = line.substr(0, LABEL_WIDTH);
-  });
-  return count;
+  std::ifstream in = open_labels_file(run_number);
+  if (!in.is_open()) return 0;
+  const std::vector<std::string> labels = parse_labels(in);
+  std::copy(labels.begin(), labels.end(), table.begin());
+  return static_cast<int>(labels.size());
 }
 
 std::string labels_file_text(const std::vector<std::string>& labels) {

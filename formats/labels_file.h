@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvan {
@@ -13,6 +15,13 @@ constexpr int LABEL_WIDTH = 30;
 constexpr int LABEL_LINE_LENGTH = 79;
 
 using LabelTable = std::array<std::string, MAX_LABELS>;
+
+// The labels of a labels file's bytes, as the engine reads them: a line feed ends a line, one
+// carriage return before it is dropped, a line of more than 79 characters gives several, a last
+// line without a line end counts when it holds anything; at most MAX_LABELS, each cut to
+// LABEL_WIDTH characters. Reads no further than the last label it keeps.
+std::vector<std::string> parse_labels(std::istream& in);
+std::vector<std::string> parse_labels(std::string_view text);
 
 // Number of label lines (0 to 300), or -1 when the labels file cannot be opened.
 int count_labels(int run_number);
