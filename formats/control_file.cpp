@@ -46,14 +46,12 @@ std::string_view take_line(std::string_view text, std::size_t& pos) {
 
 }  // namespace
 
-std::int16_t read_screen_color() {
-  const auto text = read_whole_file(CONTROL_FILE_NAME);
-  if (!text) return DEFAULT_SCREEN_COLOR;
+std::int16_t screen_color_of(std::string_view control_text) {
   std::size_t pos = 0;
-  take_line(*text, pos);  // the first run's title
+  take_line(control_text, pos);  // the first run's title
   std::array<long, RUN_VALUE_COUNT> values{};
   for (long& value : values) {
-    const auto number = scan_integer(*text, pos);
+    const auto number = scan_integer(control_text, pos);
     if (!number) break;
     value = *number;
   }
@@ -61,31 +59,46 @@ std::int16_t read_screen_color() {
   return static_cast<std::int16_t>(values[11]);
 }
 
-void load_control_file(RunTable& table) {
-  table.fill(RunControl{});
+std::int16_t read_screen_color() {
   const auto text = read_whole_file(CONTROL_FILE_NAME);
-  if (!text) return;
+  if (!text) return DEFAULT_SCREEN_COLOR;
+  return screen_color_of(*text);
+}
+
+RunTable parse_control_file(std::string_view text) {
+  RunTable table;
+  table.fill(RunControl{});
   std::size_t pos = 0;
   for (int record = 0; record < MAX_RUNS; ++record) {
     RunControl run;
-    const std::string_view line = take_line(*text, pos);
+    const std::string_view line = take_line(text, pos);
     for (char c : line.substr(0, MAX_TITLE_LENGTH)) {
       if (c != '\r' && c != '\n') run.title.push_back(c);
     }
     bool complete = true;
     for (std::int16_t* value : run_values(run)) {
-      const auto number = scan_integer(*text, pos);
+      const auto number = scan_integer(text, pos);
       if (!number) {
         complete = false;
         break;
       }
       *value = static_cast<std::int16_t>(*number);
-      skip_white_space(*text, pos);  // so every later title starts at its first non-blank
+      skip_white_space(text, pos);  // so every later title starts at its first non-blank
     }
     if (!complete) break;
     // A run number outside 1 to 20 has no slot; such a hand-made record is skipped.
     if (run.run_number >= 1 && run.run_number <= MAX_RUNS) table[run.run_number - 1] = run;
   }
+  return table;
+}
+
+void load_control_file(RunTable& table) {
+  const auto text = read_whole_file(CONTROL_FILE_NAME);
+  if (!text) {
+    table.fill(RunControl{});
+    return;
+  }
+  table = parse_control_file(*text);
 }
 
 std::string format_run_lines(const RunControl& run) {
@@ -103,16 +116,21 @@ std::string control_file_text(const std::vector<RunControl>& runs) {
 
 std::string color_file_text(std::int16_t color) { return std::to_string(color); }
 
-std::optional<std::int16_t> read_color_file() {
-  const auto text = read_whole_file(COLOR_FILE_NAME);
-  if (!text || text->empty() || is_blank_or_line_end(text->front())) return std::nullopt;
+std::optional<std::int16_t> parse_color_file(std::string_view text) {
+  if (text.empty() || is_blank_or_line_end(text.front())) return std::nullopt;
   std::size_t pos = 0;
-  const auto number = scan_integer(*text, pos);
-  if (!number || pos != text->size() || *number < std::numeric_limits<std::int16_t>::min() ||
+  const auto number = scan_integer(text, pos);
+  if (!number || pos != text.size() || *number < std::numeric_limits<std::int16_t>::min() ||
       *number > std::numeric_limits<std::int16_t>::max()) {
     return std::nullopt;
   }
   return static_cast<std::int16_t>(*number);
+}
+
+std::optional<std::int16_t> read_color_file() {
+  const auto text = read_whole_file(COLOR_FILE_NAME);
+  if (!text) return std::nullopt;
+  return parse_color_file(*text);
 }
 
 namespace {
@@ -127,9 +145,7 @@ SaveOutcome replace_unless_busy(const char* path, const std::string& contents) {
 
 }  // namespace
 
-namespace {
-
-std::string table_text(const RunTable& table) {
+std::string control_table_text(const RunTable& table) {
   std::string contents;
   for (const RunControl& run : table) {
     // A title of white space alone would be skipped as a blank line by the loader, which would
@@ -140,6 +156,8 @@ std::string table_text(const RunTable& table) {
   }
   return contents;
 }
+
+namespace {
 
 // A title the file can hold: printable characters only, at most MAX_TITLE_LENGTH of them, and
 // never white space alone (which the writer would drop as untitled).
@@ -155,7 +173,7 @@ std::string storable_title(const std::string& wanted, int run_number) {
 
 }  // namespace
 
-SaveOutcome save_control_file(const RunTable& table) { return replace_unless_busy(CONTROL_FILE_NAME, table_text(table)); }
+SaveOutcome save_control_file(const RunTable& table) { return replace_unless_busy(CONTROL_FILE_NAME, control_table_text(table)); }
 
 SaveOutcome set_run_counts(int run_number, std::int16_t respondents, std::int16_t variables, const std::string& title) {
   if (run_number < 1 || run_number > MAX_RUNS) return {false, "no run " + std::to_string(run_number)};
@@ -172,7 +190,7 @@ SaveOutcome set_run_counts(int run_number, std::int16_t respondents, std::int16_
   }
   run.respondents = respondents;
   run.variables = variables;
-  if (replace_file_contents(CONTROL_FILE_NAME, table_text(table))) return {};
+  if (replace_file_contents(CONTROL_FILE_NAME, control_table_text(table))) return {};
   return {false, std::strerror(errno)};
 }
 

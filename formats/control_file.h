@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/run_control.h"
@@ -14,9 +15,15 @@ namespace korvan {
 inline constexpr const char* CONTROL_FILE_NAME = "control.00";
 inline constexpr const char* COLOR_FILE_NAME = "colrfile";
 
-// The colour of the first run, or DEFAULT_SCREEN_COLOR when there is no usable first run.
+// The colour of the first run in the text of a control file, or DEFAULT_SCREEN_COLOR when there
+// is no usable first run.
+std::int16_t screen_color_of(std::string_view control_text);
+// The same from "control.00"; DEFAULT_SCREEN_COLOR when the file cannot be read.
 std::int16_t read_screen_color();
 
+// The runs of a control file's text as the editor loads them, each in the slot of its number; a
+// record cut short ends the table, a run number outside 1 to MAX_RUNS has no slot.
+RunTable parse_control_file(std::string_view text);
 // Empties the table, then fills it from "control.00"; a missing file leaves it empty.
 void load_control_file(RunTable& table);
 // Whether a file was saved, and when not, the reason ("Permission denied", or a batch holding
@@ -37,6 +44,9 @@ struct SaveOutcome {
 // Replaces "colrfile" with the colour in decimal, under the folder lock.
 [[nodiscard]] SaveOutcome save_color_file(std::int16_t color);
 
+// What the editor's save writes for the table: its runs in ascending run number, those without a
+// title (or titled with white space alone) left out.
+std::string control_table_text(const RunTable& table);
 // The two lines of one run as "control.00" holds them, line ends included.
 std::string format_run_lines(const RunControl& run);
 // "control.00" holding these runs in the order given, whatever their numbers and titles (the
@@ -45,8 +55,11 @@ std::string control_file_text(const std::vector<RunControl>& runs);
 
 // "colrfile" holding this colour: the colour in decimal, no line end.
 std::string color_file_text(std::int16_t color);
-// The colour "colrfile" holds; nothing when it is missing or holds anything but a 16-bit number
-// in decimal. Nothing in the system needs it back; it shows that the file says what was saved.
+// The colour a "colrfile" text holds; nothing when it holds anything but a 16-bit number in
+// decimal.
+std::optional<std::int16_t> parse_color_file(std::string_view text);
+// The colour "colrfile" holds; nothing when it is missing or unreadable, or as parse_color_file.
+// Nothing in the system needs it back; it shows that the file says what was saved.
 std::optional<std::int16_t> read_color_file();
 
 }  // namespace korvan
