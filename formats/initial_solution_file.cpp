@@ -20,18 +20,22 @@ std::string initial_solution_text(const std::vector<InitialSolutionEntry>& entri
 }
 
 bool InitialSolutionFile::open(int run_number) {
-  file_ = open_owned_file(initial_solution_file_name(run_number), "rb");
-  return file_ != nullptr;
+  file_.close();
+  file_.clear();
+  file_.open(initial_solution_file_name(run_number), std::ios::binary);
+  if (!file_.is_open()) return false;
+  read_from(file_);
+  return true;
 }
 
-std::optional<std::int32_t> InitialSolutionFile::next_respondent_number() {
+std::optional<std::int32_t> InitialSolutionReader::next_respondent_number() {
   bool out_of_range = false;
   const auto number = next(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), out_of_range);
   if (!number) return std::nullopt;
   return static_cast<std::int32_t>(*number);
 }
 
-GroupWord InitialSolutionFile::next_group(std::int16_t& group) {
+GroupWord InitialSolutionReader::next_group(std::int16_t& group) {
   bool out_of_range = false;
   const auto number = next(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max(), out_of_range);
   if (number) {
@@ -41,17 +45,19 @@ GroupWord InitialSolutionFile::next_group(std::int16_t& group) {
   return out_of_range ? GroupWord::OUT_OF_RANGE : GroupWord::UNREADABLE;
 }
 
-std::optional<long> InitialSolutionFile::next(long low, long high, bool& out_of_range) {
+std::optional<long> InitialSolutionReader::next(long low, long high, bool& out_of_range) {
   out_of_range = false;
-  if (!file_) return std::nullopt;
-  int c = std::fgetc(file_.get());
-  while (c != EOF && is_blank_or_line_end(static_cast<char>(c))) c = std::fgetc(file_.get());
+  if (!in_) return std::nullopt;
+  // A failed read (a folder in the file's place) ends the file.
+  char c = 0;
+  bool more = static_cast<bool>(in_->get(c));
+  while (more && is_blank_or_line_end(c)) more = static_cast<bool>(in_->get(c));
   // The whole word: a number with many leading zeros is still one number, and a longer word is
   // never taken for two.
   std::string word;
-  while (c != EOF && !is_blank_or_line_end(static_cast<char>(c))) {
-    word.push_back(static_cast<char>(c));
-    c = std::fgetc(file_.get());
+  while (more && !is_blank_or_line_end(c)) {
+    word.push_back(c);
+    more = static_cast<bool>(in_->get(c));
   }
   std::size_t pos = 0;
   const auto value = scan_integer(word, pos);

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "output/owned_file.h"
 
 namespace korvan {
 
@@ -26,11 +26,17 @@ std::string initial_solution_text(const std::vector<InitialSolutionEntry>& entri
 // What a word gives where a group number is expected.
 enum class GroupWord { GROUP, OUT_OF_RANGE, UNREADABLE };
 
-// Reads the file word by word, as free-form whitespace-separated numbers.
-class InitialSolutionFile {
+// Reads an initial solution word by word, as free-form whitespace-separated numbers, from a
+// stream (a file opened by InitialSolutionFile, or bytes in memory).
+class InitialSolutionReader {
  public:
-  // Opens "clusinit.%02d" for reading; false (errno says why) when it cannot be opened.
-  bool open(int run_number);
+  // Reads nothing until it is given a stream.
+  InitialSolutionReader() = default;
+  // The stream must outlive the reader.
+  explicit InitialSolutionReader(std::istream& in) : in_(&in) {}
+  InitialSolutionReader(const InitialSolutionReader&) = delete;
+  InitialSolutionReader& operator=(const InitialSolutionReader&) = delete;
+
   // The next respondent number; nothing at the end of the file or when the next word is not a
   // whole number within 32 bits.
   std::optional<std::int32_t> next_respondent_number();
@@ -38,10 +44,23 @@ class InitialSolutionFile {
   // wrapped into a group), UNREADABLE at the end of the file or for a word that is no whole number.
   GroupWord next_group(std::int16_t& group);
 
+ protected:
+  void read_from(std::istream& in) { in_ = &in; }
+
  private:
   // The next word as a number, or nothing when it is not a whole number within low to high.
   std::optional<long> next(long low, long high, bool& out_of_range);
-  OwnedFile file_;
+  std::istream* in_ = nullptr;
+};
+
+// The file "clusinit.%02d", read as InitialSolutionReader reads.
+class InitialSolutionFile : public InitialSolutionReader {
+ public:
+  // Opens "clusinit.%02d" for reading; false when it cannot be opened.
+  bool open(int run_number);
+
+ private:
+  std::ifstream file_;
 };
 
 }  // namespace korvan
