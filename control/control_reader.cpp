@@ -1,6 +1,7 @@
 #include "control/control_reader.h"
 
-#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "console/screen.h"
 #include "formats/integer_scan.h"
@@ -18,28 +19,36 @@ constexpr std::size_t COLOR_VALUE = 11;
 
 ControlFileReader::~ControlFileReader() { close(); }
 
-void ControlFileReader::close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-}
+void ControlFileReader::close() { in_.reset(); }
 
 bool ControlFileReader::open_control_file() {
-  close();
-  file_ = std::fopen("control.00", "rb");
-  return file_ != nullptr;
+  auto file = std::make_unique<std::ifstream>("control.00", std::ios::binary);
+  if (!file->is_open()) {
+    close();
+    return false;
+  }
+  in_ = std::move(file);
+  return true;
+}
+
+void ControlFileReader::open_control_stream(std::unique_ptr<std::istream> in) { in_ = std::move(in); }
+
+void ControlFileReader::open_control_text(std::string text) {
+  open_control_stream(std::make_unique<std::istringstream>(std::move(text)));
 }
 
 bool ControlFileReader::read_line(std::string& line) {
   line.clear();
-  if (!file_) return false;
-  int c = std::fgetc(file_);
-  if (c == EOF) return false;
+  if (!in_) return false;
+  // A failed read (a folder in the file's place) ends the file.
+  char c;
+  if (!in_->get(c)) return false;
   // A line is cut at its first carriage return or line feed and kept to 79 characters; a
   // longer (hand-made) line is still read whole, so its rest is not taken for the next line.
-  while (c != EOF && c != '\n') {
-    if (line.size() < ENGINE_LINE_LENGTH) line.push_back(static_cast<char>(c));
-    c = std::fgetc(file_);
-  }
+  do {
+    if (c == '\n') break;
+    if (line.size() < ENGINE_LINE_LENGTH) line.push_back(c);
+  } while (in_->get(c));
   const std::size_t cr = line.find('\r');
   if (cr != std::string::npos) line.resize(cr);
   return true;
@@ -99,7 +108,8 @@ bool ControlFileReader::check_first_run() {
   RunControl first;
   if (parse_values(values, first) < RUN_VALUE_COUNT || written_run_number_is_zero()) return false;
   if (!values_in_range()) return false;
-  std::rewind(file_);
+  in_->clear();
+  in_->seekg(0);
   return true;
 }
 

@@ -1,9 +1,11 @@
 // The engine's reader of "control.00": it holds the file open for the whole batch and reads the
-// runs line by line, in file order.
+// runs line by line, in file order. It reads any stream as well (bytes in memory, for tests and
+// fuzzers).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ class ControlFileReader {
 
   // Opens "control.00" for reading; false when it does not exist or cannot be read.
   bool open_control_file();
+  // Reads the batch from this stream instead, from its start.
+  void open_control_stream(std::unique_ptr<std::istream> in);
+  // Reads the checks and runs from the text of a control file, as it would from the file.
+  void open_control_text(std::string text);
   // Reads and checks the first run, then goes back to the beginning of the file.
   bool check_first_run();
   // Fills run with the next run. A values line of twelve numbers keeps the thirteenth value
@@ -45,7 +51,7 @@ class ControlFileReader {
   // refusal, error_detail_ names the run and the value.
   bool values_in_range();
 
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<std::istream> in_;
   std::string error_detail_;
   std::vector<long> raw_values_;  // the last values line's numbers before 16-bit storage
 };
