@@ -84,6 +84,13 @@ RunSolutions read_run_solutions(int run_number) {
   errno = 0;
   std::ifstream in(name, std::ios::binary);
   if (!in) throw AnalysisError("Cannot open " + quoted(name) + ": " + std::strerror(errno) + ".");
+  RunSolutions solutions = parse_run_solutions(in, run_number);
+  check_respondent_count(solutions);
+  return solutions;
+}
+
+RunSolutions parse_run_solutions(std::istream& in, int run_number) {
+  const std::string name = respid_file_name(run_number);
   RunSolutions solutions;
   solutions.run_number = run_number;
   RespidLineReader reader(name);
@@ -102,7 +109,6 @@ RunSolutions read_run_solutions(int run_number) {
   }
   if (in.bad()) throw AnalysisError("Cannot read " + quoted(name) + ": " + std::strerror(errno) + ".");
   if (solutions.respondents.empty()) throw AnalysisError(quoted(name) + " holds no respondents.");
-  check_respondent_count(solutions);
   return solutions;
 }
 

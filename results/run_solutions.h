@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ std::vector<int> runs_with_solutions();
 // respondents or more solutions than a run can make, and, where control.00 has the run and its
 // data file is there, a number of respondents other than the run's N.
 RunSolutions read_run_solutions(int run_number);
+// The same from the bytes of run `run_number`'s file, which messages name, but for the check
+// against control.00 and the data file: it reads nothing else.
+RunSolutions parse_run_solutions(std::istream& in, int run_number);
 
 // Refuses a file that holds a respondent number twice (AnalysisError): a join by respondent
 // number would be ambiguous.
