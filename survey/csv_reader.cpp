@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <istream>
 #include <memory>
 #include <string_view>
 
@@ -185,20 +186,19 @@ void raise_if_failed(const Reading& reading) {
   if (reading.failure) std::rethrow_exception(reading.failure);
 }
 
-CsvHeader read(Reading& reading) {
+// Fills a block with the next bytes and returns how many; 0 at the end. Throws PrepError when
+// the bytes cannot be read.
+using BlockSource = std::function<std::size_t(char* block, std::size_t size)>;
+
+CsvHeader read(Reading& reading, const BlockSource& next_block) {
   const std::string& path = reading.path;
-  const OwnedFile file = open_owned_file(path, "rb");
-  if (!file) throw PrepError("Cannot open " + quoted_name(path) + ": " + std::strerror(errno) + ".");
   std::string block(BLOCK_BYTES, '\0');
   std::unique_ptr<Parser> parser;
   bool first_block = true;
   bool carriage_return_pending = false;
   while (!reading.done) {
-    std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
-    if (got == 0) {
-      if (std::ferror(file.get())) throw PrepError("Cannot read " + quoted_name(path) + ": " + std::strerror(errno) + ".");
-      break;
-    }
+    const std::size_t got = next_block(block.data(), block.size());
+    if (got == 0) break;
     std::string_view text(block.data(), got);
     if (first_block) {
       first_block = false;
@@ -236,6 +236,30 @@ CsvHeader read(Reading& reading) {
   return reading.header;
 }
 
+// Reads the file at the path.
+CsvHeader read_file(Reading& reading) {
+  const std::string& path = reading.path;
+  const OwnedFile file = open_owned_file(path, "rb");
+  if (!file) throw PrepError("Cannot open " + quoted_name(path) + ": " + std::strerror(errno) + ".");
+  return read(reading, [&](char* block, std::size_t size) {
+    const std::size_t got = std::fread(block, 1, size, file.get());
+    if (got == 0 && std::ferror(file.get())) {
+      throw PrepError("Cannot read " + quoted_name(path) + ": " + std::strerror(errno) + ".");
+    }
+    return got;
+  });
+}
+
+// Reads the stream; the reading's path is the name its messages give.
+CsvHeader read_stream(Reading& reading, std::istream& in) {
+  return read(reading, [&](char* block, std::size_t size) {
+    in.read(block, static_cast<std::streamsize>(size));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0 && in.bad()) throw PrepError("Cannot read " + quoted_name(reading.path) + ".");
+    return got;
+  });
+}
+
 }  // namespace
 
 std::string only_csv_file() {
@@ -250,19 +274,37 @@ std::string only_csv_file() {
   return found;
 }
 
+namespace {
+
+const std::function<void(const CsvHeader&)> NO_HEADER = [](const CsvHeader&) {};
+const std::function<void(const CsvRow&)> NO_ROW = [](const CsvRow&) {};
+
+}  // namespace
+
 CsvHeader read_csv_header(const std::string& path) {
-  const std::function<void(const CsvHeader&)> no_header = [](const CsvHeader&) {};
-  const std::function<void(const CsvRow&)> no_row = [](const CsvRow&) {};
-  Reading reading{path, no_header, no_row};
+  Reading reading{path, NO_HEADER, NO_ROW};
   reading.header_only = true;
-  return read(reading);
+  return read_file(reading);
+}
+
+CsvHeader read_csv_header(std::istream& in, const std::string& name) {
+  Reading reading{name, NO_HEADER, NO_ROW};
+  reading.header_only = true;
+  return read_stream(reading, in);
 }
 
 CsvHeader read_csv(const std::string& path, const std::function<void(const CsvHeader&)>& on_header,
                    const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks) {
   Reading reading{path, on_header, on_row};
   reading.blanks = blanks;
-  return read(reading);
+  return read_file(reading);
+}
+
+CsvHeader read_csv(std::istream& in, const std::string& name, const std::function<void(const CsvHeader&)>& on_header,
+                   const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks) {
+  Reading reading{name, on_header, on_row};
+  reading.blanks = blanks;
+  return read_stream(reading, in);
 }
 
 }  // namespace korvan

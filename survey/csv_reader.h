@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,8 @@ std::string only_csv_file();
 
 // Reads the header row only.
 CsvHeader read_csv_header(const std::string& path);
+// The same from a stream of the file's bytes; `name` is the file's name as messages give it.
+CsvHeader read_csv_header(std::istream& in, const std::string& name);
 
 // Blanks around an unquoted data cell: trimmed, as every reader of values wants them, or kept
 // byte for byte, as a copy of the survey wants them. Names in the header are always trimmed.
@@ -49,6 +52,10 @@ enum class CellBlanks { TRIM, KEEP };
 // Throws PrepError for a missing or unreadable file, a file without a header row, bad quoting
 // and a row whose number of cells differs from the header's; the handlers may throw too.
 CsvHeader read_csv(const std::string& path, const std::function<void(const CsvHeader&)>& on_header,
+                   const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks = CellBlanks::TRIM);
+// The same from a stream of the file's bytes; `name` is the file's name as messages give it (a
+// stream that cannot be read is refused as "Cannot read" that name).
+CsvHeader read_csv(std::istream& in, const std::string& name, const std::function<void(const CsvHeader&)>& on_header,
                    const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks = CellBlanks::TRIM);
 
 }  // namespace korvan
