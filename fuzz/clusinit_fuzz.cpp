@@ -1,10 +1,15 @@
-// The initial solution file "clusinit.01" of the a priori start, against a fixed data file of six
-// respondents: the start accepts exactly what a model of the format accepts, refuses with the
-// model's message, and an accepted file gives the model's group means as starting centres.
+// The initial solution file "clusinit.01" of the a priori start. Its reader, given the bytes in
+// memory, reads each word as a model of the format does. Then the engine's a priori start, which
+// opens "clusinit.01" and the data file by name, against a fixed data file of six respondents
+// written once at start-up: the start accepts exactly what a model of the format accepts, refuses
+// with the model's message, and an accepted file gives the model's group means as starting
+// centres. So each input is still written to "clusinit.01", and nothing else is.
 #include <climits>
 #include <cstring>
 
+#include "formats/byte_stream.h"
 #include "formats/data_file.h"
+#include "formats/initial_solution_file.h"
 #include "engine/engine_state.h"
 #include "engine/start_steps.h"
 #include "fuzz/fuzz_support.h"
@@ -102,21 +107,52 @@ Outcome expected_start(const std::string& text, int k) {
   return outcome;
 }
 
+// The reader, word by word over the bytes in memory: respondent numbers and group numbers in
+// turn, as the model reads each word.
+void check_reader(const std::string& text) {
+  ByteStream in(text);
+  InitialSolutionReader reader(in);
+  const std::vector<std::string> words = words_of(text);
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const auto number = whole_number(words[w]);
+    if (w % 2 == 0) {
+      const auto got = reader.next_respondent_number();
+      const bool fits = number && *number >= INT32_MIN && *number <= INT32_MAX;
+      FUZZ_CHECK(got.has_value() == fits);
+      if (fits) FUZZ_CHECK(*got == *number);
+      continue;
+    }
+    std::int16_t group = -7;
+    const GroupWord got = reader.next_group(group);
+    if (!number) {
+      FUZZ_CHECK(got == GroupWord::UNREADABLE);
+    } else if (*number < INT16_MIN || *number > INT16_MAX) {
+      FUZZ_CHECK(got == GroupWord::OUT_OF_RANGE);
+    } else {
+      FUZZ_CHECK(got == GroupWord::GROUP && group == *number);
+    }
+  }
+  std::int16_t group = 0;
+  FUZZ_CHECK(reader.next_group(group) == GroupWord::UNREADABLE);
+  FUZZ_CHECK(!reader.next_respondent_number());
+}
+
 EngineState* engine = nullptr;
+std::string data_bytes;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::enter_private_folder();
   engine = new EngineState;
+  data_bytes = data_file_bytes(plain_data_header(VARIABLES), respondents());
+  fuzz::write_bytes("clusdat.01", data_bytes);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::clear_folder();
   const std::string text = fuzz::as_string(data, size);
-  const std::string data_bytes = data_file_bytes(plain_data_header(VARIABLES), respondents());
-  fuzz::write_bytes("clusdat.01", data_bytes);
+  check_reader(text);
   fuzz::write_bytes("clusinit.01", text);
   engine->run = default_run(1, "a priori", RESPONDENTS, VARIABLES);
   engine->run.min_clusters = MIN_CLUSTERS;
@@ -142,9 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(engine->centres[row][VARIABLES] == -7.0f);
       }
     }
-    FUZZ_CHECK(fuzz::read_bytes("clusinit.01") == text);
-    FUZZ_CHECK(fuzz::read_bytes("clusdat.01") == data_bytes);
-    FUZZ_CHECK((fuzz::folder_names() == std::vector<std::string>{"clusdat.01", "clusinit.01"}));
   }
+  // The start reads; it changes no file and leaves none behind.
+  FUZZ_CHECK(fuzz::read_bytes("clusinit.01") == text);
+  FUZZ_CHECK(fuzz::read_bytes("clusdat.01") == data_bytes);
+  FUZZ_CHECK((fuzz::folder_names() == std::vector<std::string>{"clusdat.01", "clusinit.01"}));
   return 0;
 }

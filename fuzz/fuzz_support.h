@@ -1,7 +1,9 @@
-// What every fuzzing harness shares: a private working folder (the readers read files by fixed
-// names in the current folder), the input written under a reader's file name, the console's test
-// back end with one key for an error screen, and a check that aborts, so that the fuzzer keeps the
-// input as a reproducer.
+// What the fuzzing harnesses share: a check that aborts, so that the fuzzer keeps the input as a
+// reproducer, and the input as bytes. The readers take bytes or a stream, so most harnesses feed
+// them memory; for those that go through code which opens files by fixed names in the current
+// folder (the engine's steps and run checks, the writers whose files they check), a private
+// working folder, the input written under a file's name, and the console's test back end with
+// one key for an error screen.
 #pragma once
 
 #include <dirent.h>

@@ -1,8 +1,6 @@
-// The labels file "labels.01": the count and the labels read against a model of the format, the
-// run check accepting exactly that count, and the labels written again by the preparation's
-// writer read back the same.
+// The bytes of a labels file, parsed in memory: the labels read against a model of the format, and
+// the labels written again by the preparation's writer read back the same.
 #include "formats/labels_file.h"
-#include "engine/run_file_checks.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace korvan;
@@ -37,36 +35,14 @@ std::vector<std::string> expected_lines(const std::string& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_private_folder();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::clear_folder();
   const std::string text = fuzz::as_string(data, size);
-  fuzz::write_bytes("labels.01", text);
-  fuzz::fresh_console();
-
   const std::vector<std::string> lines = expected_lines(text);
-  const int count = count_labels(1);
-  FUZZ_CHECK(count == static_cast<int>(lines.size()));
-  LabelTable table;
-  FUZZ_CHECK(read_labels(1, table) == count);
-  for (std::size_t i = 0; i < MAX_LABELS; ++i) {
-    FUZZ_CHECK(table[i] == (i < lines.size() ? lines[i].substr(0, LABEL_WIDTH) : std::string()));
-  }
-  FUZZ_CHECK(!fuzz::refused_on_error_screen([&] { check_labels_file(1, count); }));
-  fuzz::fresh_console();
-  FUZZ_CHECK(fuzz::refused_on_error_screen([&] { check_labels_file(1, count + 1); }));
-  FUZZ_CHECK(fuzz::read_bytes("labels.01") == text);
-  FUZZ_CHECK(fuzz::folder_names() == std::vector<std::string>{"labels.01"});
+  const std::vector<std::string> labels = parse_labels(text);
+  FUZZ_CHECK(labels.size() == lines.size());
+  for (std::size_t i = 0; i < labels.size(); ++i) FUZZ_CHECK(labels[i] == lines[i].substr(0, LABEL_WIDTH));
 
   // Written again as the preparation writes labels, the labels come back unchanged.
-  const std::vector<std::string> labels(table.begin(), table.begin() + count);
-  fuzz::write_bytes("labels.02", labels_file_text(labels));
-  LabelTable again;
-  FUZZ_CHECK(read_labels(2, again) == count);
-  FUZZ_CHECK(again == table);
+  FUZZ_CHECK(parse_labels(labels_file_text(labels)) == labels);
   return 0;
 }

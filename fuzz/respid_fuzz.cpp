@@ -1,6 +1,8 @@
-// The respondent identification file "respid.01" as clustab and clusprof read it: a refusal is
-// an AnalysisError that changes nothing; an accepted file holds whole solutions, and the engine's
-// writer, given the same respondents and memberships, writes a file that reads back the same.
+// The bytes of the respondent identification file "respid.01" as clustab and clusprof read them,
+// parsed in memory: a refusal is an AnalysisError; an accepted file holds whole solutions. Then
+// the engine's writer, given the same respondents and memberships, writes a file that reads back
+// the same: the engine writes "respid.01" from its data file and id files, so for an accepted
+// input this harness writes those and reads what the engine wrote.
 #include "results/analysis_error.h"
 #include "results/run_solutions.h"
 #include "formats/data_file.h"
@@ -9,6 +11,7 @@
 #include "formats/file_names.h"
 #include "formats/respid_file.h"
 #include "engine/solution_links.h"
+#include "formats/byte_stream.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/batch_writer.h"
 
@@ -27,16 +30,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::clear_folder();
-  const std::string text = fuzz::as_string(data, size);
-  fuzz::write_bytes("respid.01", text);
-
   RunSolutions solutions;
   try {
-    solutions = read_run_solutions(1);
+    ByteStream in(std::string_view(reinterpret_cast<const char*>(data), size));
+    solutions = parse_run_solutions(in, 1);
   } catch (const AnalysisError&) {
-    FUZZ_CHECK(fuzz::read_bytes("respid.01") == text);
-    FUZZ_CHECK(fuzz::folder_names() == std::vector<std::string>{"respid.01"});
     return 0;
   }
   const int count = solutions.respondent_count();
@@ -58,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fixed.solution_with(first) == 0 && fixed.solution_with(first + solution_count - 1) == solution_count - 1);
   }
 
-  // The engine's writer, from a data file of the respondents and one id file per solution.
+  // The engine's writer, from a data file of the respondents and one id file per solution (which
+  // id files are there decides the file's columns: none of another input's is left).
+  fuzz::clear_folder();
   std::vector<RespondentRecord> records;
   for (std::int32_t respondent : solutions.respondents) records.push_back({respondent, {}});
   fuzz::write_bytes(data_file_name(1), data_file_bytes(plain_data_header(0), records));

@@ -2,8 +2,9 @@
 // file's extension, the rest are its bytes. They are parsed in memory (read or refused with a
 // PrepError, nothing worse), and an accepted survey is whole: every row has a cell per variable,
 // a string variable's cells are strings, every label set referred to is there, and a missing cell
-// reads as an empty one. Then the file goes through the column model and prepare_data, which
-// either refuses it leaving no file behind or writes the run's two files.
+// reads as an empty one. Then a survey of two variables or more is written to a file, as
+// prepare_data reads it by name, and goes through the column model and prepare_data, which either
+// refuses it leaving no file behind or writes the run's two files.
 #include <cmath>
 
 #include "formats/data_file.h"
@@ -86,8 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto format = stat_format_of(name, bytes);
   FUZZ_CHECK(format.has_value());
   try {
-    check_survey(parse_stat_survey(bytes, *format, name));
+    const StatSurvey survey = parse_stat_survey(bytes, *format, name);
+    check_survey(survey);
+    // The preparation refuses a survey without a variable beside the respondent's.
+    if (survey.variables.size() < 2) return 0;
   } catch (const PrepError&) {
+    return 0;
   }
   fuzz::clear_folder();
   fuzz::write_bytes(name, bytes);

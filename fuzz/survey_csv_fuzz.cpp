@@ -1,11 +1,14 @@
-// A survey export "survey.csv" as clusprep reads it: the CSV reader, the columns chosen by their
-// header names, the respondent table and the preparation that writes the run's data file and
-// labels file. A refused export leaves no file behind; an accepted one gives files that the
-// engine's readers accept and that hold the table's respondents and values.
+// A survey export "survey.csv" as clusprep reads it. The CSV reader takes the bytes in memory: the
+// header, then every row with a cell per name. Then the preparation, which reads the export by
+// name and writes the run's data file and labels file, so that an export of two columns or more
+// is written to "survey.csv" for it: the columns chosen by their header names, the respondent
+// table, and the files written. A refused export leaves no file behind; an accepted one gives
+// files that the engine's readers accept and that hold the table's respondents and values.
 #include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "formats/byte_stream.h"
 #include "formats/data_file.h"
 #include "engine/run_file_checks.h"
 #include "formats/engine_limits.h"
@@ -24,11 +27,12 @@ namespace {
 
 constexpr const char* SURVEY = "survey.csv";
 
-void check_reading(const CsvHeader& header) {
+void check_reading(const std::string& text, const CsvHeader& header) {
   long last_line = 1;
   std::size_t rows = 0;
+  ByteStream in(text);
   const CsvHeader whole = read_csv(
-      SURVEY, [&](const CsvHeader& seen) { FUZZ_CHECK(seen.names == header.names); },
+      in, SURVEY, [&](const CsvHeader& seen) { FUZZ_CHECK(seen.names == header.names); },
       [&](const CsvRow& row) {
         FUZZ_CHECK(row.cells.size() == header.names.size());
         FUZZ_CHECK(row.line > last_line);
@@ -103,22 +107,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::clear_folder();
   const std::string text = fuzz::as_string(data, size);
-  fuzz::write_bytes(SURVEY, text);
-
   CsvHeader header;
   try {
-    header = read_csv_header(SURVEY);
+    ByteStream in(text);
+    header = read_csv_header(in, SURVEY);
   } catch (const PrepError&) {
-    FUZZ_CHECK(fuzz::folder_names() == std::vector<std::string>{SURVEY});
     return 0;
   }
   try {
-    check_reading(header);
+    check_reading(text, header);
   } catch (const PrepError&) {
   }
   if (header.names.size() < 2) return 0;
+
+  fuzz::clear_folder();
+  fuzz::write_bytes(SURVEY, text);
+  // Opened by name, the file reads as its bytes did.
+  const CsvHeader from_file = read_csv_header(SURVEY);
+  FUZZ_CHECK(from_file.names == header.names && from_file.delimiter == header.delimiter);
   for (MissingValues missing : {MissingValues::REFUSE, MissingValues::DROP_RESPONDENT, MissingValues::FILL_WITH_MEAN}) {
     check_preparation(header, missing);
   }
