@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/byte_stream.h"
 #include "results/analysis_error.h"
 #include "analysis/clustab_form.h"
 #include "results/solution_overview.h"
@@ -66,13 +67,21 @@ class ClustabTest : public ::testing::Test {
 
 TEST_F(ClustabTest, ReadsEverySolutionOfEveryRespondent) {
   // LF or CR LF line ends, a blank line and a respondent number wider than six digits.
-  write_text("respid.01", "   101  1  2  0\n\r\n1234567   2  3  4\r\n");
+  const std::string text = "   101  1  2  0\n\r\n1234567   2  3  4\r\n";
+  write_text("respid.01", text);
   const RunSolutions solutions = read_run_solutions(1);
   EXPECT_EQ(solutions.respondents, (std::vector<std::int32_t>{101, 1234567}));
   EXPECT_EQ(solutions.lines, (std::vector<long>{1, 3}));
   ASSERT_EQ(solutions.solution_count(), 3);
   EXPECT_EQ(solutions.clusters[0], (std::vector<std::int8_t>{1, 2}));
   EXPECT_EQ(solutions.clusters[2], (std::vector<std::int8_t>{0, 4}));
+  // From memory, the same solutions.
+  ByteStream in(text);
+  const RunSolutions parsed = parse_run_solutions(in, 1);
+  EXPECT_EQ(parsed.run_number, 1);
+  EXPECT_EQ(parsed.respondents, solutions.respondents);
+  EXPECT_EQ(parsed.lines, solutions.lines);
+  EXPECT_EQ(parsed.clusters, solutions.clusters);
 }
 
 TEST_F(ClustabTest, RefusesFilesThatAreNoRespondentIdentification) {
@@ -97,6 +106,15 @@ TEST_F(ClustabTest, RefusesFilesThatAreNoRespondentIdentification) {
     if (c.respid) write_text("respid.01", c.respid);
     try {
       read_run_solutions(1);
+      ADD_FAILURE() << c.message;
+    } catch (const AnalysisError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+    if (!c.respid) continue;
+    // The same bytes from memory, refused alike.
+    ByteStream in(c.respid);
+    try {
+      parse_run_solutions(in, 1);
       ADD_FAILURE() << c.message;
     } catch (const AnalysisError& error) {
       EXPECT_STREQ(error.what(), c.message);

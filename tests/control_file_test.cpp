@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/control_file.h"
@@ -211,7 +212,6 @@ TEST(ReplaceFileContents, WithoutATemporaryFileTheOldFileStaysWhole) {
 // The engine's reader: each case is a control file and the results of the first-run check and
 // of the successive read_next_run calls (R run read, E batch end, X read error).
 TEST(EngineControlReader, ReadsRunsInFileOrder) {
-  TempFolder folder;
   struct Case {
     const char* name;
     const char* contents;
@@ -240,9 +240,8 @@ TEST(EngineControlReader, ReadsRunsInFileOrder) {
       {"run number 65536 is no batch end", "A\r\n1 500 12 2 10 5 4 100 0 1 60 31 3 \r\nB\r\n65536 1 \r\n", true, "RX"},
   };
   for (const Case& c : cases) {
-    write_text("control.00", c.contents);
     ControlFileReader reader;
-    ASSERT_TRUE(reader.open_control_file()) << c.name;
+    reader.open_control_text(c.contents);
     EXPECT_EQ(reader.check_first_run(), c.first_ok) << c.name;
     if (!c.first_ok) continue;
     RunControl run;
@@ -257,12 +256,10 @@ TEST(EngineControlReader, ReadsRunsInFileOrder) {
 }
 
 TEST(EngineControlReader, KeepsTitleBlanksTwelveValueRunsAndColours) {
-  TempFolder folder;
-  write_text("control.00",
-             "  Spaced title\r\n1 500 12 2 10 5 4 100 0 1 60 31 7 \r\n"
-             "Second\n2 400 11 3 4 2 1 50 1 0 55 112\n");
   ControlFileReader reader;
-  ASSERT_TRUE(reader.open_control_file());
+  reader.open_control_text(
+      "  Spaced title\r\n1 500 12 2 10 5 4 100 0 1 60 31 7 \r\n"
+      "Second\n2 400 11 3 4 2 1 50 1 0 55 112\n");
   ASSERT_TRUE(reader.check_first_run());
   RunControl run;
   ASSERT_EQ(reader.read_next_run(run), RunReadResult::RUN_READ);
@@ -280,7 +277,6 @@ TEST(EngineControlReader, KeepsTitleBlanksTwelveValueRunsAndColours) {
 // Every value is checked as written, before it is stored in 16 bits, against the range the
 // control values editor keeps it in.
 TEST(EngineControlReader, RefusesValuesTheEditorNeverWrites) {
-  TempFolder folder;
   struct Case {
     const char* values;
     const char* detail;  // empty: accepted
@@ -334,15 +330,13 @@ TEST(EngineControlReader, RefusesValuesTheEditorNeverWrites) {
   for (const Case& c : cases) {
     // As the first run and as a later run.
     const bool batch_end = c.values[0] == '0';
-    write_text("control.00", std::string("T\n") + c.values + "\n");
     ControlFileReader first;
-    ASSERT_TRUE(first.open_control_file());
+    first.open_control_text(std::string("T\n") + c.values + "\n");
     EXPECT_EQ(first.check_first_run(), *c.detail == '\0' && !batch_end) << c.values;
     EXPECT_EQ(first.error_detail(), c.detail);
 
-    write_text("control.00", std::string(RUN_1) + "T\n" + c.values + "\n");
     ControlFileReader later;
-    ASSERT_TRUE(later.open_control_file());
+    later.open_control_text(std::string(RUN_1) + "T\n" + c.values + "\n");
     ASSERT_TRUE(later.check_first_run());
     RunControl run;
     ASSERT_EQ(later.read_next_run(run), RunReadResult::RUN_READ);
@@ -357,6 +351,27 @@ TEST(EngineControlReader, NoFile) {
   TempFolder folder;
   ControlFileReader reader;
   EXPECT_FALSE(reader.open_control_file());
+}
+
+// The reader opens "control.00" and reads it as it reads the same bytes from memory, through the
+// check of the first run and its rewinding.
+TEST(EngineControlReader, TheFileReadsAsItsBytes) {
+  TempFolder folder;
+  const std::string text = std::string(RUN_1) + "Second\n2 400 11 3 4 2 1 50 1 0 55 112 0\n";
+  write_text("control.00", text);
+  ControlFileReader from_file;
+  ControlFileReader from_memory;
+  ASSERT_TRUE(from_file.open_control_file());
+  from_memory.open_control_text(text);
+  ASSERT_TRUE(from_file.check_first_run());
+  ASSERT_TRUE(from_memory.check_first_run());
+  for (int n = 0; n < 3; ++n) {
+    RunControl a;
+    RunControl b;
+    EXPECT_EQ(from_file.read_next_run(a), from_memory.read_next_run(b));
+    EXPECT_EQ(a.title, b.title);
+    EXPECT_EQ(run_values(std::as_const(a)), run_values(std::as_const(b)));
+  }
 }
 
 }  // namespace

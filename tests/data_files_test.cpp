@@ -280,6 +280,7 @@ TEST_F(DataFilesTest, CountsLabelLines) {
   for (const Case& c : cases) {
     write_text("labels.04", c.text);
     EXPECT_EQ(count_labels(4), c.count) << c.name;
+    EXPECT_EQ(parse_labels(c.text).size(), static_cast<std::size_t>(c.count)) << c.name;
   }
   EXPECT_EQ(count_labels(5), -1);
 }

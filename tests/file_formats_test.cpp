@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
+#include "formats/byte_stream.h"
 #include "formats/control_file.h"
 #include "control/control_reader.h"
 #include "formats/data_file.h"
@@ -52,6 +54,7 @@ TEST_F(FileFormatsTest, Labels) {
   LabelTable table;
   ASSERT_EQ(read_labels(7, table), 3);
   EXPECT_EQ(std::vector<std::string>(table.begin(), table.begin() + 3), labels);
+  EXPECT_EQ(parse_labels(labels_file_text(labels)), labels);
 }
 
 TEST_F(FileFormatsTest, ControlFileByBothReaders) {
@@ -81,6 +84,14 @@ TEST_F(FileFormatsTest, ControlFileByBothReaders) {
   EXPECT_EQ(values_of(table[2]), values_of(first));
   EXPECT_EQ(table[4].title, second.title);
   EXPECT_EQ(values_of(table[4]), values_of(second));
+  // From the text itself, the same table and the first run's colour; saved, the same text.
+  const RunTable parsed = parse_control_file(control_file_text({first, second}));
+  for (std::size_t slot = 0; slot < parsed.size(); ++slot) {
+    EXPECT_EQ(parsed[slot].title, table[slot].title);
+    EXPECT_EQ(values_of(parsed[slot]), values_of(table[slot]));
+  }
+  EXPECT_EQ(screen_color_of(control_file_text({first, second})), first.color);
+  EXPECT_EQ(control_table_text(parsed), control_file_text({first, second}));
 }
 
 TEST_F(FileFormatsTest, ColorFile) {
@@ -89,6 +100,15 @@ TEST_F(FileFormatsTest, ColorFile) {
     EXPECT_EQ(read_file(COLOR_FILE_NAME), color_file_text(color));
     EXPECT_EQ(read_color_file(), color);
   }
+  // Only a 16-bit number in decimal, and nothing around it, is a colour.
+  struct Case {
+    const char* text;
+    std::optional<std::int16_t> color;
+  };
+  const Case cases[] = {{"30", 30},       {"+7", 7},           {"-32768", -32768}, {"32767", 32767},
+                        {"", std::nullopt}, {" 30", std::nullopt}, {"30\r\n", std::nullopt}, {"32768", std::nullopt},
+                        {"3x", std::nullopt}, {"-", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(parse_color_file(c.text), c.color) << c.text;
 }
 
 TEST_F(FileFormatsTest, InitialSolutionFile) {
@@ -107,6 +127,21 @@ TEST_F(FileFormatsTest, InitialSolutionFile) {
   }
   std::int16_t none = 0;
   EXPECT_EQ(file.next_group(none), GroupWord::UNREADABLE);
+
+  // From memory, word by word: a number beyond 16 bits is out of range, never wrapped; a word
+  // that is no whole number, or the end, is unreadable.
+  const std::string text = "  0007\t40000 -2147483648\n+3 x7 2147483648";
+  ByteStream in(text);
+  InitialSolutionReader reader(in);
+  EXPECT_EQ(reader.next_respondent_number(), 7);
+  std::int16_t group = 0;
+  EXPECT_EQ(reader.next_group(group), GroupWord::OUT_OF_RANGE);
+  EXPECT_EQ(reader.next_respondent_number(), -2147483647 - 1);
+  ASSERT_EQ(reader.next_group(group), GroupWord::GROUP);
+  EXPECT_EQ(group, 3);
+  EXPECT_EQ(reader.next_group(group), GroupWord::UNREADABLE);
+  EXPECT_EQ(reader.next_respondent_number(), std::nullopt);
+  EXPECT_EQ(reader.next_group(group), GroupWord::UNREADABLE);
 }
 
 TEST_F(FileFormatsTest, RespondentIdentificationFile) {

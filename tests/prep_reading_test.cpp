@@ -1,8 +1,12 @@
 // Reading survey exports: the CSV forms accepted and refused, the cells as numbers, and the
 // naming of columns by name, position and range.
+#include <istream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "formats/byte_stream.h"
 #include "survey/column_selection.h"
 #include "survey/csv_reader.h"
 #include "survey/prep_error.h"
@@ -24,6 +28,19 @@ ReadBack read_back(const std::string& path) {
   ReadBack back;
   back.header = read_csv(
       path, [](const CsvHeader&) {},
+      [&](const CsvRow& row) {
+        back.rows.push_back(row.cells);
+        back.lines.push_back(row.line);
+      });
+  return back;
+}
+
+// The same from the bytes in memory, named as the file would be.
+ReadBack read_back_bytes(const std::string& bytes) {
+  ByteStream in(bytes);
+  ReadBack back;
+  back.header = read_csv(
+      in, "export.csv", [](const CsvHeader&) {},
       [&](const CsvRow& row) {
         back.rows.push_back(row.cells);
         back.lines.push_back(row.line);
@@ -77,6 +94,13 @@ TEST(CsvReading, AcceptsEveryExportForm) {
     EXPECT_EQ(back.rows, c.rows) << c.name;
     EXPECT_EQ(back.lines, c.lines) << c.name;
     EXPECT_EQ(read_csv_header("export.csv").names, c.header) << c.name;
+    const ReadBack from_bytes = read_back_bytes(c.text);
+    EXPECT_EQ(from_bytes.header.delimiter, c.delimiter) << c.name;
+    EXPECT_EQ(from_bytes.header.names, c.header) << c.name;
+    EXPECT_EQ(from_bytes.rows, c.rows) << c.name;
+    EXPECT_EQ(from_bytes.lines, c.lines) << c.name;
+    ByteStream in(c.text);
+    EXPECT_EQ(read_csv_header(in, "export.csv").names, c.header) << c.name;
   }
 }
 
@@ -103,19 +127,31 @@ TEST(CsvReading, RefusesWithFileAndLine) {
   for (const Case& c : cases) {
     write_text("export.csv", c.text);
     EXPECT_EQ(refusal([] { read_back("export.csv"); }), c.message) << c.name;
+    EXPECT_EQ(refusal([&] { read_back_bytes(c.text); }), c.message) << c.name;
   }
   // A line end split between two blocks of reading: a carriage return that ends the first block,
   // with or without the line feed that begins the next.
   for (const std::string next_line_start : {"", "\n"}) {
     const std::string header = "id,q1\r";
     const std::string long_row = "1," + std::string(65536 - header.size() - 3, 'x') + "\r";
-    write_text("export.csv", header + long_row + next_line_start + "2\r");
+    const std::string text = header + long_row + next_line_start + "2\r";
+    write_text("export.csv", text);
     EXPECT_EQ(refusal([] { read_back("export.csv"); }),
+              "\"export.csv\", line 3: 1 cells where the header has 2 (a ragged row).")
+        << "line feed after the block: " << !next_line_start.empty();
+    EXPECT_EQ(refusal([&] { read_back_bytes(text); }),
               "\"export.csv\", line 3: 1 cells where the header has 2 (a ragged row).")
         << "line feed after the block: " << !next_line_start.empty();
   }
   EXPECT_EQ(refusal([] { read_back("absent.csv"); }), "Cannot open \"absent.csv\": No such file or directory.");
   EXPECT_EQ(refusal([] { read_back("."); }), "Cannot read \".\": Is a directory.");
+  // A stream that fails as it is read is refused under the name it was given.
+  struct FailingBuffer : std::streambuf {
+    int_type underflow() override { throw std::runtime_error("the disk went away"); }
+  };
+  FailingBuffer failing;
+  std::istream broken(&failing);
+  EXPECT_EQ(refusal([&] { read_csv_header(broken, "export.csv"); }), "Cannot read \"export.csv\".");
 }
 
 TEST(CsvReading, FaultsOfTheRowHandlerPassThrough) {
