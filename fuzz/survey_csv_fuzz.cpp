@@ -51,11 +51,14 @@ void check_preparation(const CsvHeader& header, MissingValues missing) {
   request.missing = missing;
   request.keep_first = true;
   request.replace = true;
+  // What the folder holds before: the survey, and after a preparation that wrote files under the
+  // way of treating missing values tried before this one, the folder lock's file, which stays.
+  const std::vector<std::string> before = fuzz::folder_names();
   PrepSummary summary;
   try {
     summary = prepare_data(request);
   } catch (const PrepError&) {
-    FUZZ_CHECK(fuzz::folder_names() == std::vector<std::string>{SURVEY});
+    FUZZ_CHECK(fuzz::folder_names() == before);
     return;
   }
   // The table the preparation worked from.
