@@ -85,7 +85,10 @@ RespondentTable read_respondents(const TableRequest& request) {
     table.lines.push_back(row.line);
     for (std::size_t v = 0; v < row_values.size(); ++v) table.values[v].push_back(row_values[v]);
   };
-  table.header = read_survey(request.path, [&](const CsvHeader& header) { table.header = header; }, on_row);
+  std::vector<int> needed = request.columns;
+  needed.push_back(request.respondent_column);
+  table.header = read_survey(request.path, [&](const CsvHeader& header) { table.header = header; }, on_row,
+                             CellBlanks::TRIM, needed);
 
   if (table.respondent_numbers.empty()) {
     if (table.dropped > 0) {

@@ -72,7 +72,7 @@ TEST(StatSurveyReading, TheSpssFixtureVariableByVariable) {
   const StatSurvey survey = read_stat_survey(FIXTURES + "survey.sav");
   EXPECT_EQ(survey.format, StatFormat::SAV);
   EXPECT_EQ(survey.file_label, "Service study 2024");
-  ASSERT_EQ(survey.rows.size(), 40u);
+  ASSERT_EQ(survey.row_count, 40u);
   std::vector<std::string> names;
   for (const StatVariable& variable : survey.variables) names.push_back(variable.name);
   EXPECT_EQ(names, (std::vector<std::string>{"respid", "gender", "region", "q1", "q2", "q3", "q4", "city", "visit"}));
@@ -131,36 +131,36 @@ TEST(StatSurveyReading, TheSpssFixtureVariableByVariable) {
   };
   for (const Case& c : cases) {
     const auto v = static_cast<std::size_t>(variable_index(survey, c.variable));
-    expect_cell(survey.rows[static_cast<std::size_t>(c.row)][v], c.cell,
+    expect_cell(survey.cell(static_cast<std::size_t>(c.row), v), c.cell,
                 std::string(c.variable) + " of row " + std::to_string(c.row));
   }
   // The cells as the column model reads them: missing ones empty, dates as calendar dates.
-  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[3], survey.rows[3][3]), "");
-  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[4], survey.rows[1][4]), "3.5");
-  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[8], survey.rows[0][8]), "2024-01-01");
-  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[8], survey.rows[13][8]), "2024-02-14");
+  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[3], survey.cell(3, 3)), "");
+  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[4], survey.cell(1, 4)), "3.5");
+  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[8], survey.cell(0, 8)), "2024-01-01");
+  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[8], survey.cell(13, 8)), "2024-02-14");
 }
 
 TEST(StatSurveyReading, StataExtendedMissingValuesKeepTheirTags) {
   const StatSurvey survey = read_stat_survey(FIXTURES + "survey.dta");
   EXPECT_EQ(survey.format, StatFormat::DTA);
   EXPECT_EQ(survey.file_label, "Firms 2024");
-  ASSERT_EQ(survey.rows.size(), 8u);
+  ASSERT_EQ(survey.row_count, 8u);
   EXPECT_EQ(survey.variables[1].label, "Turnover growth");
   StatValue tag_a = number(NAN, StatMissing::TAGGED);
   tag_a.tag = 'a';
   StatValue tag_b = tag_a;
   tag_b.tag = 'b';
-  expect_cell(survey.rows[2][1], tag_a, "score1 .a");
-  expect_cell(survey.rows[6][1], number(NAN, StatMissing::SYSTEM), "score1 .");
-  expect_cell(survey.rows[5][2], tag_b, "score2 .b");
-  expect_cell(survey.rows[4][3], tag_a, "sector .a");
-  expect_cell(survey.rows[3][1], number(0.25), "score1");
-  expect_cell(survey.rows[1][3], number(2), "sector");
+  expect_cell(survey.cell(2, 1), tag_a, "score1 .a");
+  expect_cell(survey.cell(6, 1), number(NAN, StatMissing::SYSTEM), "score1 .");
+  expect_cell(survey.cell(5, 2), tag_b, "score2 .b");
+  expect_cell(survey.cell(4, 3), tag_a, "sector .a");
+  expect_cell(survey.cell(3, 1), number(0.25), "score1");
+  expect_cell(survey.cell(1, 3), number(2), "sector");
   // The tagged label after the codes.
   EXPECT_EQ(labels_of(survey, survey.variables[3]), (std::vector<std::string>{"Public", "Private", "Not asked"}));
-  EXPECT_EQ(*survey.value_label(survey.variables[3], survey.rows[4][3]), "Not asked");
-  EXPECT_EQ(*survey.value_label(survey.variables[3], survey.rows[0][3]), "Public");
+  EXPECT_EQ(*survey.value_label(survey.variables[3], survey.cell(4, 3)), "Not asked");
+  EXPECT_EQ(*survey.value_label(survey.variables[3], survey.cell(0, 3)), "Public");
 }
 
 TEST(StatSurveyReading, EveryFormatGivesTheSameFirms) {
@@ -179,18 +179,18 @@ TEST(StatSurveyReading, EveryFormatGivesTheSameFirms) {
     const StatSurvey survey = read_stat_survey(FIXTURES + c.file);
     EXPECT_EQ(survey.format, c.format) << c.file;
     ASSERT_EQ(survey.variables.size(), 3u) << c.file;
-    ASSERT_EQ(survey.rows.size(), 5u) << c.file;
+    ASSERT_EQ(survey.row_count, 5u) << c.file;
     EXPECT_EQ(survey.variables[1].name, "SCORE") << c.file;
     EXPECT_EQ(survey.variables[1].label, "Growth score") << c.file;
     EXPECT_EQ(survey.variables[2].kind, StatKind::TEXT) << c.file;
     const std::string where = std::string(c.file) + " row ";
-    expect_cell(survey.rows[0][0], number(21), where + "1");
-    expect_cell(survey.rows[2][1], number(1), where + "3");
-    expect_cell(survey.rows[1][1], number(NAN, StatMissing::SYSTEM), where + "2");
+    expect_cell(survey.cell(0, 0), number(21), where + "1");
+    expect_cell(survey.cell(2, 1), number(1), where + "3");
+    expect_cell(survey.cell(1, 1), number(NAN, StatMissing::SYSTEM), where + "2");
     StatValue special = number(NAN, StatMissing::TAGGED);
     special.tag = 'A';
-    expect_cell(survey.rows[3][1], c.special_missing ? special : number(1.5), where + "4");
-    EXPECT_EQ(survey.rows[4][2].text, "Echo") << c.file;
+    expect_cell(survey.cell(3, 1), c.special_missing ? special : number(1.5), where + "4");
+    EXPECT_EQ(survey.cell(4, 2).text, "Echo") << c.file;
   }
 }
 

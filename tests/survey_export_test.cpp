@@ -255,7 +255,7 @@ TEST_F(SavMergeTest, AppendsLabelledSolutionsAndKeepsEveryVariable) {
   const StatSurvey survey = read_stat_survey("survey.sav");
   const StatSurvey merged = read_stat_survey("merged.sav");
   ASSERT_EQ(merged.variables.size(), survey.variables.size() + 2);
-  ASSERT_EQ(merged.rows.size(), survey.rows.size());
+  ASSERT_EQ(merged.row_count, survey.row_count);
   EXPECT_EQ(merged.file_label, survey.file_label);
   for (std::size_t v = 0; v < survey.variables.size(); ++v) {
     const StatVariable& was = survey.variables[v];
@@ -284,8 +284,8 @@ TEST_F(SavMergeTest, AppendsLabelledSolutionsAndKeepsEveryVariable) {
         expect_same_value(is_labels->labels[l].key, was_labels->labels[l].key, was.name + " label key");
       }
     }
-    for (std::size_t r = 0; r < survey.rows.size(); ++r) {
-      expect_same_value(merged.rows[r][v], survey.rows[r][v], was.name + " row " + std::to_string(r + 1));
+    for (std::size_t r = 0; r < survey.row_count; ++r) {
+      expect_same_value(merged.cell(r, v), survey.cell(r, v), was.name + " row " + std::to_string(r + 1));
     }
   }
 
@@ -305,11 +305,11 @@ TEST_F(SavMergeTest, AppendsLabelledSolutionsAndKeepsEveryVariable) {
     EXPECT_EQ(pairs, expected);
   }
   const std::size_t k3 = survey.variables.size() + 1;
-  EXPECT_EQ(merged.rows[0][k3].number, 1);    // 1001
-  EXPECT_EQ(merged.rows[8][k3].number, 3);    // 1009
-  EXPECT_EQ(merged.rows[11][k3].number, 0);   // 1012, the outlier
-  EXPECT_EQ(*merged.value_label(merged.variables[k3], merged.rows[11][k3]), "Outlier");
-  EXPECT_EQ(merged.rows[12][k3].missing, StatMissing::SYSTEM);  // 1013, not clustered
+  EXPECT_EQ(merged.cell(0, k3).number, 1);    // 1001
+  EXPECT_EQ(merged.cell(8, k3).number, 3);    // 1009
+  EXPECT_EQ(merged.cell(11, k3).number, 0);   // 1012, the outlier
+  EXPECT_EQ(*merged.value_label(merged.variables[k3], merged.cell(11, k3)), "Outlier");
+  EXPECT_EQ(merged.cell(12, k3).missing, StatMissing::SYSTEM);  // 1013, not clustered
 }
 
 TEST_F(SavMergeTest, RefusedMergesWriteNothing) {
