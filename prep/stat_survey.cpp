@@ -360,6 +360,11 @@ std::string size_text(double bytes) {
   return text;
 }
 
+// A refusal said as it stands, not as a fault of the file's bytes.
+struct TooLarge : PrepError {
+  using PrepError::PrepError;
+};
+
 // Refuses, before a cell is kept, a file whose rows of the kept cells would take more than the
 // limit: by the rows its header declares, and again as rows come where it declares none.
 void check_size(const Reading& reading, double rows) {
@@ -367,10 +372,10 @@ void check_size(const Reading& reading, double rows) {
   if (bytes <= static_cast<double>(STAT_SURVEY_MAX_BYTES)) return;
   std::size_t kept = 0;
   for (std::size_t v = 0; v < reading.survey.variables.size(); ++v) kept += reading.keeps(v) ? 1 : 0;
-  throw PrepError(in_quotes(reading.shown_name) + " is too large to read: its " + std::to_string(static_cast<long long>(rows)) +
+  throw TooLarge(in_quotes(reading.shown_name) + " is too large to read: its " + std::to_string(static_cast<long long>(rows)) +
                   " rows of " + std::to_string(kept) + (kept == 1 ? " variable" : " variables") + " would take " +
                   size_text(bytes) + " of memory, more than the " + size_text(static_cast<double>(STAT_SURVEY_MAX_BYTES)) +
-                  " a survey may take");
+                  " a survey may take.");
 }
 
 // Adds rows of system-missing or empty cells up to `rows` to every kept column.
@@ -617,6 +622,8 @@ StatSurvey parse_stat_survey(std::string_view bytes, StatFormat format, const st
   if (reading.failure) {
     try {
       std::rethrow_exception(reading.failure);
+    } catch (const TooLarge&) {
+      throw;
     } catch (const PrepError& fault) {
       throw PrepError(cannot_read(shown_name, format, fault.what()));
     }

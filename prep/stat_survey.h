@@ -108,7 +108,7 @@ struct StatColumn {
 
 // The most memory the cells kept from one statistical file may take; a file whose rows and
 // chosen variables need more is refused before its cells are read.
-constexpr std::size_t STAT_SURVEY_MAX_BYTES = std::size_t{4} << 30;
+constexpr std::size_t STAT_SURVEY_MAX_BYTES = 4000000000;  // 4 GB
 
 // Which cells a reading keeps: every variable's (the default), only those of the variables
 // marked in `variables` (by position; positions past its end are not kept), or none at all

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "analysis/analysis_error.h"
@@ -18,6 +19,7 @@
 #include "prep/data_preparation.h"
 #include "prep/prep_error.h"
 #include "prep/stat_survey.h"
+#include "prep/stat_survey_writing.h"
 #include "prep/survey_file.h"
 #include "prep_test_support.h"
 
@@ -58,6 +60,16 @@ std::vector<std::string> labels_of(const StatSurvey& survey, const StatVariable&
     for (const StatValueLabel& entry : set->labels) labels.push_back(entry.label);
   }
   return labels;
+}
+
+// The message of the PrepError that the code throws; empty when it throws none.
+std::string prep_error_of(const std::function<void()>& code) {
+  try {
+    code();
+  } catch (const PrepError& error) {
+    return error.what();
+  }
+  return {};
 }
 
 int variable_index(const StatSurvey& survey, const std::string& name) {
@@ -192,6 +204,68 @@ TEST(StatSurveyReading, EveryFormatGivesTheSameFirms) {
     expect_cell(survey.cell(3, 1), c.special_missing ? special : number(1.5), where + "4");
     EXPECT_EQ(survey.cell(4, 2).text, "Echo") << c.file;
   }
+}
+
+// A reading keeps only the variables asked for, every one of the others empty; a header read
+// keeps no cell. Every fixture format, the cells kept the same as in a whole reading.
+TEST(StatSurveyReading, OnlyTheVariablesAskedForAreKept) {
+  for (const char* file : {"survey.sav", "survey.dta", "firms.zsav", "firms.por", "firms.xpt", "firms.sas7bdat"}) {
+    const StatSurvey whole = read_stat_survey(FIXTURES + file);
+    const StatSurvey header = read_stat_survey(FIXTURES + file, StatReadChoice{.cells = false, .variables = {}});
+    EXPECT_EQ(header.row_count, 0u) << file;
+    ASSERT_EQ(header.variables.size(), whole.variables.size()) << file;
+    EXPECT_EQ(header.label_sets.size(), whole.label_sets.size()) << file;
+    for (const StatColumn& column : header.columns) EXPECT_TRUE(column.numbers.empty() && column.text_ends.empty()) << file;
+
+    const std::size_t last = whole.variables.size() - 1;  // a text variable in the firms
+    std::vector<bool> wanted(whole.variables.size(), false);
+    wanted[0] = wanted[last] = true;
+    const StatSurvey part = read_stat_survey(FIXTURES + file, StatReadChoice{.cells = true, .variables = wanted});
+    ASSERT_EQ(part.row_count, whole.row_count) << file;
+    for (std::size_t v = 0; v < whole.variables.size(); ++v) {
+      const StatColumn& column = part.columns[v];
+      const bool kept = v == 0 || v == last;
+      EXPECT_EQ(column.numbers.size() + column.text_ends.size(), kept ? whole.row_count : 0u) << file << " " << v;
+      if (!kept) continue;
+      for (std::size_t r = 0; r < whole.row_count; ++r) {
+        expect_cell(part.cell(r, v), whole.cell(r, v), std::string(file) + " variable " + std::to_string(v));
+      }
+    }
+  }
+}
+
+// A file whose header declares more rows than the kept cells may fill is refused before a cell
+// is kept, the limit and the size named; the same file read for its header only is not.
+TEST(StatSurveyReading, AFileTooLargeForMemoryIsRefusedBeforeItsCells) {
+  StatSurvey small;
+  small.format = StatFormat::SAV;
+  for (const char* name : {"id", "score"}) {
+    StatVariable variable;
+    variable.name = name;
+    variable.format = "F8.2";
+    small.variables.push_back(variable);
+  }
+  small.columns.resize(2);
+  for (int r = 0; r < 3; ++r) {
+    small.columns[0].numbers.push_back(r + 1);
+    small.columns[1].numbers.push_back(r * 0.5);
+  }
+  small.row_count = 3;
+  std::string bytes = sav_file_bytes(small, 0);
+  const std::int32_t declared = 2000000000;  // the case count of the header, at byte 80
+  std::memcpy(bytes.data() + 80, &declared, sizeof declared);
+
+  EXPECT_EQ(prep_error_of([&] { parse_stat_survey(bytes, StatFormat::SAV, "huge.sav"); }),
+            "\"huge.sav\" is too large to read: its 2000000000 rows of 2 "
+            "variables would take 32.0 GB of memory, more than the 4.0 GB a survey may take.");
+  // One variable of the two halves the size; a header needs none.
+  EXPECT_NE(prep_error_of([&] {
+              parse_stat_survey(bytes, StatFormat::SAV, "huge.sav", StatReadChoice{.cells = true, .variables = {true}});
+            }).find("rows of 1 variable would take 16.0 GB"),
+            std::string::npos);
+  EXPECT_EQ(parse_stat_survey(bytes, StatFormat::SAV, "huge.sav", StatReadChoice{.cells = false, .variables = {}})
+                .variables.size(),
+            2u);
 }
 
 TEST(StatSurveyReading, FormatByContentThenByExtension) {
