@@ -62,8 +62,16 @@ double number_in(const std::string& sheet, const std::string& reference) {
   return std::stod(found[1].str());
 }
 
+// A text cell: a shared string, or a string inline (as the workbook writes them, row by row).
 bool is_text_cell(const std::string& sheet, const std::string& reference) {
-  return cell_xml(sheet, reference).find(" t=\"s\"") != std::string::npos;
+  const std::string xml = cell_xml(sheet, reference);
+  return xml.find(" t=\"s\"") != std::string::npos || xml.find(" t=\"inlineStr\"") != std::string::npos;
+}
+
+// Every text of the workbook's cells, wherever the workbook keeps them: in its sheets, inline,
+// and in its table of shared strings.
+std::string workbook_texts(const std::string& zip) {
+  return zip_part(zip, "xl/worksheets/*.xml") + zip_part(zip, "xl/sharedStrings.xml");
 }
 
 class SurveyWorkbookTest : public ::testing::Test {
@@ -105,7 +113,7 @@ TEST_F(SurveyWorkbookTest, RespondentsProfilesAndWhichK) {
   EXPECT_EQ(number_in(respondents, "E4"), 2);
   EXPECT_EQ(number_in(respondents, "C5"), 1000);
   EXPECT_EQ(number_in(respondents, "D5"), 0);  // the outlier
-  const std::string strings = zip_part("merged.xlsx", "xl/sharedStrings.xml");
+  const std::string strings = workbook_texts("merged.xlsx");
   EXPECT_NE(strings.find("<t>Smith; J.</t>"), std::string::npos);
   EXPECT_NE(strings.find("<t>M\xEF\xBF\xBDller</t>"), std::string::npos);
 
@@ -143,7 +151,7 @@ TEST_F(SurveyWorkbookTest, CategoryPercentagesOfColumnsNamedCategorical) {
   write_text("survey.csv", survey);
   merge_into_survey(run, {"survey.csv", "id", "merged.xlsx", {"gender"}});
   const std::string k2 = zip_part("merged.xlsx", "xl/worksheets/sheet2.xml");
-  const std::string strings = zip_part("merged.xlsx", "xl/sharedStrings.xml");
+  const std::string strings = workbook_texts("merged.xlsx");
   EXPECT_NE(strings.find("<t>gender: percent of the cluster</t>"), std::string::npos);
   EXPECT_TRUE(is_text_cell(k2, "A12"));
   EXPECT_DOUBLE_EQ(number_in(k2, "B13"), 400.0 / 7);  // F in cluster 1
@@ -176,7 +184,7 @@ TEST_F(SurveyWorkbookTest, TextCellsKeepTheirBlanks) {
   const RunSolutions run = fixture_run();
   write_text("survey.csv", "id, name\n1001,  two blanks  \n  ,  \n1002,\tx\n");
   merge_into_survey(run, {"survey.csv", "id", "merged.xlsx"});
-  const std::string strings = zip_part("merged.xlsx", "xl/sharedStrings.xml");
+  const std::string strings = workbook_texts("merged.xlsx");
   EXPECT_NE(strings.find(">  two blanks  </t>"), std::string::npos) << strings;
   EXPECT_NE(strings.find("<t>name</t>"), std::string::npos) << strings;
   const std::string respondents = zip_part("merged.xlsx", "xl/worksheets/sheet1.xml");
