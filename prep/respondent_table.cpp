@@ -145,6 +145,7 @@ RespondentTable read_respondents(const TableRequest& request) {
     table.respondent_numbers.push_back(*number);
     table.lines.push_back(row.line);
     for (std::size_t v = 0; v < row_values.size(); ++v) table.values[v].push_back(row_values[v]);
+    if (request.on_kept_row) request.on_kept_row(row);
   };
   std::vector<int> needed = request.columns;
   needed.push_back(request.respondent_column);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct TableRequest {
   // from 0 after any dropped) are kept, the others only counted; so that a sample of a large
   // file needs the memory of the sample alone.
   const std::vector<std::size_t>* only_positions = nullptr;
+  // Where given: sees the row of each respondent kept, right after it is kept, for a caller
+  // that takes more of the row than its numbers.
+  std::function<void(const CsvRow&)> on_kept_row = nullptr;
 };
 
 struct RespondentTable {
