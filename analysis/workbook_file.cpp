@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -67,8 +68,9 @@ std::size_t shown_width(const SheetCell& cell) {
   char shown[64];
   if (const auto* text = std::get_if<std::string>(&cell)) return characters_of(*text);
   if (const auto* number = std::get_if<double>(&cell)) {
-    std::snprintf(shown, sizeof shown, "%.10g", *number);
-    return std::strlen(shown);
+    // As "%.10g" prints it (the standard makes them the same), without the cost of printf.
+    const auto written = std::to_chars(shown, shown + sizeof shown, *number, std::chars_format::general, 10);
+    return static_cast<std::size_t>(written.ptr - shown);
   }
   if (const auto* formatted = std::get_if<FormattedNumber>(&cell)) {
     const int decimals = decimals_of(formatted->format);
