@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "analysis/analysis_report.h"
-#include "analysis/profile_record.h"
+#include "results/analysis_report.h"
+#include "analysis/cluster_profile_record.h"
 #include "analysis/significance_tables.h"
 #include "console/screen.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

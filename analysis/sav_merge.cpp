@@ -9,10 +9,10 @@
 #include <fstream>
 #include <limits>
 
-#include "analysis/analysis_error.h"
-#include "control/control_file.h"
-#include "prep/prep_error.h"
-#include "prep/stat_survey_writing.h"
+#include "results/analysis_error.h"
+#include "output/file_replacement.h"
+#include "survey/prep_error.h"
+#include "survey/stat_survey_writing.h"
 
 namespace korvan {
 

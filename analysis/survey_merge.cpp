@@ -11,17 +11,17 @@
 #include <limits>
 #include <unordered_map>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/sav_merge.h"
 #include "analysis/survey_workbook.h"
-#include "control/control_file.h"
-#include "prep/column_selection.h"
-#include "prep/csv_records.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
-#include "prep/respondent_table.h"
-#include "prep/stat_survey.h"
-#include "prep/survey_file.h"
+#include "output/file_replacement.h"
+#include "survey/column_selection.h"
+#include "survey/csv_records.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
+#include "survey/respondent_table.h"
+#include "survey/stat_survey.h"
+#include "survey/survey_file.h"
 
 namespace korvan {
 

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "prep/stat_survey.h"
-#include "prep/stat_survey_writing.h"
+#include "survey/stat_survey.h"
+#include "survey/stat_survey_writing.h"
 
 namespace {
 

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "engine/data_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
-#include "engine/f_ratio.h"
-#include "engine/file_names.h"
-#include "engine/membership_file.h"
+#include "statistics/f_ratio.h"
+#include "formats/file_names.h"
+#include "formats/membership_file.h"
+#include "engine/temporary_files.h"
 #include "engine/thread_pool.h"
 
 namespace korvan {

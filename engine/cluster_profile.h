@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/engine_state.h"
-#include "engine/labels_file.h"
+#include "formats/labels_file.h"
 
 namespace korvan {
 
@@ -21,7 +21,7 @@ using ClusterColumns = std::array<VariableColumn, MAX_CLUSTERS>;  // a row per c
 // respondents (sums, then squares about each cluster's mean), so that the figures do not move
 // when every value is shifted by a constant (a year, a price, an index). An F ratio is infinite
 // where every cluster is constant on the variable and undefined (NaN) where it does not vary at
-// all (engine/f_ratio.h).
+// all (statistics/f_ratio.h).
 struct ProfileStatistics {
   ClusterSizes sizes{};
   int clustered = 0;                // T, the respondents of the first pass

@@ -8,18 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "control/run_control.h"
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
+#include "formats/run_control.h"
+#include "formats/data_file.h"
+#include "formats/engine_limits.h"
+#include "formats/membership_file.h"
 #include "engine/engine_random.h"
 #include "engine/report_file.h"
-#include "engine/run_record.h"
+#include "formats/run_record.h"
 
 namespace korvan {
 
 using CentreTable = std::array<std::array<float, MAX_VARIABLES>, MAX_CLUSTERS>;
 using SampleTable = std::array<std::array<float, MAX_VARIABLES>, SAMPLE_SIZE>;
-using MembershipArea = std::array<std::uint8_t, MAX_RESPONDENTS>;
 using PairMatrix = std::array<std::array<float, SAMPLE_SIZE>, SAMPLE_SIZE>;
 
 // The starting strategies' working tables: the sample list and its random keys while a sample

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 
 namespace korvan {
 

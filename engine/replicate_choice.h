@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "engine/engine_state.h"
-#include "engine/membership_file.h"
+#include "formats/membership_file.h"
 
 namespace korvan {
 

@@ -12,6 +12,7 @@
 #include "console/screen_pieces.h"
 #include "engine/reclassification.h"
 #include "engine/replication_progress.h"
+#include "engine/run_file_checks.h"
 
 namespace korvan {
 

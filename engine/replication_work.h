@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 #include "engine/engine_state.h"
 
 namespace korvan {

@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/text_format.h"
-#include "control/control_file.h"
-#include "control/integer_scan.h"
-#include "control/owned_file.h"
-#include "engine/data_file.h"
+#include "output/text_format.h"
+#include "output/file_replacement.h"
+#include "formats/integer_scan.h"
+#include "output/owned_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
-#include "engine/membership_file.h"
+#include "formats/file_names.h"
+#include "formats/membership_file.h"
+#include "engine/temporary_files.h"
 #include "engine/pair_table.h"
-#include "engine/respid_file.h"
+#include "formats/respid_file.h"
 
 namespace korvan {
 

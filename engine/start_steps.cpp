@@ -5,7 +5,8 @@
 #include <bit>
 #include <memory>
 
-#include "engine/data_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
 
 namespace korvan {

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/initial_solution_file.h"
+#include "engine/run_file_checks.h"
+#include "formats/initial_solution_file.h"
 #include "engine/squared_distance.h"
 
 namespace korvan {

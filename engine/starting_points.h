@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 #include "engine/engine_random.h"
 #include "engine/engine_state.h"
 #include "engine/thread_pool.h"

@@ -1,6 +1,6 @@
 // clusreport: the report of a finished run as one self-contained HTML page.
+#include "cli/checked_output.h"
 #include "console/console_session.h"
-#include "prep/checked_output.h"
 #include "report/clusreport_command_line.h"
 
 namespace {

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/data_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 #include "engine/reclassification.h"
 #include "engine/start_steps.h"
 #include "test_support.h"

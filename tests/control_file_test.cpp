@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "control/control_file.h"
+#include "formats/control_file.h"
+#include "output/file_replacement.h"
 #include "control/control_reader.h"
 #include "test_support.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/profile_tests.h"
-#include "engine/f_ratio.h"
+#include "statistics/profile_tests.h"
+#include "statistics/f_ratio.h"
 #include "statistics/survey_weights.h"
 #include "statistics/weighted_tests.h"
 
