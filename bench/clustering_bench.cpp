@@ -9,7 +9,7 @@
 
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
-#include "engine/reclassification.h"
+#include "engine/core/reclassification.h"
 #include "engine/start_steps.h"
 #include "tools/batch_writer.h"
 
@@ -65,9 +65,14 @@ void BM_ReclassificationPassOnly(benchmark::State& state) {
   engine.run.max_iterations = 1;
   start_distance_based(engine, CLUSTERS);
   const CentreTable start = engine.centres;
+  const auto tables = std::make_unique<ReplicationTables>();
+  SerialSplitter serial;
   for (auto _ : state) {
-    engine.centres = start;
-    reclassify(engine, 0, CLUSTERS);
+    const auto records = records_as_met(1, VARIABLES, RESPONDENTS, nullptr, 0, 0);
+    const DataRecords& read = *std::get<std::shared_ptr<const DataRecords>>(records);
+    tables->centres = start;
+    const ReclassifyInput input{&read, CLUSTERS, engine.run.max_iterations, engine.run.outlier_distance};
+    benchmark::DoNotOptimize(reclassify_replication(input, *tables, serial, [](const PassRecord&) { return true; }));
   }
   state.counters["ns_per_respondent_centre_variable"] = benchmark::Counter(
       static_cast<double>(RESPONDENTS) * CLUSTERS * VARIABLES,

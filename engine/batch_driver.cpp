@@ -14,6 +14,7 @@
 #include "engine/labels_file.h"
 #include "engine/replication_run.h"
 #include "control/control_file.h"
+#include "engine/run_checks.h"
 
 namespace korvan {
 

@@ -4,7 +4,7 @@
 #include "console/console_session.h"
 #include "engine/batch_driver.h"
 #include "engine/engine_steps.h"
-#include "engine/thread_pool.h"
+#include "engine/core/thread_pool.h"
 
 int main(int argc, char** /*argv*/) {
   using namespace korvan;

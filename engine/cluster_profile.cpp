@@ -13,7 +13,8 @@
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
 #include "engine/membership_file.h"
-#include "engine/thread_pool.h"
+#include "engine/core/thread_pool.h"
+#include "engine/run_checks.h"
 
 namespace korvan {
 

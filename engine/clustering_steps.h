@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "engine/core/start_strategy.h"
 #include "engine/engine_state.h"
-#include "engine/replication_work.h"
-#include "engine/thread_pool.h"
+#include "engine/core/replication_work.h"
+#include "engine/core/thread_pool.h"
 
 namespace korvan {
 
@@ -40,10 +41,6 @@ class ClusteringSteps {
   // Tabulates successive solutions on the screen and in clusout.
   virtual void tabulate_solutions(EngineState& engine) = 0;
 };
-
-// The replication's start code by the run's strategy: 1, 2 or 3 for every replication, or the
-// combination 1, 2, 3, 2, 3, ... with the last replication a priori under strategy 5.
-int choose_start_strategy(int start_strategy, int replication, int replications);
 
 // The label the progress screen shows for a start code.
 const char* start_strategy_label(int start_code);

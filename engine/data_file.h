@@ -118,39 +118,9 @@ std::variant<std::shared_ptr<const DataRecords>, RecordsFault> records_as_met(
     int run_number, int variables, int count, const std::shared_ptr<const DataRecords>& kept, int open_location,
     int record_location);
 
-// The data-file error screen: kind 1 "NO CLUSDAT FILE IS AVAILABLE.", kind 2 "THERE IS AN
-// ERROR READING THE CLUSDAT FILE.", with the location code of the place that met the fault and
-// an optional line that says why.
-[[noreturn]] void data_file_error(int kind, int location_code, const std::string& reason = {});
-
-// Location codes of data_file_error.
-enum DataFileLocation : int {
-  LOCATION_RUN_CHECKS = 1,
-  LOCATION_RECLASSIFY_OPEN = 2,
-  LOCATION_RECLASSIFY_RECORD = 3,
-  LOCATION_PROFILE_OPEN = 4,
-  LOCATION_PROFILE_RECORD = 5,
-  LOCATION_DISTANCE_START_OPEN = 6,
-  LOCATION_DISTANCE_START_RECORD = 7,
-  LOCATION_RESPID_OPEN = 9,
-  LOCATION_RESPID_RECORD = 10,
-  LOCATION_SAMPLE_OPEN = 11,
-  LOCATION_A_PRIORI_OPEN = 13,
-  LOCATION_A_PRIORI_RECORD = 14,
-};
-
 // N as the run checks find it, without the checks' error screens: the complete records of
 // `variables` values in "clusdat.%02d", counted up to `respondents`. Nothing when the file cannot
 // be opened or read, or its header gives another number of variables.
 std::optional<int> count_data_records(int run_number, int variables, int respondents);
-
-// The run checks: opens the file (once more if the first attempt fails), checks the variable
-// count, counts the complete records present up to `respondents`, and refuses values that are
-// not finite numbers or beyond DATA_VALUE_LIMIT either way, and a file with fewer respondents
-// than `needed` (at least one).
-// Returns N; every refusal ends the program on its error screen.
-// With a table, the records counted are also kept in it.
-std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
-                             DataFileHeader& header, DataRecords* table = nullptr);
 
 }  // namespace korvan

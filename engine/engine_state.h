@@ -10,38 +10,13 @@
 
 #include "control/run_control.h"
 #include "engine/data_file.h"
+#include "engine/core/clustering_tables.h"
 #include "engine/engine_limits.h"
-#include "engine/engine_random.h"
+#include "engine/core/engine_random.h"
 #include "engine/report_file.h"
 #include "engine/run_record.h"
 
 namespace korvan {
-
-using CentreTable = std::array<std::array<float, MAX_VARIABLES>, MAX_CLUSTERS>;
-using SampleTable = std::array<std::array<float, MAX_VARIABLES>, SAMPLE_SIZE>;
-using MembershipArea = std::array<std::uint8_t, MAX_RESPONDENTS>;
-using PairMatrix = std::array<std::array<float, SAMPLE_SIZE>, SAMPLE_SIZE>;
-
-// The starting strategies' working tables: the sample list and its random keys while a sample
-// is drawn, and the pair matrix of the hierarchical and density-based starts.
-struct StartTables {
-  std::array<std::int16_t, MAX_RESPONDENTS> sample_list{};
-  std::array<std::int8_t, MAX_RESPONDENTS> sample_keys{};
-  PairMatrix pairs{};
-};
-
-// Start codes of a replication.
-enum StartCode : std::int16_t {
-  START_DISTANCE_BASED = 1,
-  START_HIERARCHICAL = 2,
-  START_DENSITY_BASED = 3,
-  START_A_PRIORI = 5,
-};
-
-struct ReplicateRecord {
-  std::int16_t start_code = 0;        // the start its strategy gave it
-  std::int16_t smallest_cluster = 0;  // smallest cluster after its reclassification
-};
 
 struct EngineState {
   // Program-wide: lives from start to end of clusrun, never reset between runs.

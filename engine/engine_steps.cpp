@@ -1,7 +1,7 @@
 #include "engine/engine_steps.h"
 
 #include "engine/cluster_profile.h"
-#include "engine/reclassification.h"
+#include "engine/core/reclassification.h"
 #include "engine/replicate_choice.h"
 #include "engine/solution_links.h"
 #include "engine/start_steps.h"

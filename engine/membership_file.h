@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/engine_state.h"
+#include "engine/core/clustering_tables.h"
 
 namespace korvan {
 

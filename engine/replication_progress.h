@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/engine_state.h"
-#include "engine/replication_work.h"
+#include "engine/core/replication_work.h"
 
 namespace korvan {
 

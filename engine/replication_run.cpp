@@ -10,8 +10,9 @@
 
 #include "console/screen.h"
 #include "console/screen_pieces.h"
-#include "engine/reclassification.h"
+#include "engine/core/reclassification.h"
 #include "engine/replication_progress.h"
+#include "engine/run_checks.h"
 
 namespace korvan {
 
@@ -73,26 +74,6 @@ std::shared_ptr<const DataRecords> records_for_reclassification(const EngineStat
                                 LOCATION_RECLASSIFY_OPEN, LOCATION_RECLASSIFY_RECORD);
   if (const auto* fault = std::get_if<RecordsFault>(&records)) data_file_error(fault->kind, fault->location);
   return std::get<std::shared_ptr<const DataRecords>>(std::move(records));
-}
-
-ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
-  const std::shared_ptr<const DataRecords> data = records_for_reclassification(engine);
-  const auto tables = std::make_unique<ReplicationTables>();
-  tables->centres = engine.centres;
-  const ReclassifyInput input{data.get(), k, engine.run.max_iterations, engine.run.outlier_distance};
-  SerialSplitter serial;
-  int pass = 0;
-  const ReclassifyResult result =
-      reclassify_replication(input, *tables, serial, [&](const PassRecord& record) {
-        show_pass_rows(record, pass++, input.outlier_distance);
-        return record.changed == 0 || !end_key_pressed();
-      });
-  if (result.stopped) end_between_passes();
-  engine.centres = tables->centres;
-  std::copy(tables->members.begin(), tables->members.begin() + data->count, engine.members_a.begin());
-  show_iterations(replication, result.iterations);
-  write_group_file(replication, data->count, tables->members);
-  return result;
 }
 
 void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {

@@ -15,6 +15,7 @@
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/file_names.h"
+#include "engine/run_checks.h"
 #include "engine/membership_file.h"
 #include "engine/pair_table.h"
 #include "engine/respid_file.h"
@@ -22,8 +23,6 @@
 namespace korvan {
 
 namespace {
-
-using CountTable = std::array<std::array<std::int16_t, CLUSTER_SLOTS>, CLUSTER_SLOTS>;
 
 int refuse_tabulation() {
   clear_screen();
@@ -36,38 +35,6 @@ int refuse_tabulation() {
 }
 
 }  // namespace
-
-void relabelled_members(const MembershipArea& previous, const MembershipArea& current, int n, int k,
-                        MembershipArea& renumbered) {
-  CountTable overlap{};
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    ++overlap[previous[i] - MEMBER_BASE][current[i] - MEMBER_BASE];
-  }
-  std::array<int, CLUSTER_SLOTS> position{};
-  for (int j = 0; j <= k; ++j) position[static_cast<std::size_t>(j)] = j;
-  for (int i = 1; i <= k - 1; ++i) {
-    // Previous cluster i claims its best partner among the columns not yet taken; a tie goes
-    // to the later column, and a row without overlap takes the last.
-    const auto row = static_cast<std::size_t>(i);
-    int best = i;
-    std::int16_t best_overlap = 0;
-    for (int j = i; j <= k; ++j) {
-      if (overlap[row][static_cast<std::size_t>(j)] >= best_overlap) {
-        best_overlap = overlap[row][static_cast<std::size_t>(j)];
-        best = j;
-      }
-    }
-    if (best != i) {
-      for (int r = 0; r <= k - 1; ++r) std::swap(overlap[static_cast<std::size_t>(r)][row], overlap[static_cast<std::size_t>(r)][static_cast<std::size_t>(best)]);
-      std::swap(position[row], position[static_cast<std::size_t>(best)]);
-    }
-  }
-  std::array<int, CLUSTER_SLOTS> new_number{};
-  for (int j = 0; j <= k; ++j) new_number[static_cast<std::size_t>(position[static_cast<std::size_t>(j)])] = j;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    renumbered[i] = static_cast<std::uint8_t>(new_number[current[i] - MEMBER_BASE] + MEMBER_BASE);
-  }
-}
 
 void relabel_solution(EngineState& engine, int k) {
   const int n = engine.respondents_present;

@@ -7,15 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/solution_relabelling.h"
 #include "engine/engine_state.h"
 
 namespace korvan {
-
-// The memberships of the k-cluster solution (`current`, bytes MEMBER_BASE + cluster) renumbered
-// to follow the (k - 1)-cluster one (`previous`): each cluster takes the number of the previous
-// cluster with which it shares most respondents; previous clusters choose in increasing order.
-void relabelled_members(const MembershipArea& previous, const MembershipArea& current, int n, int k,
-                        MembershipArea& renumbered);
 
 // Renumbers "id%02d" of k so that each cluster takes the number of the (k - 1)-cluster cluster
 // with which it shares most respondents; previous clusters choose in increasing order.

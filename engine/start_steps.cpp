@@ -7,6 +7,7 @@
 
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
+#include "engine/run_checks.h"
 
 namespace korvan {
 
@@ -56,19 +57,44 @@ struct GatheredRecords {
              complete_records_in_file(engine.run.run_number, engine.run.variables)} {}
 };
 
-void show_if_failed(const std::optional<StartError>& error) {
-  if (error) show_start_error(*error);
+// "clusinit.%02d" as the a priori start reads it.
+class InitialSolutionFileWords final : public InitialSolutionWords {
+ public:
+  explicit InitialSolutionFileWords(InitialSolutionFile& file) : file_(file) {}
+  std::optional<std::int32_t> next_respondent_number() override { return file_.next_respondent_number(); }
+  GroupWord next_group(std::int16_t& group) override { return file_.next_group(group); }
+
+ private:
+  InitialSolutionFile& file_;
+};
+
+void show_if_failed(StartStep step, const std::optional<StartError>& error) {
+  if (error) show_start_error(step, *error);
 }
 
 }  // namespace
 
-void show_start_error(const StartError& error) {
+int start_error_location(StartStep step, StartFault fault) {
+  const bool opening = fault == StartFault::NO_DATA_FILE;
+  switch (step) {
+    case StartStep::DISTANCE_BASED:
+      return opening ? LOCATION_DISTANCE_START_OPEN : LOCATION_DISTANCE_START_RECORD;
+    case StartStep::SAMPLE:
+      return LOCATION_SAMPLE_OPEN;
+    case StartStep::A_PRIORI:
+      return opening ? LOCATION_A_PRIORI_OPEN : LOCATION_A_PRIORI_RECORD;
+  }
+  return 0;
+}
+
+void show_start_error(StartStep step, const StartError& error) {
   const char* message = nullptr;
+  const int location = start_error_location(step, error.fault);
   switch (error.fault) {
     case StartFault::NO_DATA_FILE:
-      data_file_error(1, error.location_code);
+      data_file_error(1, location);
     case StartFault::DATA_FILE_UNREADABLE:
-      data_file_error(2, error.location_code);
+      data_file_error(2, location);
     case StartFault::NO_INITIAL_SOLUTION:
       message = "NO CLUSINIT FILE IS AVAILABLE.";
       break;
@@ -86,7 +112,7 @@ void show_start_error(const StartError& error) {
       break;
   }
   // A fault without a message of its own still ends on the data-file screen.
-  if (!message) data_file_error(2, error.location_code);
+  if (!message) data_file_error(2, location);
   engine_fail_boxed(11, 17, {{12, message}});
 }
 
@@ -94,16 +120,16 @@ void start_distance_based(EngineState& engine, int k) {
   const GatheredRecords data(engine);
   if (engine.threads > 1) {
     ThreadPool pool(engine.threads - 1);
-    show_if_failed(distance_based_centres(data.view, k, engine.centres, pool));
+    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, engine.centres, pool));
   } else {
     SerialSplitter serial;
-    show_if_failed(distance_based_centres(data.view, k, engine.centres, serial));
+    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, engine.centres, serial));
   }
 }
 
 void draw_sample(EngineState& engine) {
   const GatheredRecords data(engine);
-  show_if_failed(sample_respondents(data.view, engine.sample_size, engine.random, engine.start_tables, engine.sample_rows));
+  show_if_failed(StartStep::SAMPLE, sample_respondents(data.view, engine.sample_size, engine.random, engine.start_tables, engine.sample_rows));
 }
 
 void start_hierarchical(EngineState& engine, int k) {
@@ -118,7 +144,13 @@ void start_density_based(EngineState& engine, int k) {
 
 void start_a_priori(EngineState& engine, int k) {
   const GatheredRecords data(engine);
-  show_if_failed(a_priori_centres(data.view, engine.run, k, engine.centres));
+  const RunControl& run = engine.run;
+  InitialSolutionFile file;
+  InitialSolutionFileWords words(file);
+  const bool opened = file.open(run.run_number);
+  show_if_failed(StartStep::A_PRIORI, a_priori_centres(data.view, opened ? &words : nullptr,
+                                                       {run.variables, run.min_clusters, run.max_clusters}, k,
+                                                       engine.centres));
 }
 
 }  // namespace korvan

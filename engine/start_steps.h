@@ -4,7 +4,8 @@
 #pragma once
 
 #include "engine/engine_state.h"
-#include "engine/starting_points.h"
+#include "engine/core/starting_points.h"
+#include "engine/initial_solution_file.h"
 
 namespace korvan {
 
@@ -14,8 +15,14 @@ void start_hierarchical(EngineState& engine, int k);
 void start_density_based(EngineState& engine, int k);
 void start_a_priori(EngineState& engine, int k);
 
+// The starts that can meet a fault, each at its own place of the data-file screen.
+enum class StartStep { DISTANCE_BASED, SAMPLE, A_PRIORI };
+
+// The location code the data-file screen shows for a fault of the start.
+int start_error_location(StartStep step, StartFault fault);
+
 // The error screen of a start: the data-file screen with its location code, or the initial
 // solution's boxed message.
-[[noreturn]] void show_start_error(const StartError& error);
+[[noreturn]] void show_start_error(StartStep step, const StartError& error);
 
 }  // namespace korvan

@@ -7,6 +7,7 @@
 
 #include "engine/data_file.h"
 #include "engine/engine_limits.h"
+#include "engine/run_checks.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace korvan;

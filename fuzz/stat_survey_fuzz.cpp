@@ -9,6 +9,7 @@
 #include "engine/data_file.h"
 #include "engine/engine_limits.h"
 #include "engine/labels_file.h"
+#include "engine/run_checks.h"
 #include "fuzz/fuzz_support.h"
 #include "prep/data_preparation.h"
 #include "prep/prep_error.h"

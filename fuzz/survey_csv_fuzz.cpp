@@ -9,6 +9,7 @@
 #include "engine/data_file.h"
 #include "engine/engine_limits.h"
 #include "engine/labels_file.h"
+#include "engine/run_checks.h"
 #include "fuzz/fuzz_support.h"
 #include "prep/column_selection.h"
 #include "prep/csv_reader.h"

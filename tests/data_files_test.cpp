@@ -11,6 +11,7 @@
 #include "engine/engine_limits.h"
 #include "engine/labels_file.h"
 #include "test_support.h"
+#include "engine/run_checks.h"
 #include "tools/batch_writer.h"
 
 namespace korvan {

@@ -17,7 +17,7 @@
 #include "engine/file_names.h"
 #include "engine/initial_solution_file.h"
 #include "engine/labels_file.h"
-#include "engine/thread_pool.h"
+#include "engine/core/thread_pool.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 

@@ -221,7 +221,11 @@ TEST_F(SolutionChoiceTest, ComparisonReturnsGroupFileFaultsAndTheChoiceShowsThem
     ReplicateComparison comparison;
     std::optional<MembershipRead> fault;
     const std::size_t waits = keys().log().screens_at_key_waits.size();
-    EXPECT_NO_THROW(fault = compare_replications(input, engine_->random, engine_->members_a, engine_->members_b, comparison))
+    const MembershipSource group_files = [](int replication_number, MembershipArea& area) {
+      return read_membership_file(group_file_name(replication_number), 4, 2, area);
+    };
+    EXPECT_NO_THROW(fault = compare_replications(input, group_files, engine_->random, engine_->members_a,
+                                                 engine_->members_b, comparison))
         << c.name;
     EXPECT_EQ(fault, c.fault) << c.name;
     EXPECT_EQ(keys().log().screens_at_key_waits.size(), waits) << c.name;
