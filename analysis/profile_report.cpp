@@ -16,11 +16,11 @@ namespace {
 // holds those of the profile, with a pause at every screen.
 std::unique_ptr<EngineState> profile_setting(const ClusterProfile& profile) {
   auto engine = std::make_unique<EngineState>();
-  engine->run.run_number = static_cast<std::int16_t>(profile.run_number);
-  engine->run.variables = static_cast<std::int16_t>(profile.variable_count());
-  engine->run.pause_each_screen = 1;
-  engine->run.lines_per_page = static_cast<std::int16_t>(report_lines_per_page(profile.run_number));
-  engine->outliers = static_cast<std::int16_t>(profile.counts.outliers);
+  engine->run.control.run_number = static_cast<std::int16_t>(profile.run_number);
+  engine->run.control.variables = static_cast<std::int16_t>(profile.variable_count());
+  engine->run.control.pause_each_screen = 1;
+  engine->run.control.lines_per_page = static_cast<std::int16_t>(report_lines_per_page(profile.run_number));
+  engine->section.outliers = static_cast<std::int16_t>(profile.counts.outliers);
   return engine;
 }
 
@@ -62,9 +62,9 @@ void show_numeric_profile(const ClusterProfile& profile) {
   const auto engine = profile_setting(profile);
   const int k = profile.clusters;
   clear_screen();
-  if (engine->outliers > 0) {
+  if (engine->section.outliers > 0) {
     set_cursor(3, 2);
-    screen_printf("Number of outliers: %d", engine->outliers);
+    screen_printf("Number of outliers: %d", engine->section.outliers);
   }
   set_cursor(4, 27);
   screen_printf("Cluster Means and F Ratios");
@@ -86,31 +86,31 @@ void append_profile(const ClusterProfile& profile, std::time_t when) {
   write_profile_record(profile);
   const auto engine = profile_setting(profile);
   const int k = profile.clusters;
-  const int lines_per_page = engine->run.lines_per_page;
-  ReportFile& report = engine->clusout;
-  open_appended_report(report, engine->pager, profile_file_name(profile.run_number), profile.run_number,
+  const int lines_per_page = engine->run.control.lines_per_page;
+  ReportFile& report = engine->run.clusout;
+  open_appended_report(report, engine->pages.pager, profile_file_name(profile.run_number), profile.run_number,
                        string_printf("Profile of the %d-cluster solution on other variables", k), when, lines_per_page);
   for (const std::string& line : join_summary_lines(profile)) {
     report.printf("%s", line.c_str());
-    report_page_break(engine->pager, report, 1, lines_per_page);
+    report_page_break(engine->pages.pager, report, 1, lines_per_page);
   }
-  report_page_break(engine->pager, report, 1, lines_per_page);
+  report_page_break(engine->pages.pager, report, 1, lines_per_page);
   const auto write_block = [&](std::vector<std::string> lines) {
     lines.emplace_back();
-    write_lines_together(report, engine->pager, lines, lines_per_page);
+    write_lines_together(report, engine->pages.pager, lines, lines_per_page);
   };
   if (profile.variable_count() > 0) {
     report.printf("Cluster Means and F Ratios");
-    report_page_break(engine->pager, report, 1, lines_per_page);
+    report_page_break(engine->pages.pager, report, 1, lines_per_page);
     write_profile_table(*engine, k, profile.stats, profile.stats.means, profile.labels);
 
-    report_page_break(engine->pager, report, FORCE_NEW_PAGE, lines_per_page);
+    report_page_break(engine->pages.pager, report, FORCE_NEW_PAGE, lines_per_page);
     report.printf("Means as Deviations from Grand Means");
     report.printf(" and F Ratios");
-    report_page_break(engine->pager, report, 1, lines_per_page);
+    report_page_break(engine->pages.pager, report, 1, lines_per_page);
     write_profile_table(*engine, k, profile.stats, profile.stats.deviations, profile.labels);
     write_sorted_variables(*engine, k, profile.stats, profile.labels);
-    report_page_break(engine->pager, report, FORCE_NEW_PAGE, lines_per_page);
+    report_page_break(engine->pages.pager, report, FORCE_NEW_PAGE, lines_per_page);
     write_block(numeric_test_lines(profile));
   }
   for (const CategoricalProfile& categorical : profile.categorical) write_block(categorical_table_lines(categorical, k));

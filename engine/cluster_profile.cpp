@@ -35,7 +35,7 @@ void append(std::string& text, const char* format, ...) {
 }
 
 void page_break(EngineState& engine, int lines) {
-  report_page_break(engine.pager, engine.clusout, lines, engine.run.lines_per_page);
+  report_page_break(engine.pages.pager, engine.run.clusout, lines, engine.run.control.lines_per_page);
 }
 
 // The label column narrows as clusters are added, so that all k clusters fit on one line.
@@ -173,7 +173,7 @@ void record_profile(int outliers, int variables, int k, const ProfileStatistics&
 
 // The membership file of the solution, checked before any of its bytes indexes a table.
 void read_solution_memberships(EngineState& engine, int k) {
-  read_id_file(k, engine.respondents_present, engine.members_a, "NO ID FILE IS AVAILABLE.");
+  read_id_file(k, engine.run.respondents_present, engine.tables.members_a, "NO ID FILE IS AVAILABLE.");
 }
 
 }  // namespace
@@ -252,10 +252,10 @@ namespace {
 // above the clusters.
 std::vector<std::int32_t> clustered_respondents(const EngineState& engine, int k, int& outliers) {
   std::vector<std::int32_t> clustered;
-  clustered.reserve(static_cast<std::size_t>(engine.respondents_present));
+  clustered.reserve(static_cast<std::size_t>(engine.run.respondents_present));
   outliers = 0;
-  for (int r = 0; r < engine.respondents_present; ++r) {
-    const int m = engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
+  for (int r = 0; r < engine.run.respondents_present; ++r) {
+    const int m = engine.tables.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE;
     if (m == 0) ++outliers;
     if (m >= 1 && m <= k) clustered.push_back(r);
   }
@@ -274,8 +274,8 @@ void by_variable_groups(const EngineState& engine, int variables, Part part) {
     const int first = group * VARIABLE_GROUP;
     part(first, std::min(VARIABLE_GROUP, variables - first));
   };
-  if (engine.threads > 1 && groups > 1) {
-    ThreadPool pool(std::min(engine.threads, groups) - 1);
+  if (engine.settings.threads > 1 && groups > 1) {
+    ThreadPool pool(std::min(engine.settings.threads, groups) - 1);
     pool.run(groups, group_part);
   } else {
     SerialSplitter serial;
@@ -286,26 +286,26 @@ void by_variable_groups(const EngineState& engine, int variables, Part part) {
 }  // namespace
 
 std::variant<std::shared_ptr<const DataRecords>, RecordsFault> profile_records(const EngineState& engine) {
-  return records_as_met(engine.run.run_number, engine.run.variables, engine.respondents_present, engine.data,
+  return records_as_met(engine.run.control.run_number, engine.run.control.variables, engine.run.respondents_present, engine.run.data,
                         LOCATION_PROFILE_OPEN, LOCATION_PROFILE_RECORD);
 }
 
 // Each group's figures are gathered in its own table and stored once at its end, so that the
 // threads never write into the same cache line while they add.
 void accumulate_cluster_sums(EngineState& engine, int k, const DataRecords& data, ProfileStatistics& stats) {
-  const int variables = engine.run.variables;
+  const int variables = engine.run.control.variables;
   stats = ProfileStatistics{};
   int outliers = 0;
   const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
-  engine.outliers = static_cast<std::int16_t>(outliers);
+  engine.section.outliers = static_cast<std::int16_t>(outliers);
   for (const std::int32_t r : clustered) {
-    ++stats.sizes[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+    ++stats.sizes[static_cast<std::size_t>(engine.tables.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
   }
   by_variable_groups(engine, variables, [&](int first, int width) {
     std::array<std::array<double, VARIABLE_GROUP>, MAX_CLUSTERS> sums{};
     std::array<double, VARIABLE_GROUP> grand{};
     for (const std::int32_t r : clustered) {
-      auto& own = sums[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+      auto& own = sums[static_cast<std::size_t>(engine.tables.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
       const float* x = data.values(r) + first;
       for (int v = 0; v < width; ++v) {
         const double value = x[v];
@@ -325,11 +325,11 @@ void accumulate_cluster_sums(EngineState& engine, int k, const DataRecords& data
 void accumulate_within_squares(const EngineState& engine, int k, const DataRecords& data, ProfileStatistics& stats) {
   int outliers = 0;
   const std::vector<std::int32_t> clustered = clustered_respondents(engine, k, outliers);
-  by_variable_groups(engine, engine.run.variables, [&](int first, int width) {
+  by_variable_groups(engine, engine.run.control.variables, [&](int first, int width) {
     std::array<double, VARIABLE_GROUP> within{};
     std::copy(stats.within_squares.begin() + first, stats.within_squares.begin() + first + width, within.begin());
     for (const std::int32_t r : clustered) {
-      const auto& means = stats.means[static_cast<std::size_t>(engine.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+      const auto& means = stats.means[static_cast<std::size_t>(engine.tables.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
       const float* x = data.values(r) + first;
       for (int v = 0; v < width; ++v) {
         const double difference = static_cast<double>(x[v]) - means[static_cast<std::size_t>(first + v)];
@@ -342,8 +342,8 @@ void accumulate_within_squares(const EngineState& engine, int k, const DataRecor
 
 void show_profile_table(const EngineState& engine, int k, const ProfileStatistics& stats, const ClusterColumns& values,
                         const LabelTable& labels) {
-  const int variables = engine.run.variables;
-  const bool pause = engine.run.pause_each_screen != 0;
+  const int variables = engine.run.control.variables;
+  const bool pause = engine.run.control.pause_each_screen != 0;
   for (;;) {
     set_cursor(5, 0);
     screen_printf("%s\n", header_row(k).c_str());
@@ -377,16 +377,16 @@ void show_profile_table(const EngineState& engine, int k, const ProfileStatistic
 
 void write_profile_table(EngineState& engine, int k, const ProfileStatistics& stats, const ClusterColumns& values,
                          const LabelTable& labels) {
-  ReportFile& report = engine.clusout;
-  if (engine.outliers > 0) {
-    report.printf("Number of outliers: %d", engine.outliers);
+  ReportFile& report = engine.run.clusout;
+  if (engine.section.outliers > 0) {
+    report.printf("Number of outliers: %d", engine.section.outliers);
     page_break(engine, 1);
   }
   report.printf("%s", header_row(k).c_str());
   page_break(engine, 1);
   report.printf("%s", size_row(k, stats).c_str());
   page_break(engine, 1);
-  for (int v = 0; v < engine.run.variables; ++v) {
+  for (int v = 0; v < engine.run.control.variables; ++v) {
     report.printf("%s", variable_row(k, v, stats, values, labels).c_str());
     page_break(engine, 1);
   }
@@ -404,9 +404,9 @@ void sort_descending(int n, double* values, std::int16_t* numbers) {
 }
 
 int show_sorted_variables(const EngineState& engine, int k, const ProfileStatistics& stats, const LabelTable& labels) {
-  const bool pause = engine.run.pause_each_screen != 0;
+  const bool pause = engine.run.control.pause_each_screen != 0;
   for (int c = 0; c < k; ++c) {
-    show_cluster_screen(engine.run.variables, c, stats, labels);
+    show_cluster_screen(engine.run.control.variables, c, stats, labels);
     if (pause && c != k - 1 && prompt_and_wait(24, 27, "Press any key to continue.") == KEY_END) return -2;
   }
   if (!pause) return 0;
@@ -416,8 +416,8 @@ int show_sorted_variables(const EngineState& engine, int k, const ProfileStatist
 }
 
 void write_sorted_variables(EngineState& engine, int k, const ProfileStatistics& stats, const LabelTable& labels) {
-  ReportFile& report = engine.clusout;
-  const int variables = engine.run.variables;
+  ReportFile& report = engine.run.clusout;
+  const int variables = engine.run.control.variables;
   for (int c = 0; c < k; ++c) {
     const auto row = static_cast<std::size_t>(c);
     const SortedDeviations sorted = sorted_deviations(variables, c, stats);
@@ -452,10 +452,10 @@ int profile_clusters(EngineState& engine, int k) {
   const auto statistics = std::make_unique<ProfileStatistics>();
   LabelTable& labels = *label_table;
   ProfileStatistics& stats = *statistics;
-  const int variables = engine.run.variables;
+  const int variables = engine.run.control.variables;
 
   clear_screen();
-  read_labels(engine.run.run_number, labels);
+  read_labels(engine.run.control.run_number, labels);
   read_solution_memberships(engine, k);
   set_cursor(10, 24);
   screen_printf("Computing Averages and F Ratios.\n");
@@ -467,18 +467,18 @@ int profile_clusters(EngineState& engine, int k) {
   compute_f_ratios(variables, k, stats);
   clear_line_from(10, 0);
 
-  record_profile(engine.outliers, variables, k, stats, engine.section);
+  record_profile(engine.section.outliers, variables, k, stats, engine.section.figures);
 
-  if (engine.outliers > 0) {
+  if (engine.section.outliers > 0) {
     set_cursor(3, 2);
-    screen_printf("Number of outliers: %d", engine.outliers);
+    screen_printf("Number of outliers: %d", engine.section.outliers);
   }
   set_cursor(4, 27);
   screen_printf("Cluster Means and F Ratios");
   show_profile_table(engine, k, stats, stats.means, labels);
 
   clear_screen();
-  engine.clusout.printf("Cluster Means and F Ratios");
+  engine.run.clusout.printf("Cluster Means and F Ratios");
   page_break(engine, 1);
   write_profile_table(engine, k, stats, stats.means, labels);
 
@@ -498,10 +498,10 @@ int profile_clusters(EngineState& engine, int k) {
   set_cursor(10, 30);
   screen_printf("Writing CLUSOUT File");
   page_break(engine, FORCE_NEW_PAGE);
-  engine.clusout.printf("Means as Deviations from Grand Means");
-  engine.clusout.printf(" and F Ratios");
-  engine.summary.printf("%s\n", header_row(k).c_str());
-  engine.summary.printf("%s", size_row(k, stats).c_str());
+  engine.run.clusout.printf("Means as Deviations from Grand Means");
+  engine.run.clusout.printf(" and F Ratios");
+  engine.run.summary.printf("%s\n", header_row(k).c_str());
+  engine.run.summary.printf("%s", size_row(k, stats).c_str());
   page_break(engine, 1);
   write_profile_table(engine, k, stats, stats.deviations, labels);
   write_sorted_variables(engine, k, stats, labels);

@@ -54,8 +54,8 @@ int profile_clusters(EngineState& engine, int k);
 std::variant<std::shared_ptr<const DataRecords>, RecordsFault> profile_records(const EngineState& engine);
 
 // The first pass over the records, in data-file order, with the memberships of
-// engine.members_a (bytes MEMBER_BASE + cluster), ending with the means; outliers count in
-// nothing but engine.outliers.
+// engine.tables.members_a (bytes MEMBER_BASE + cluster), ending with the means; outliers count in
+// nothing but engine.section.outliers.
 void accumulate_cluster_sums(EngineState& engine, int k, const DataRecords& data, ProfileStatistics& stats);
 // The second pass: the squares about each cluster's mean.
 void accumulate_within_squares(const EngineState& engine, int k, const DataRecords& data, ProfileStatistics& stats);

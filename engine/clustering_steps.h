@@ -16,7 +16,7 @@ class ClusteringSteps {
  public:
   virtual ~ClusteringSteps() = default;
 
-  // Starting centres into rows 0 to k - 1 of engine.centres, in the driver's thread: each step
+  // Starting centres into rows 0 to k - 1 of engine.tables.centres, in the driver's thread: each step
   // gathers the start's inputs, computes it, and shows the error screen of a start that fails.
   virtual void start_distance_based(EngineState& engine, int k) = 0;
   virtual void draw_sample(EngineState& engine) = 0;

@@ -1,4 +1,5 @@
-// What clusrun holds: the program-wide tables and counters, and the state of the run in hand.
+// What clusrun holds, by lifetime: its settings and work tables for the whole program, the
+// report's pages for the batch, the run in hand and its k-cluster section.
 #pragma once
 
 #include <array>
@@ -18,11 +19,18 @@
 
 namespace korvan {
 
-struct EngineState {
-  // Program-wide: lives from start to end of clusrun, never reset between runs.
+// What clusrun is started with; it holds for the whole program.
+struct EngineSettings {
+  // 1 when started without arguments: the video mode is reset at the end.
   int argument_count = 1;
-  bool first_section = true;
-  ReportPager pager;
+  // Threads of the reclassifications; the count never changes a result.
+  int threads = 1;
+  // The calendar clock of the report headers, trailers and time estimate.
+  std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+};
+
+// The work tables, allocated once for the whole program and used by every run in turn.
+struct EngineTables {
   CentreTable centres{};
   CentreTable centre_sums{};
   MembershipArea members_a{};
@@ -30,30 +38,47 @@ struct EngineState {
   SampleTable sample_rows{};
   StartTables start_tables{};
   EngineRandom random;
-  // Threads of the reclassifications; the count never changes a result.
-  int threads = 1;
-  // The calendar clock of the report headers, trailers and time estimate.
-  std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+};
 
-  // The run in hand: set up afresh for each run.
-  RunControl run;                        // as read, title included
+// The main report's pages over the whole batch: never reset between runs.
+struct BatchPages {
+  bool first_section = true;
+  ReportPager pager;
+};
+
+// The run in hand: set up afresh for each run.
+struct RunState {
+  RunControl control;                    // as read, title included
   std::int16_t respondents_present = 0;  // N: complete records present, at most `respondents`
   std::int16_t sample_size = 0;          // m = min(SAMPLE_SIZE, N)
   DataFileHeader header;
   // The run's records, read once by the run checks; empty until then.
   std::shared_ptr<const DataRecords> data;
   std::int32_t respondent_id = 0;        // respondent number of the record read last
-  std::int16_t outliers = 0;             // outliers of the adopted solution
-  std::array<ReplicateRecord, MAX_REPLICATIONS> replicates{};
   ReportFile clusout;
   ReportFile summary;
   std::time_t run_start = 0;
   double work_total = 0.0;
   double work_done = 0.0;
-  // What solutions.NN.json will hold: the run's figures so far, and those of the section in hand.
+  // What solutions.NN.json will hold: the run's figures so far.
   RunRecord record;
-  SectionFigures section;
   MembershipArea previous_members{};  // the previous solution, renumbered, for its cross-tabulation
+};
+
+// The k-cluster section in hand: set up afresh for each number of clusters.
+struct SectionState {
+  std::array<ReplicateRecord, MAX_REPLICATIONS> replicates{};
+  std::int16_t outliers = 0;  // outliers of the adopted solution
+  SectionFigures figures;     // what solutions.NN.json will hold of the section
+};
+
+// Everything clusrun holds, by lifetime.
+struct EngineState {
+  EngineSettings settings;
+  EngineTables tables;
+  BatchPages pages;
+  RunState run;
+  SectionState section;
 };
 
 }  // namespace korvan

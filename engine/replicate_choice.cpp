@@ -72,21 +72,21 @@ void record_comparison(const ReplicateComparison& c, int best, SectionFigures& s
 
 int choose_replicate(EngineState& engine, int k) {
   screen_printf("\n\n  Pairwise Reproducibility of Replicates");
-  engine.clusout.printf("\nPairwise Reproducibility of Replicates\n");
+  engine.run.clusout.printf("\nPairwise Reproducibility of Replicates\n");
   ReplicateComparison c;
-  const ComparisonInput input{engine.run.replications, engine.respondents_present, k, engine.run.min_cluster_size,
-                              &engine.replicates};
+  const ComparisonInput input{engine.run.control.replications, engine.run.respondents_present, k, engine.run.control.min_cluster_size,
+                              &engine.section.replicates};
   const MembershipSource group_files = [&](int replication_number, MembershipArea& area) {
     return read_membership_file(group_file_name(replication_number), input.respondents, input.k, area);
   };
-  const auto fault = compare_replications(input, group_files, engine.random, engine.members_a, engine.members_b, c);
+  const auto fault = compare_replications(input, group_files, engine.tables.random, engine.tables.members_a, engine.tables.members_b, c);
   if (fault == MembershipRead::MISSING) engine_fail_plain("NO GROUP FILE IS AVAILABLE.");
   if (fault == MembershipRead::DAMAGED) temporary_group_file_error();
   const int best = c.best;
   const bool qualified = c.qualified;
 
-  const bool with_sentence = engine.run.min_cluster_size > 1;
-  const std::string sentence = minimum_size_sentence(qualified, engine.run.min_cluster_size);
+  const bool with_sentence = engine.run.control.min_cluster_size > 1;
+  const std::string sentence = minimum_size_sentence(qualified, engine.run.control.min_cluster_size);
   const double chosen_average = c.average[static_cast<std::size_t>(best)];
 
   screen_printf("%s", comparison_table(c, SCREEN_LAYOUT).c_str());
@@ -94,26 +94,26 @@ int choose_replicate(EngineState& engine, int k) {
   screen_printf("\n Replication # %d", best + 1);
   screen_printf(" has best reproducibility = %5.2f%%: ", chosen_average);
 
-  ReportFile& clusout = engine.clusout;
+  ReportFile& clusout = engine.run.clusout;
   clusout.printf("%s", comparison_table(c, REPORT_LAYOUT).c_str());
   if (with_sentence) {
     clusout.printf("%s", sentence.c_str());
-    report_page_break(engine.pager, clusout, 1, engine.run.lines_per_page);
+    report_page_break(engine.pages.pager, clusout, 1, engine.run.control.lines_per_page);
   }
   clusout.printf("Replication # %d", best + 1);
   clusout.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
 
-  engine.summary.printf("\nReplication # %d", best + 1);
-  engine.summary.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
-  record_comparison(c, best, engine.section);
+  engine.run.summary.printf("\nReplication # %d", best + 1);
+  engine.run.summary.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
+  record_comparison(c, best, engine.section.figures);
   return best;
 }
 
 void adopt_replicate(EngineState& engine, int k, int chosen_number) {
-  const int n = engine.respondents_present;
-  read_group_file(chosen_number, n, k, engine.members_a);
+  const int n = engine.run.respondents_present;
+  read_group_file(chosen_number, n, k, engine.tables.members_a);
   const std::string name = id_file_name(k);
-  if (!write_membership_file(name, n, engine.members_a)) temporary_file_write_error(name);
+  if (!write_membership_file(name, n, engine.tables.members_a)) temporary_file_write_error(name);
 }
 
 }  // namespace korvan

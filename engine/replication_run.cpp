@@ -40,8 +40,8 @@ void compute_start(EngineState& engine, ClusteringSteps& steps, int code, int k)
 }
 
 void show_time_estimate(const EngineState& engine) {
-  const auto elapsed = static_cast<std::int32_t>(engine.clock() - engine.run_start);
-  const double fraction = engine.work_done / engine.work_total;
+  const auto elapsed = static_cast<std::int32_t>(engine.settings.clock() - engine.run.run_start);
+  const double fraction = engine.run.work_done / engine.run.work_total;
   const double total_minutes = elapsed / fraction / 60.0;
   const double minutes_to_go = std::max(0.0, (1.0 - fraction) * total_minutes);
   set_cursor(1, 35);
@@ -70,14 +70,14 @@ struct StopWhenLeft {
 }  // namespace
 
 std::shared_ptr<const DataRecords> records_for_reclassification(const EngineState& engine) {
-  auto records = records_as_met(engine.run.run_number, engine.run.variables, engine.respondents_present, engine.data,
+  auto records = records_as_met(engine.run.control.run_number, engine.run.control.variables, engine.run.respondents_present, engine.run.data,
                                 LOCATION_RECLASSIFY_OPEN, LOCATION_RECLASSIFY_RECORD);
   if (const auto* fault = std::get_if<RecordsFault>(&records)) data_file_error(fault->kind, fault->location);
   return std::get<std::shared_ptr<const DataRecords>>(std::move(records));
 }
 
 void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
-  const RunControl& run = engine.run;
+  const RunControl& run = engine.run.control;
   const int replications = run.replications;
   if (replications <= 0) return;
   const auto count = static_cast<std::size_t>(replications);
@@ -90,9 +90,9 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   std::atomic<bool> stop{false};
   // The records in memory, when the run keeps them, are those the passes will read (the check
   // after the starts gives them back), so the passes may begin while later starts are drawn.
-  const bool in_memory = engine.data && engine.data->count == engine.respondents_present &&
-                         engine.data->variables == run.variables;
-  ReclassifyInput input{in_memory ? engine.data.get() : nullptr, k, run.max_iterations, run.outlier_distance};
+  const bool in_memory = engine.run.data && engine.run.data->count == engine.run.respondents_present &&
+                         engine.run.data->variables == run.variables;
+  ReclassifyInput input{in_memory ? engine.run.data.get() : nullptr, k, run.max_iterations, run.outlier_distance};
   // A replication's tables are made (and cleared) by the thread that computes it, from the
   // starting centres kept for it.
   std::vector<CentreTable> starts(count);
@@ -133,7 +133,7 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
     progress[u].begun = true;
     pool->submit([&, u] { compute(u, *pool, [](const PassRecord&) { return true; }); });
   };
-  if (engine.threads > 1 && in_memory) pool.emplace(engine.threads);
+  if (engine.settings.threads > 1 && in_memory) pool.emplace(engine.settings.threads);
 
   // Every start in replication order, before the first progress row: the starts alone draw
   // random numbers. The distance-based start draws none and reads the same file each time, so
@@ -142,14 +142,14 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   for (int i = 0; i < replications; ++i) {
     const auto slot = static_cast<std::size_t>(i);
     codes[slot] = choose_start_strategy(run.start_strategy, i, replications);
-    engine.replicates[slot].start_code = static_cast<std::int16_t>(codes[slot]);
+    engine.section.replicates[slot].start_code = static_cast<std::int16_t>(codes[slot]);
     if (codes[slot] == START_DISTANCE_BASED && distance_based) {
       source[slot] = *distance_based;
       continue;
     }
     compute_start(engine, steps, codes[slot], k);
     source[slot] = computed;
-    starts[computed] = engine.centres;
+    starts[computed] = engine.tables.centres;
     if (codes[slot] == START_DISTANCE_BASED) distance_based = source[slot];
     if (pool) submit(computed);
     ++computed;
@@ -158,8 +158,8 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   data = records_for_reclassification(engine);
   if (!in_memory) {
     input.data = data.get();
-    if (engine.threads > 1) {
-      pool.emplace(engine.threads);
+    if (engine.settings.threads > 1) {
+      pool.emplace(engine.settings.threads);
       for (std::size_t u = 0; u < computed; ++u) submit(u);
     }
   }
@@ -200,12 +200,12 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
     }
     show_iterations(i, result.iterations);
     write_group_file(i, data->count, tables[source[slot]]->members);
-    engine.replicates[slot].smallest_cluster = result.smallest_cluster;
-    engine.section.replications.push_back({codes[slot], result.iterations, result.smallest_cluster, std::nullopt});
-    engine.work_done += k;
+    engine.section.replicates[slot].smallest_cluster = result.smallest_cluster;
+    engine.section.figures.replications.push_back({codes[slot], result.iterations, result.smallest_cluster, std::nullopt});
+    engine.run.work_done += k;
   }
   // The centres of the last replication stay, as after the passes of a single thread.
-  engine.centres = tables[source[static_cast<std::size_t>(replications - 1)]]->centres;
+  engine.tables.centres = tables[source[static_cast<std::size_t>(replications - 1)]]->centres;
 }
 
 }  // namespace korvan

@@ -37,11 +37,11 @@ int refuse_tabulation() {
 }  // namespace
 
 void relabel_solution(EngineState& engine, int k) {
-  const int n = engine.respondents_present;
-  read_id_file(k - 1, n, engine.members_b, "PREVIOUS ID FILE IS NOT AVAILABLE.");
-  read_id_file(k, n, engine.members_a, "NO ID FILE IS AVAILABLE.");
+  const int n = engine.run.respondents_present;
+  read_id_file(k - 1, n, engine.tables.members_b, "PREVIOUS ID FILE IS NOT AVAILABLE.");
+  read_id_file(k, n, engine.tables.members_a, "NO ID FILE IS AVAILABLE.");
   MembershipArea renumbered;
-  relabelled_members(engine.members_b, engine.members_a, n, k, renumbered);
+  relabelled_members(engine.tables.members_b, engine.tables.members_a, n, k, renumbered);
   const std::string name = id_file_name(k);
   if (!write_membership_file(name, n, renumbered)) temporary_file_write_error(name);
 }
@@ -74,7 +74,7 @@ std::optional<RespidFault> respondent_ids_text(int run_number, int variables, in
 }
 
 void save_respondent_ids(EngineState& engine) {
-  const RunControl& run = engine.run;
+  const RunControl& run = engine.run.control;
   clear_line_from(10, 0);
   set_cursor(10, 24);
   screen_printf("Saving Respondent Identification.\n");
@@ -82,7 +82,7 @@ void save_respondent_ids(EngineState& engine) {
   // Built whole, then put in place of the old file at once: a run that ends halfway leaves the
   // old file whole, never a part of the new one.
   std::string respid;
-  const auto fault = respondent_ids_text(run.run_number, run.variables, engine.respondents_present, respid, [](int made) {
+  const auto fault = respondent_ids_text(run.run_number, run.variables, engine.run.respondents_present, respid, [](int made) {
     set_cursor(12, 37);
     screen_printf("%6d", made);
   });
@@ -104,7 +104,7 @@ int tabulate_solutions(EngineState& engine) {
   set_cursor(0, 0);
   std::string text;
   {
-    const OwnedFile file = open_owned_file(respid_file_name(engine.run.run_number), "r+b");
+    const OwnedFile file = open_owned_file(respid_file_name(engine.run.control.run_number), "r+b");
     if (!file) return refuse_tabulation();
     char chunk[4096];
     std::size_t got;
@@ -162,16 +162,16 @@ int tabulate_solutions(EngineState& engine) {
   for (int p = 0; p + 1 < solutions; ++p) {
     screen_printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
                                         highest[static_cast<std::size_t>(p + 1)], false).c_str());
-    if (engine.run.pause_each_screen) {
+    if (engine.run.control.pause_each_screen) {
       flush_keys();
       screen_printf("\n       Press any key to continue.\n");
       get_key();
     }
   }
-  report_page_break(engine.pager, engine.clusout, highest[static_cast<std::size_t>(solutions - 2)] + 7,
-                    engine.run.lines_per_page);
+  report_page_break(engine.pages.pager, engine.run.clusout, highest[static_cast<std::size_t>(solutions - 2)] + 7,
+                    engine.run.control.lines_per_page);
   for (int p = 0; p + 1 < solutions; ++p) {
-    engine.clusout.printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
+    engine.run.clusout.printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
                                                 highest[static_cast<std::size_t>(p + 1)], true).c_str());
   }
   return 1;

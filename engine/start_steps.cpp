@@ -28,14 +28,14 @@ std::optional<int> complete_records_in_file(int run_number, int variables) {
 // The run's records as the run checks kept them; when the engine holds none for this run, the
 // complete records the file holds now, up to N.
 std::shared_ptr<const DataRecords> records_in_memory(const EngineState& engine) {
-  const int n = engine.respondents_present;
-  const int variables = engine.run.variables;
-  if (engine.data && engine.data->count == n && engine.data->variables == variables) return engine.data;
+  const int n = engine.run.respondents_present;
+  const int variables = engine.run.control.variables;
+  if (engine.run.data && engine.run.data->count == n && engine.run.data->variables == variables) return engine.run.data;
   auto table = std::make_shared<DataRecords>();
   table->variables = variables;
   DataFile file;
   DataFileHeader header;
-  if (!file.open(engine.run.run_number) || !file.read_data_header(header)) return table;
+  if (!file.open(engine.run.control.run_number) || !file.read_data_header(header)) return table;
   std::vector<float> values(static_cast<std::size_t>(variables));
   std::int32_t respondent_id = 0;
   while (table->count < n && file.read_respondent(variables, values.data(), respondent_id) == 1) {
@@ -53,8 +53,8 @@ struct GatheredRecords {
 
   explicit GatheredRecords(const EngineState& engine)
       : records(records_in_memory(engine)),
-        view{records.get(), engine.respondents_present,
-             complete_records_in_file(engine.run.run_number, engine.run.variables)} {}
+        view{records.get(), engine.run.respondents_present,
+             complete_records_in_file(engine.run.control.run_number, engine.run.control.variables)} {}
 };
 
 // "clusinit.%02d" as the a priori start reads it.
@@ -118,39 +118,39 @@ void show_start_error(StartStep step, const StartError& error) {
 
 void start_distance_based(EngineState& engine, int k) {
   const GatheredRecords data(engine);
-  if (engine.threads > 1) {
-    ThreadPool pool(engine.threads - 1);
-    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, engine.centres, pool));
+  if (engine.settings.threads > 1) {
+    ThreadPool pool(engine.settings.threads - 1);
+    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, engine.tables.centres, pool));
   } else {
     SerialSplitter serial;
-    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, engine.centres, serial));
+    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, engine.tables.centres, serial));
   }
 }
 
 void draw_sample(EngineState& engine) {
   const GatheredRecords data(engine);
-  show_if_failed(StartStep::SAMPLE, sample_respondents(data.view, engine.sample_size, engine.random, engine.start_tables, engine.sample_rows));
+  show_if_failed(StartStep::SAMPLE, sample_respondents(data.view, engine.run.sample_size, engine.tables.random, engine.tables.start_tables, engine.tables.sample_rows));
 }
 
 void start_hierarchical(EngineState& engine, int k) {
-  hierarchical_centres(engine.sample_rows, engine.sample_size, engine.run.variables, k, engine.start_tables.pairs,
-                       engine.centres);
+  hierarchical_centres(engine.tables.sample_rows, engine.run.sample_size, engine.run.control.variables, k, engine.tables.start_tables.pairs,
+                       engine.tables.centres);
 }
 
 void start_density_based(EngineState& engine, int k) {
-  density_based_centres(engine.sample_rows, engine.sample_size, engine.run.variables, k, engine.start_tables.pairs,
-                        engine.centres);
+  density_based_centres(engine.tables.sample_rows, engine.run.sample_size, engine.run.control.variables, k, engine.tables.start_tables.pairs,
+                        engine.tables.centres);
 }
 
 void start_a_priori(EngineState& engine, int k) {
   const GatheredRecords data(engine);
-  const RunControl& run = engine.run;
+  const RunControl& run = engine.run.control;
   InitialSolutionFile file;
   InitialSolutionFileWords words(file);
   const bool opened = file.open(run.run_number);
   show_if_failed(StartStep::A_PRIORI, a_priori_centres(data.view, opened ? &words : nullptr,
                                                        {run.variables, run.min_clusters, run.max_clusters}, k,
-                                                       engine.centres));
+                                                       engine.tables.centres));
 }
 
 }  // namespace korvan

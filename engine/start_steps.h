@@ -1,5 +1,5 @@
 // The starts as the driver takes them: the run's records and the state of its data file are
-// gathered from the engine, the start is computed into engine.centres (or the sample rows), and
+// gathered from the engine, the start is computed into engine.tables.centres (or the sample rows), and
 // a start that gives no centres is shown on its error screen, which ends the program.
 #pragma once
 

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::write_bytes(id_file_name(2 + s), bytes);
   }
-  engine->run = default_run(1, "respid", count, 0);
-  engine->respondents_present = static_cast<std::int16_t>(count);
+  engine->run.control = default_run(1, "respid", count, 0);
+  engine->run.respondents_present = static_cast<std::int16_t>(count);
   fuzz::fresh_console();
   FUZZ_CHECK(!fuzz::refused_on_error_screen([&] { save_respondent_ids(*engine); }));
   // The engine writes what the format's writer makes of the respondents read.

@@ -44,7 +44,7 @@ class RecordingSteps final : public ClusteringSteps {
   std::vector<ScreenState> screens;  // during each reclassification
 
   void start_distance_based(EngineState&, int k) override { calls += "dist" + std::to_string(k) + " "; }
-  void draw_sample(EngineState& e) override { calls += "sample" + std::to_string(e.sample_size) + " "; }
+  void draw_sample(EngineState& e) override { calls += "sample" + std::to_string(e.run.sample_size) + " "; }
   void start_hierarchical(EngineState&, int k) override { calls += "hier" + std::to_string(k) + " "; }
   void start_density_based(EngineState&, int k) override { calls += "dens" + std::to_string(k) + " "; }
   void start_a_priori(EngineState&, int k) override { calls += "apriori" + std::to_string(k) + " "; }
@@ -57,8 +57,8 @@ class RecordingSteps final : public ClusteringSteps {
   }
   int choose_replicate(EngineState& e, int k) override {
     calls += "choose ";
-    e.clusout.printf("COMPARE %d", k);
-    e.summary.printf("BEST %d", k % 2 + 1);
+    e.run.clusout.printf("COMPARE %d", k);
+    e.run.summary.printf("BEST %d", k % 2 + 1);
     return k % 2;
   }
   void adopt_replicate(EngineState&, int k, int chosen) override {
@@ -68,14 +68,14 @@ class RecordingSteps final : public ClusteringSteps {
   void relabel_solution(EngineState&, int k) override { calls += "relabel" + std::to_string(k) + " "; }
   int profile_clusters(EngineState& e, int k) override {
     calls += "profile" + std::to_string(k) + " ";
-    e.clusout.printf("PROFILE %d", k);
-    e.summary.printf("PROFILE %d", k);
+    e.run.clusout.printf("PROFILE %d", k);
+    e.run.summary.printf("PROFILE %d", k);
     return profile_result;
   }
-  void save_respondent_ids(EngineState& e) override { calls += "respid" + std::to_string(e.respondents_present) + " "; }
+  void save_respondent_ids(EngineState& e) override { calls += "respid" + std::to_string(e.run.respondents_present) + " "; }
   void tabulate_solutions(EngineState& e) override {
     calls += "tabulate | ";
-    e.clusout.printf("TABULATE %d", e.run.run_number);
+    e.run.clusout.printf("TABULATE %d", e.run.control.run_number);
   }
 
  private:
@@ -94,8 +94,8 @@ class BatchDriverTest : public ConsoleTest {
     setenv("TZ", "UTC", 1);
     tzset();
     engine_ = std::make_unique<EngineState>();
-    engine_->argument_count = 2;
-    engine_->clock = [this] { return now_; };
+    engine_->settings.argument_count = 2;
+    engine_->settings.clock = [this] { return now_; };
   }
 
   // Run 1: six respondents of two variables, 2 to 3 clusters, 2 replications, 20 lines a page.
@@ -193,8 +193,8 @@ TEST_F(BatchDriverTest, TwoRunBatchWritesHeadersPagesAndTrailers) {
   // The same batch again appends a second report after the first.
   const std::string first_summary = read_file("summary.02");
   engine_ = std::make_unique<EngineState>();
-  engine_->argument_count = 1;
-  engine_->clock = [this] { return now_; };
+  engine_->settings.argument_count = 1;
+  engine_->settings.clock = [this] { return now_; };
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(read_file("summary.02"), first_summary + first_summary);
   EXPECT_EQ(keys().log().video_resets, 1);
@@ -203,7 +203,7 @@ TEST_F(BatchDriverTest, TwoRunBatchWritesHeadersPagesAndTrailers) {
 TEST_F(BatchDriverTest, ProgressScreenAndTimeEstimate) {
   write_two_run_batch();
   int calls = 0;
-  engine_->clock = [&] { return MONDAY_MORNING + 60 * calls++; };
+  engine_->settings.clock = [&] { return MONDAY_MORNING + 60 * calls++; };
   EXPECT_EQ(run(), 0);
   // The screen during run 1's second replication of its first section.
   const ScreenState& screen = steps_.screens[1];
@@ -372,7 +372,7 @@ TEST_F(BatchDriverTest, ControlFileScreens) {
 }
 
 TEST_F(BatchDriverTest, ErrorScreenLeavesTheScreenByTheArgumentCount) {
-  engine_->argument_count = 1;
+  engine_->settings.argument_count = 1;
   keys().press(' ');
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(keys().log().video_resets, 1);

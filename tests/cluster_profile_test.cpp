@@ -51,9 +51,9 @@ class ClusterProfileTest : public ConsoleTest {
   ClusterProfileTest() {
     set_engine_argument_count(2);
     engine_ = std::make_unique<EngineState>();
-    engine_->run = default_run(1, "Profile", 32000, 2);
-    engine_->run.pause_each_screen = 0;
-    engine_->run.lines_per_page = 60;
+    engine_->run.control = default_run(1, "Profile", 32000, 2);
+    engine_->run.control.pause_each_screen = 0;
+    engine_->run.control.lines_per_page = 60;
   }
 
   // Writes clusdat.01, labels.01 and the id file of k, whose memberships it also puts in
@@ -70,18 +70,18 @@ class ClusterProfileTest : public ConsoleTest {
     write_file("clusdat.01", data_file_bytes(plain_data_header(variables), records));
     write_text("labels.01", labels_file_text(labels));
     write_file(id_file_name(k), bytes);
-    std::copy(bytes.begin(), bytes.end(), engine_->members_a.begin());  // as profile_clusters reads them
-    engine_->run.variables = variables;
-    engine_->respondents_present = static_cast<std::int16_t>(values.size());
-    engine_->clusout.open_for_append("clusout.01");
-    engine_->summary.open_for_append("summary.01");
+    std::copy(bytes.begin(), bytes.end(), engine_->tables.members_a.begin());  // as profile_clusters reads them
+    engine_->run.control.variables = variables;
+    engine_->run.respondents_present = static_cast<std::int16_t>(values.size());
+    engine_->run.clusout.open_for_append("clusout.01");
+    engine_->run.summary.open_for_append("summary.01");
   }
   std::string clusout() {
-    engine_->clusout.close();
+    engine_->run.clusout.close();
     return read_file("clusout.01");
   }
   std::string summary() {
-    engine_->summary.close();
+    engine_->run.summary.close();
     return read_file("summary.01");
   }
   // The records the profile reads: here from the file, no run having kept them in memory.
@@ -109,7 +109,7 @@ TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
   ProfileStatistics stats;
   accumulate_cluster_sums(*engine_, 2, records(), stats);
-  EXPECT_EQ(engine_->outliers, 1);
+  EXPECT_EQ(engine_->section.outliers, 1);
   EXPECT_EQ(stats.sizes[0], 2);
   EXPECT_EQ(stats.sizes[1], 3);
   EXPECT_EQ(stats.grand_sums[0], 19.0);  // the outlier's 9 is left out
@@ -259,7 +259,7 @@ TEST_F(ClusterProfileTest, ReportsOfASmallSolution) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
   EXPECT_EQ(profile_clusters(*engine_, 2), 0);
   EXPECT_EQ(keys().log().key_waits, 0);
-  EXPECT_EQ(engine_->outliers, 1);
+  EXPECT_EQ(engine_->section.outliers, 1);
 
   const std::string header = "Cluster Number" + blanks(20) + "    1     2   --F--";
   const std::string sizes = "Cluster Size  " + blanks(20) + "    2     3    0.78";
@@ -287,14 +287,14 @@ TEST_F(ClusterProfileTest, ReportsOfASmallSolution) {
       "  2 " + blanks(24) + "Income    4.00   -0.40\r\n";
   EXPECT_EQ(clusout(), expected);
   EXPECT_EQ(summary(), header + "\r\n" + sizes);
-  EXPECT_EQ(engine_->pager.page_number, 4);
+  EXPECT_EQ(engine_->pages.pager.page_number, 4);
 }
 
 TEST_F(ClusterProfileTest, AClusterWithoutMembersShowsAndWritesZeros) {
   // Three clusters, none of them 3: F on 2 and T - k = 2 degrees of freedom, variable 1
   // (10.8 / 2) / (20 / 2) = 0.54, variable 2 (1.2 / 2) / (26 / 2) = 0.046, overall 6 / 23.
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 3, {"Age", "Income"});
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   for (int i = 0; i < 5; ++i) keys().press('x');
   EXPECT_EQ(profile_clusters(*engine_, 3), 0);
   ASSERT_EQ(waits().size(), 5u);
@@ -341,8 +341,8 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
   LabelTable labels;
   labels[0] = label;
   labels[99] = "Age";
-  engine_->run.variables = 100;
-  engine_->run.lines_per_page = 200;
+  engine_->run.control.variables = 100;
+  engine_->run.control.lines_per_page = 200;
   for (const Case& c : cases) {
     ProfileStatistics stats;
     for (int row = 0; row < c.k; ++row) {
@@ -352,9 +352,9 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
     stats.f_ratios.fill(2.5);
     stats.overall_f = 1.5;
     std::remove("clusout.01");
-    engine_->clusout.open_for_append("clusout.01");
-    engine_->pager = ReportPager{};
-    engine_->outliers = static_cast<std::int16_t>(c.k == 10 ? 3 : 0);
+    engine_->run.clusout.open_for_append("clusout.01");
+    engine_->pages.pager = ReportPager{};
+    engine_->section.outliers = static_cast<std::int16_t>(c.k == 10 ? 3 : 0);
     write_profile_table(*engine_, c.k, stats, stats.means, labels);
     const std::vector<std::string> lines = lines_of(clusout());
     const std::size_t first = c.k == 10 ? 1 : 0;
@@ -385,16 +385,16 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
   ProfileStatistics stats;
   stats.sizes = {1, 1};
   LabelTable labels;
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
 
-  engine_->run.variables = 15;
+  engine_->run.control.variables = 15;
   keys().press(KEY_END);
   show_profile_table(*engine_, 2, stats, stats.means, labels);
   ASSERT_EQ(waits().size(), 1u);
   EXPECT_EQ(trimmed_row(waits()[0], 22).substr(0, 3), "15 ");
   EXPECT_EQ(trimmed_row(waits()[0], 24), blanks(27) + "Press any key to continue.");
 
-  engine_->run.variables = 16;
+  engine_->run.control.variables = 16;
   press({'x', KEY_ENTER, 'x', 'x'});
   keys().type_ahead(KEY_ENTER);  // typed before the first pause: discarded, not an answer
   show_profile_table(*engine_, 2, stats, stats.means, labels);
@@ -417,7 +417,7 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
 
 TEST_F(ClusterProfileTest, PerClusterScreensListTheExtremes) {
   // 105 variables, cluster 1: 101 at 5, 3 and 7 tied at 2, 50 at -3, 104 at -1, the rest 0.
-  engine_->run.variables = 105;
+  engine_->run.control.variables = 105;
   ProfileStatistics stats;
   stats.sizes = {10, 0};
   auto& deviations = stats.deviations[0];
@@ -436,7 +436,7 @@ TEST_F(ClusterProfileTest, PerClusterScreensListTheExtremes) {
   EXPECT_EQ(show_sorted_variables(*engine_, 2, stats, labels), 0);
   EXPECT_EQ(keys().log().key_waits, 0);
 
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   keys().press('x');
   keys().press('x');
   EXPECT_EQ(show_sorted_variables(*engine_, 2, stats, labels), 0);
@@ -477,8 +477,8 @@ TEST_F(ClusterProfileTest, PerClusterScreenAnswers) {
       {"End between clusters", {'x', KEY_END}, -2},
       {"End at the review prompt goes on", {'x', 'x', KEY_END}, 0},
   };
-  engine_->run.variables = 1;
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.variables = 1;
+  engine_->run.control.pause_each_screen = 1;
   ProfileStatistics stats;
   LabelTable labels;
   for (const Case& c : cases) {
@@ -490,7 +490,7 @@ TEST_F(ClusterProfileTest, PerClusterScreenAnswers) {
 
 TEST_F(ClusterProfileTest, ReviewShowsAgainAndWritesOnce) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   // Means table; deviations table; cluster 1; review; deviations table; cluster 1; go on.
   press({'x', 'x', 'x', KEY_ENTER, 'x', 'x', 'x'});
   EXPECT_EQ(profile_clusters(*engine_, 2), 0);
@@ -510,7 +510,7 @@ TEST_F(ClusterProfileTest, ReviewShowsAgainAndWritesOnce) {
 
 TEST_F(ClusterProfileTest, EndBetweenClusterScreensStopsBeforeTheDeviationReports) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   press({'x', 'x', KEY_END});
   EXPECT_EQ(profile_clusters(*engine_, 2), -2);
   const std::string report = clusout();
@@ -522,9 +522,9 @@ TEST_F(ClusterProfileTest, EndBetweenClusterScreensStopsBeforeTheDeviationReport
 TEST_F(ClusterProfileTest, WrittenSortedListsNameTheMoreExtremeClusters) {
   // Four clusters, the fourth empty. Variable 1: deviations 1, 2, 3; variable 2: -1, -0.5,
   // -2; variable 5 ties cluster 1's 1 on variable 1; variable 100 is cluster 1's highest.
-  engine_->run.variables = 100;
-  engine_->run.lines_per_page = 200;
-  engine_->clusout.open_for_append("clusout.01");
+  engine_->run.control.variables = 100;
+  engine_->run.control.lines_per_page = 200;
+  engine_->run.clusout.open_for_append("clusout.01");
   ProfileStatistics stats;
   stats.sizes = {4, 3, 2, 0};
   auto& deviations = stats.deviations;

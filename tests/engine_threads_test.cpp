@@ -45,7 +45,7 @@ class KeepingSteps final : public ClusteringSteps {
   }
   int choose_replicate(EngineState& e, int k) override { return inner_.choose_replicate(e, k); }
   void adopt_replicate(EngineState& e, int k, int chosen) override {
-    for (int i = 1; i <= e.run.replications; ++i) keep(e, k, group_file_name(i));
+    for (int i = 1; i <= e.run.control.replications; ++i) keep(e, k, group_file_name(i));
     inner_.adopt_replicate(e, k, chosen);
   }
   void relabel_solution(EngineState& e, int k) override { inner_.relabel_solution(e, k); }
@@ -58,7 +58,7 @@ class KeepingSteps final : public ClusteringSteps {
 
  private:
   void keep(const EngineState& e, int k, const std::string& name) {
-    kept_["run " + std::to_string(e.run.run_number) + " k " + std::to_string(k) + " " + name] = read_file(name);
+    kept_["run " + std::to_string(e.run.control.run_number) + " k " + std::to_string(k) + " " + name] = read_file(name);
   }
   EngineSteps inner_;
   Files& kept_;
@@ -71,9 +71,9 @@ Files run_at(const Files& inputs, int threads) {
   for (const auto& [name, bytes] : inputs) write_file(name, bytes);
   install_console_backend(make_headless_backend());
   auto engine = std::make_unique<EngineState>();
-  engine->argument_count = 2;
-  engine->clock = [] { return MONDAY_MORNING; };
-  engine->threads = threads;
+  engine->settings.argument_count = 2;
+  engine->settings.clock = [] { return MONDAY_MORNING; };
+  engine->settings.threads = threads;
   Files out;
   KeepingSteps steps(out);
   int status = -1;
@@ -178,8 +178,8 @@ TEST(EngineThreads, EndBetweenPassesEndsTheProgramWithThreadsAtWork) {
   backend->type_ahead(KEY_END);
   install_console_backend(std::move(backend));
   auto engine = std::make_unique<EngineState>();
-  engine->argument_count = 2;
-  engine->threads = 4;
+  engine->settings.argument_count = 2;
+  engine->settings.threads = 4;
   EngineSteps steps;
   EXPECT_EQ(ending_status([&] { run_batch(*engine, steps); }), 0);
   install_console_backend(nullptr);

@@ -56,8 +56,8 @@ class LabelNamingSteps final : public ClusteringSteps {
   void relabel_solution(EngineState&, int) override {}
   int profile_clusters(EngineState& engine, int) override {
     LabelTable labels;
-    read_labels(engine.run.run_number, labels);
-    engine.clusout.printf("\nFIRST VARIABLE %s", labels[0].c_str());
+    read_labels(engine.run.control.run_number, labels);
+    engine.run.clusout.printf("\nFIRST VARIABLE %s", labels[0].c_str());
     return 0;
   }
   void save_respondent_ids(EngineState&) override {}
@@ -93,7 +93,7 @@ class KilledPairWriter : public KeyScriptTest {
     run.replications = 1;
     write_text("control.00", control_file_text({run}));
     auto engine = std::make_unique<EngineState>();
-    engine->argument_count = 2;
+    engine->settings.argument_count = 2;
     LabelNamingSteps steps;
     try {
       run_batch(*engine, steps);

@@ -77,21 +77,21 @@ class SolutionChoiceTest : public ConsoleTest {
   SolutionChoiceTest() {
     set_engine_argument_count(2);
     engine_ = std::make_unique<EngineState>();
-    engine_->run = default_run(1, "Choice", 32000, 1);
-    engine_->clusout.open_for_append("clusout.01");
-    engine_->summary.open_for_append("summary.01");
+    engine_->run.control = default_run(1, "Choice", 32000, 1);
+    engine_->run.clusout.open_for_append("clusout.01");
+    engine_->run.summary.open_for_append("summary.01");
   }
   // Writes group files 1, 2, ... and sets N, R and the smallest cluster of each.
   void use_replications(const std::vector<std::vector<int>>& replications, const std::vector<int>& smallest) {
     for (std::size_t i = 0; i < replications.size(); ++i) {
       write_text(group_file_name(static_cast<int>(i) + 1), members(replications[i]));
-      engine_->replicates[i].smallest_cluster = static_cast<std::int16_t>(smallest[i]);
+      engine_->section.replicates[i].smallest_cluster = static_cast<std::int16_t>(smallest[i]);
     }
-    engine_->run.replications = static_cast<std::int16_t>(replications.size());
-    engine_->respondents_present = static_cast<std::int16_t>(replications[0].size());
+    engine_->run.control.replications = static_cast<std::int16_t>(replications.size());
+    engine_->run.respondents_present = static_cast<std::int16_t>(replications[0].size());
   }
   std::string clusout() {
-    engine_->clusout.close();
+    engine_->run.clusout.close();
     return read_file("clusout.01");
   }
   const ScreenState& last_wait() { return keys().log().screens_at_key_waits.back(); }
@@ -106,7 +106,7 @@ TEST_F(SolutionChoiceTest, ComparisonTableOnTheScreenAndInTheReport) {
   const auto one = runs_of({{1, 40}, {1, 10}, {2, 10}, {2, 40}});
   const auto two = runs_of({{1, 40}, {2, 10}, {1, 10}, {2, 40}});
   use_replications({one, two, one}, {50, 50, 50});
-  engine_->random.seed(1);
+  engine_->tables.random.seed(1);
   clear_screen();
   set_cursor(7, 0);
   EXPECT_EQ(choose_replicate(*engine_, 2), 2);
@@ -120,7 +120,7 @@ TEST_F(SolutionChoiceTest, ComparisonTableOnTheScreenAndInTheReport) {
             "\r\n MinSize  50     50     50   \r\n"
             "Replication # 3 has best reproducibility = 80.00%: ");
   EXPECT_EQ(read_file("summary.01"), "");  // still buffered
-  engine_->summary.close();
+  engine_->run.summary.close();
   EXPECT_EQ(read_file("summary.01"), "\r\nReplication # 3 has best reproducibility = 80.00%: ");
   EXPECT_EQ(trimmed_row(console_state(), 9), "  Pairwise Reproducibility of Replicates");
   EXPECT_EQ(trimmed_row(console_state(), 10), "          1      2      3");
@@ -154,8 +154,8 @@ TEST_F(SolutionChoiceTest, ChoiceByMinimumClusterSize) {
   };
   for (const Case& c : cases) {
     use_replications({base, base, base}, c.smallest);
-    engine_->run.min_cluster_size = static_cast<std::int16_t>(c.minimum);
-    engine_->random.seed(1);
+    engine_->run.control.min_cluster_size = static_cast<std::int16_t>(c.minimum);
+    engine_->tables.random.seed(1);
     clear_screen();
     set_cursor(7, 0);
     EXPECT_EQ(choose_replicate(*engine_, 2), c.chosen) << c.name;
@@ -163,10 +163,10 @@ TEST_F(SolutionChoiceTest, ChoiceByMinimumClusterSize) {
   }
   // The same run repeated chooses the same replication.
   use_replications({base, close, base}, {30, 30, 30});
-  engine_->run.min_cluster_size = 0;
-  engine_->random.seed(4);
+  engine_->run.control.min_cluster_size = 0;
+  engine_->tables.random.seed(4);
   const int chosen = choose_replicate(*engine_, 2);
-  engine_->random.seed(4);
+  engine_->tables.random.seed(4);
   EXPECT_EQ(choose_replicate(*engine_, 2), chosen);
 }
 
@@ -174,7 +174,7 @@ TEST_F(SolutionChoiceTest, AdoptCopiesTheGroupFile) {
   use_replications({{1, 2, 0, 2}, {2, 2, 1, 0}}, {1, 1});
   adopt_replicate(*engine_, 2, 2);
   EXPECT_EQ(read_file("id02"), members({2, 2, 1, 0}));
-  EXPECT_EQ(engine_->members_a[0], MEMBER_BASE + 2);
+  EXPECT_EQ(engine_->tables.members_a[0], MEMBER_BASE + 2);
 
   struct Case {
     const char* name;
@@ -216,16 +216,16 @@ TEST_F(SolutionChoiceTest, ComparisonReturnsGroupFileFaultsAndTheChoiceShowsThem
     use_replications({one, one, one}, {2, 2, 2});
     std::remove("group03");
     if (c.group03) write_text("group03", c.group03);
-    engine_->random.seed(1);
-    const ComparisonInput input{3, 4, 2, 1, &engine_->replicates};
+    engine_->tables.random.seed(1);
+    const ComparisonInput input{3, 4, 2, 1, &engine_->section.replicates};
     ReplicateComparison comparison;
     std::optional<MembershipRead> fault;
     const std::size_t waits = keys().log().screens_at_key_waits.size();
     const MembershipSource group_files = [](int replication_number, MembershipArea& area) {
       return read_membership_file(group_file_name(replication_number), 4, 2, area);
     };
-    EXPECT_NO_THROW(fault = compare_replications(input, group_files, engine_->random, engine_->members_a,
-                                                 engine_->members_b, comparison))
+    EXPECT_NO_THROW(fault = compare_replications(input, group_files, engine_->tables.random, engine_->tables.members_a,
+                                                 engine_->tables.members_b, comparison))
         << c.name;
     EXPECT_EQ(fault, c.fault) << c.name;
     EXPECT_EQ(keys().log().screens_at_key_waits.size(), waits) << c.name;
@@ -244,20 +244,20 @@ TEST_F(SolutionChoiceTest, RelabelFollowsThePreviousSolution) {
   // Previous cluster 1 shares 5, 30, 5 respondents with current clusters 1, 2, 3; previous
   // cluster 2 shares 20, 0, 20. Current 2 becomes 1; previous 2's tie between old 1 and old 3
   // goes to the later, old 3, which becomes 2; old 1 becomes 3. Outliers stay 0.
-  engine_->run.min_clusters = 2;
+  engine_->run.control.min_clusters = 2;
   const auto previous = runs_of({{1, 5}, {1, 30}, {1, 5}, {2, 20}, {2, 20}, {0, 3}});
   const auto current = runs_of({{1, 5}, {2, 30}, {3, 5}, {1, 20}, {3, 20}, {0, 3}});
   write_text("id02", members(previous));
   write_text("id03", members(current));
-  engine_->respondents_present = static_cast<std::int16_t>(current.size());
+  engine_->run.respondents_present = static_cast<std::int16_t>(current.size());
   relabel_solution(*engine_, 3);
   EXPECT_EQ(read_file("id03"), members(runs_of({{3, 5}, {1, 30}, {2, 5}, {3, 20}, {2, 20}, {0, 3}})));
-  EXPECT_EQ(engine_->members_a[0], MEMBER_BASE + 1);  // the old numbering stays in memory
+  EXPECT_EQ(engine_->tables.members_a[0], MEMBER_BASE + 1);  // the old numbering stays in memory
 
   // A previous cluster sharing nothing with the remaining columns takes the last one.
   write_text("id02", members({1, 1, 2, 2}));
   write_text("id03", members({3, 3, 3, 3}));
-  engine_->respondents_present = 4;
+  engine_->run.respondents_present = 4;
   relabel_solution(*engine_, 3);
   EXPECT_EQ(read_file("id03"), members({1, 1, 1, 1}));
 
@@ -286,12 +286,12 @@ TEST_F(SolutionChoiceTest, RelabelFollowsThePreviousSolution) {
 }
 
 TEST_F(SolutionChoiceTest, RespondentIdentificationFile) {
-  engine_->run.variables = 1;
+  engine_->run.control.variables = 1;
   write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}, {17, {2}}, {1234567, {3}}}));
   write_text("id02", members({1, 0, 2}));
   write_text("id03", members({2, 0, 3}));
   write_text("id04", members({0, 0, 4}));
-  engine_->respondents_present = 3;
+  engine_->run.respondents_present = 3;
   save_respondent_ids(*engine_);
   EXPECT_EQ(read_file("respid.01"),
             "   123   1  2  0\r\n"
@@ -373,7 +373,7 @@ TEST_F(SolutionChoiceTest, TabulatesNeighbouringSolutions) {
 
 TEST_F(SolutionChoiceTest, TablesPauseWhenTheRunAsks) {
   write_text("respid.01", "   101  1  1  1\r\n   102  2  2  3\r\n   103  0  3  2\r\n");
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   keys().type_ahead('x');  // typed before: discarded
   keys().press(KEY_END);   // End means nothing special here
   keys().press(' ');
@@ -385,10 +385,10 @@ TEST_F(SolutionChoiceTest, TablesPauseWhenTheRunAsks) {
 }
 
 TEST_F(SolutionChoiceTest, RespondentFileThatCannotBeCreated) {
-  engine_->run.variables = 1;
+  engine_->run.control.variables = 1;
   write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}}));
   write_text("id02", members({1}));
-  engine_->respondents_present = 1;
+  engine_->run.respondents_present = 1;
   std::filesystem::create_directory("respid.01");
   keys().press(' ');
   EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
@@ -418,7 +418,7 @@ class FileSizeLimit {
 };
 
 TEST_F(SolutionChoiceTest, RespondentFileIsReplacedWholeOrNotAtAll) {
-  engine_->run.variables = 1;
+  engine_->run.control.variables = 1;
   std::vector<RespondentRecord> records;
   std::vector<int> clusters;
   for (int r = 0; r < 500; ++r) {
@@ -427,7 +427,7 @@ TEST_F(SolutionChoiceTest, RespondentFileIsReplacedWholeOrNotAtAll) {
   }
   write_file("clusdat.01", data_file_bytes(plain_data_header(1), records));
   write_text("id02", members(clusters));
-  engine_->respondents_present = 500;
+  engine_->run.respondents_present = 500;
   const std::string old = "   100  2\r\n   101  1\r\n";
   write_text("respid.01", old);
   {
@@ -493,8 +493,8 @@ TEST_F(SolutionChoiceTest, NoFileStaysOpenWhenAnErrorScreenEndsTheProgram) {
       {"an id file shorter than N", [] { write_text("id03", members({1})); }},
       {"a data file shorter than N", [] { write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}})); }},
   };
-  engine_->run.variables = 1;
-  engine_->respondents_present = 2;
+  engine_->run.control.variables = 1;
+  engine_->run.respondents_present = 2;
   for (const Case& c : cases) {
     std::filesystem::remove_all("respid.01");
     write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}, {17, {2}}}));

@@ -29,12 +29,12 @@ std::vector<RespondentRecord> respondents(const std::vector<std::vector<float>>&
 
 // One replication in the driver's thread as a section shows it: the records as the pass meets
 // them, the passes with their progress rows and the End key between them, the replication's
-// count of iterations and its group file; the final centres stand in engine.centres.
+// count of iterations and its group file; the final centres stand in engine.tables.centres.
 ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
   const std::shared_ptr<const DataRecords> data = records_for_reclassification(engine);
   const auto tables = std::make_unique<ReplicationTables>();
-  tables->centres = engine.centres;
-  const ReclassifyInput input{data.get(), k, engine.run.max_iterations, engine.run.outlier_distance};
+  tables->centres = engine.tables.centres;
+  const ReclassifyInput input{data.get(), k, engine.run.control.max_iterations, engine.run.control.outlier_distance};
   SerialSplitter serial;
   int pass = 0;
   const ReclassifyResult result = reclassify_replication(input, *tables, serial, [&](const PassRecord& record) {
@@ -42,7 +42,7 @@ ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
     return record.changed == 0 || !end_key_pressed();
   });
   if (result.stopped) end_between_passes();
-  engine.centres = tables->centres;
+  engine.tables.centres = tables->centres;
   show_iterations(replication, result.iterations);
   write_group_file(replication, data->count, tables->members);
   return result;
@@ -53,25 +53,25 @@ class ClusteringStepsTest : public ConsoleTest {
   ClusteringStepsTest() {
     set_engine_argument_count(2);
     engine_ = std::make_unique<EngineState>();
-    engine_->run = default_run(1, "Core", 32000, 1);
-    engine_->run.outlier_distance = 0;
+    engine_->run.control = default_run(1, "Core", 32000, 1);
+    engine_->run.control.outlier_distance = 0;
   }
   // Writes clusdat.01 and sets N, m and the variable count from it.
   void use_data(const std::vector<std::vector<float>>& values) {
     const auto variables = static_cast<std::int16_t>(values.empty() ? 1 : values[0].size());
     write_file("clusdat.01", data_file_bytes(plain_data_header(variables), respondents(values)));
-    engine_->run.variables = variables;
-    engine_->respondents_present = static_cast<std::int16_t>(values.size());
-    engine_->sample_size = static_cast<std::int16_t>(std::min<std::size_t>(SAMPLE_SIZE, values.size()));
+    engine_->run.control.variables = variables;
+    engine_->run.respondents_present = static_cast<std::int16_t>(values.size());
+    engine_->run.sample_size = static_cast<std::int16_t>(std::min<std::size_t>(SAMPLE_SIZE, values.size()));
   }
   void set_centres(const std::vector<std::vector<float>>& rows) {
     for (std::size_t c = 0; c < rows.size(); ++c) {
-      std::copy(rows[c].begin(), rows[c].end(), engine_->centres[c].begin());
+      std::copy(rows[c].begin(), rows[c].end(), engine_->tables.centres[c].begin());
     }
   }
   std::vector<float> centre(int c) const {
-    const auto& row = engine_->centres[static_cast<std::size_t>(c)];
-    return {row.begin(), row.begin() + engine_->run.variables};
+    const auto& row = engine_->tables.centres[static_cast<std::size_t>(c)];
+    return {row.begin(), row.begin() + engine_->run.control.variables};
   }
   const ScreenState& last_wait() { return keys().log().screens_at_key_waits.back(); }
 
@@ -94,17 +94,17 @@ TEST_F(ClusteringStepsTest, SampleHoldsEveryRespondentUpTo50AndRandomOnesBeyond)
   std::vector<std::vector<float>> values;
   for (int r = 0; r < 60; ++r) values.push_back({static_cast<float>(r)});
   use_data({values.begin(), values.begin() + 12});
-  engine_->random.seed(1);
+  engine_->tables.random.seed(1);
   draw_sample(*engine_);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(engine_->sample_rows[static_cast<std::size_t>(i)][0], static_cast<float>(i));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(engine_->tables.sample_rows[static_cast<std::size_t>(i)][0], static_cast<float>(i));
 
   // 60 respondents, run 3: the keys of the generator's first 60 draws from seed 3 leave out
   // positions 3, 12, 21, 26, 27, 50, 52, 55, 56 and 59 (worked out apart from the engine).
   use_data(values);
-  engine_->random.seed(3);
+  engine_->tables.random.seed(3);
   draw_sample(*engine_);
   std::vector<float> sampled;
-  for (int i = 0; i < 50; ++i) sampled.push_back(engine_->sample_rows[static_cast<std::size_t>(i)][0]);
+  for (int i = 0; i < 50; ++i) sampled.push_back(engine_->tables.sample_rows[static_cast<std::size_t>(i)][0]);
   std::vector<float> expected;
   for (int r = 0; r < 60; ++r) {
     if (r != 3 && r != 12 && r != 21 && r != 26 && r != 27 && r != 50 && r != 52 && r != 55 && r != 56 && r != 59) {
@@ -119,7 +119,7 @@ TEST_F(ClusteringStepsTest, ReclassifySetsOutliersAsideFromTheSecondPass) {
   // distance 902 / 7, times 3 = 386.6. Pass 1: 40 lies 22.25 from 17.75, squared 495.06, above
   // the threshold: an outlier, the only change. Pass 2 changes nothing.
   use_data({{0}, {0}, {1}, {10}, {10}, {11}, {40}});
-  engine_->run.outlier_distance = 3;
+  engine_->run.control.outlier_distance = 3;
   set_centres({{0}, {10}});
   const ReclassifyResult result = reclassify(*engine_, 2, 2);
   EXPECT_EQ(result.smallest_cluster, 3);
@@ -137,7 +137,7 @@ TEST_F(ClusteringStepsTest, ReclassifyTiesGoToTheLowerClusterAndEmptyClustersToZ
   // 1 is 1 from cluster 2 (at 0) and from cluster 5 (at 2): it joins cluster 2. Nobody joins
   // cluster 5, whose centre becomes 0. One pass: everyone counts as changed.
   use_data({{1}, {100}, {50}, {60}});
-  engine_->run.max_iterations = 1;
+  engine_->run.control.max_iterations = 1;
   set_centres({{100}, {0}, {50}, {60}, {2}});
   const ReclassifyResult result = reclassify(*engine_, 0, 5);
   EXPECT_EQ(read_file("group01"), "BACD");
@@ -188,10 +188,10 @@ TEST_F(ClusteringStepsTest, DataFileScreensCarryTheirLocationCodes) {
   for (const Case& c : cases) {
     std::remove("clusdat.01");
     if (c.file) write_file("clusdat.01", data_file_bytes(plain_data_header(1), respondents({{1}, {2}})));
-    engine_->run.variables = 1;
-    engine_->run.min_clusters = 2;
-    engine_->run.max_clusters = 2;
-    engine_->respondents_present = 5;  // the file changed since the run checks
+    engine_->run.control.variables = 1;
+    engine_->run.control.min_clusters = 2;
+    engine_->run.control.max_clusters = 2;
+    engine_->run.respondents_present = 5;  // the file changed since the run checks
     keys().press(' ');
     EXPECT_EQ(ending_status([&] { c.step(*engine_); }), 1) << c.name;
     EXPECT_EQ(trimmed_row(last_wait(), 12, 10) + "|" + trimmed_row(last_wait(), 14, 10), c.rows) << c.name;
@@ -201,15 +201,15 @@ TEST_F(ClusteringStepsTest, DataFileScreensCarryTheirLocationCodes) {
 TEST_F(ClusteringStepsTest, APrioriStartAveragesTheGroupsOfItsColumn) {
   // Runs of 2 to 4 clusters: each respondent has its number and three group numbers.
   use_data({{1, 10}, {3, 30}, {5, 50}, {7, 70}});
-  engine_->run.min_clusters = 2;
-  engine_->run.max_clusters = 4;
+  engine_->run.control.min_clusters = 2;
+  engine_->run.control.max_clusters = 4;
   write_text("clusinit.01", "101 1 1 1\r\n102 2 0 2\r\n103 1 2 3\n104 2 3 4\n105 garbage after N is never read");
-  engine_->centres[5][0] = 99;  // all ten rows start at zero
+  engine_->tables.centres[5][0] = 99;  // all ten rows start at zero
   start_a_priori(*engine_, 3);
   EXPECT_EQ(centre(0), (std::vector<float>{1, 10}));  // 102 is left out (group 0)
   EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
   EXPECT_EQ(centre(2), (std::vector<float>{7, 70}));
-  EXPECT_EQ(engine_->centres[5][0], 0.0f);
+  EXPECT_EQ(engine_->tables.centres[5][0], 0.0f);
   start_a_priori(*engine_, 2);
   EXPECT_EQ(centre(0), (std::vector<float>{3, 30}));
   EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
@@ -239,8 +239,8 @@ TEST_F(ClusteringStepsTest, APrioriScreensInTheirOrder) {
       {"group 2 only of left-out respondents", "101 1 1 102 0 2 103 1 3", 2, "SOME GROUP HAS NO MEMBERS IN CLUSINIT."},
   };
   use_data({{1}, {2}, {3}});
-  engine_->run.min_clusters = 2;
-  engine_->run.max_clusters = 3;
+  engine_->run.control.min_clusters = 2;
+  engine_->run.control.max_clusters = 3;
   for (const Case& c : cases) {
     std::remove("clusinit.01");
     if (c.clusinit) write_text("clusinit.01", c.clusinit);
