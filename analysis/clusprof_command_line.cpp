@@ -83,19 +83,7 @@ int run_clusprof_command_line(int argc, char** argv) {
     append_profile(profile, std::time(nullptr));
     if (csv_path == "-") return 0;
     for (const std::string& line : join_summary_lines(profile)) print_output(line + "\n");
-    for (std::size_t v = 0; v < profile.numeric_tests.size(); ++v) {
-      const NumericTest& test = profile.numeric_tests[v];
-      print_output(string_printf("%s: F %.2f on %d and %d df, p %s.\n", profile.names[v].c_str(), test.f_ratio,
-                                 test.df1, test.df2, p_value_text(test.p_value).c_str()));
-    }
-    for (const CategoricalProfile& categorical : profile.categorical) {
-      print_output(categorical.test.degrees_of_freedom > 0
-                       ? string_printf("%s: chi-square %.2f on %d df, p %s.\n", categorical.name.c_str(),
-                                       categorical.test.statistic, categorical.test.degrees_of_freedom,
-                                       p_value_text(categorical.test.p_value).c_str())
-                       : categorical.name + ": one category or one cluster only, no chi-square.\n");
-    }
-    if (profile.variable_count() > 0) print_output(string_printf("Overall F %.2f.  ", profile.stats.overall_f));
+    for (const std::string& line : test_summary_lines(profile)) print_output(line + "\n");
     print_output("Appended to " + profile_file_name(profile.run_number) + ".\n");
   } catch (const AnalysisError& error) {
     return refused("clusprof", error);

@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_error.h"
 #include "console/text_format.h"
+#include "engine/f_ratio.h"
 #include "prep/column_selection.h"
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
@@ -122,49 +123,56 @@ std::vector<std::string> categories_of(const std::vector<std::string>& values, c
   return categories;
 }
 
-// One numeric variable through the engine's own arithmetic, on the profiled respondents who have
-// a value, into column v of the profile's statistics.
+// One numeric variable through the engine's own two-pass arithmetic on the values as read (double),
+// on the profiled respondents who have a value, into column v of the profile's statistics. The
+// test is made on the clusters that hold values: g of them, on g - 1 and n - g degrees of freedom.
 void profile_numeric(int v, int k, const std::vector<std::pair<std::size_t, int>>& profiled,
-                     const std::vector<double>& values, ClusterProfile& profile) {
+                     const std::vector<double>& values, ClusterProfile& profile, OverallFRatio& overall) {
   ProfileStatistics single;
-  const auto value_of = [&](std::size_t row) { return static_cast<float>(values[row]); };
-  int with_value = 0;
   for (const auto& [row, cluster] : profiled) {
-    if (is_missing(values[row])) continue;
-    const float x = value_of(row);
-    add_to_cluster_sums(1, cluster, &x, single);
-    ++with_value;
+    if (!is_missing(values[row])) add_to_cluster_sums(1, cluster, &values[row], single);
   }
   compute_means(1, k, single);
   for (const auto& [row, cluster] : profiled) {
-    if (is_missing(values[row])) continue;
-    const float x = value_of(row);
-    add_to_within_squares(1, cluster, &x, single);
+    if (!is_missing(values[row])) add_to_within_squares(1, cluster, &values[row], single);
   }
-  compute_f_ratios(1, k, single);
+  NumericTest test;
+  test.with_value = single.clustered;
+  test.missing = static_cast<int>(profiled.size()) - test.with_value;
+  int groups = 0;  // g
+  double between = 0.0;
+  for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) {
+    const int n = single.sizes[c];
+    test.cluster_with_value.push_back(n);
+    if (n == 0) continue;
+    ++groups;
+    const double difference = single.means[c][0] - single.grand_means[0];
+    between += n * (difference * difference);
+  }
+  const double within = single.within_squares[0];
+  test.df1 = std::max(groups - 1, 0);
+  test.df2 = std::max(test.with_value - groups, 0);
+  test.f_ratio = f_ratio_of(between, within, groups - 1, test.with_value - groups, single.varies(0));
+  test.p_value = f_p_value(test.f_ratio, test.df1, test.df2);
+  overall.add(between, within, groups - 1, test.with_value - groups, single.varies(0));
+
   ProfileStatistics& stats = profile.stats;
   const auto at = static_cast<std::size_t>(v);
   for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) {
+    const bool held = single.sizes[c] > 0;
     stats.sums[c][at] = single.sums[c][0];
-    stats.means[c][at] = single.means[c][0];
-    stats.deviations[c][at] = single.deviations[c][0];
+    stats.means[c][at] = held ? single.means[c][0] : F_UNDEFINED;
+    stats.deviations[c][at] = held ? single.deviations[c][0] : F_UNDEFINED;
   }
   stats.grand_sums[at] = single.grand_sums[0];
-  stats.grand_means[at] = single.grand_means[0];
-  stats.between_squares[at] = single.between_squares[0];
-  stats.within_squares[at] = single.within_squares[0];
-  stats.between_mean_squares[at] = single.between_mean_squares[0];
-  stats.within_mean_squares[at] = single.within_mean_squares[0];
-  stats.f_ratios[at] = single.f_ratios[0];
-  NumericTest test;
-  test.with_value = with_value;
-  test.missing = static_cast<int>(profiled.size()) - with_value;
-  test.f_ratio = single.f_ratios[0];
-  int clusters_with_members = 0;
-  for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) clusters_with_members += single.sizes[c] > 0 ? 1 : 0;
-  test.df1 = k - 1;
-  test.df2 = with_value - k;
-  test.p_value = clusters_with_members > 1 ? f_p_value(test.f_ratio, test.df1, test.df2) : 1.0;
+  stats.grand_means[at] = test.with_value > 0 ? single.grand_means[0] : F_UNDEFINED;
+  stats.lowest[at] = single.lowest[0];
+  stats.highest[at] = single.highest[0];
+  stats.between_squares[at] = between;
+  stats.within_squares[at] = within;
+  stats.between_mean_squares[at] = groups > 1 ? between / (groups - 1) : 0.0;
+  stats.within_mean_squares[at] = test.with_value > groups ? within / (test.with_value - groups) : 0.0;
+  stats.f_ratios[at] = test.f_ratio;
   profile.numeric_tests.push_back(test);
 }
 
@@ -237,11 +245,8 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
         any_value = true;
         text = text || !parse_survey_value(trimmed(row[v]), columns.header.delimiter).has_value();
       }
-      if (!any_value) {
-        throw AnalysisError(in_quotes(request.csv_path) + ": " + column_title(columns.header, columns.variables[v]) +
-                            " holds no values to profile.");
-      }
-      categorical.push_back(text);
+      // A column without any value is profiled as numeric, with n 0 and no figures.
+      categorical.push_back(text && any_value);
     }
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
@@ -288,8 +293,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   for (const auto& [row, cluster] : profiled) row_cells[row] = cells[table.respondent_numbers[row]];
   ProfileStatistics& stats = profile.stats;
   for (const auto& [row, cluster] : profiled) ++stats.sizes[static_cast<std::size_t>(cluster - 1)];
-  double sum_between = 0.0;
-  double sum_within = 0.0;
+  OverallFRatio overall;
   for (std::size_t v = 0; v < columns.variables.size(); ++v) {
     const int column = columns.variables[v];
     const auto at = static_cast<std::size_t>(column);
@@ -309,11 +313,9 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     profile.names.push_back(name);
     profile.labels[static_cast<std::size_t>(numeric)] =
         column_label(columns.header, column, numeric + 1, LABEL_WIDTH, request.labels_from_names);
-    profile_numeric(numeric, k, profiled, table.values[v], profile);
-    sum_between += stats.between_mean_squares[static_cast<std::size_t>(numeric)];
-    sum_within += stats.within_mean_squares[static_cast<std::size_t>(numeric)];
+    profile_numeric(numeric, k, profiled, table.values[v], profile, overall);
   }
-  stats.overall_f = sum_within > 1e-10 ? sum_between / sum_within : 0.0;
+  stats.overall_f = overall.value();
   return profile;
 }
 

@@ -34,10 +34,13 @@ struct JoinCounts {
   long rows_not_in_run = 0;   // rows of the CSV for no respondent of the run
 };
 
-// A numeric variable's test: its one-way F ratio on the profiled respondents who have a value.
+// A numeric variable's test: its one-way F ratio on the profiled respondents who have a value, in
+// the g clusters that hold values (df1 g - 1, df2 n - g). The F ratio is infinite or undefined
+// (NaN) as engine/f_ratio.h decides, and so is its p-value then 0 or undefined.
 struct NumericTest {
-  int with_value = 0;
+  int with_value = 0;                   // n
   int missing = 0;
+  std::vector<int> cluster_with_value;  // per cluster, its respondents with a value
   double f_ratio = 0.0;
   int df1 = 0;
   int df2 = 0;
@@ -63,7 +66,9 @@ struct ClusterProfile {
   std::string respondent_title;    // the respondent column, as messages name it
   std::vector<std::string> names;  // the numeric variables' header names
   LabelTable labels{};             // made from the names, as the engine keeps labels
-  ProfileStatistics stats;         // sizes, means, grand means, F ratios of the numeric variables
+  // Sizes, means, grand means, F ratios of the numeric variables; the mean and deviation of a
+  // cluster without values on a variable, and the grand mean of a variable without any, are NaN.
+  ProfileStatistics stats;
   std::vector<NumericTest> numeric_tests;  // one per numeric variable
   std::vector<CategoricalProfile> categorical;
   JoinCounts counts;
@@ -71,10 +76,10 @@ struct ClusterProfile {
 };
 
 // Joins and profiles; `solutions` must know its first solution's number of clusters. A missing
-// value (an empty cell, NA) leaves the respondent out of that variable only. Throws AnalysisError
-// for a solution the run did not make, a CSV that cannot be read or lacks a column named, a
-// respondent number twice in the CSV or in the run's file, a variable without any value in the
-// CSV, more variables than MAX_VARIABLES, and a join that leaves nobody in a cluster.
+// value (an empty cell, NA) leaves the respondent out of that variable only; a variable without
+// any value is profiled with n 0. Throws AnalysisError for a solution the run did not make, a CSV
+// that cannot be read or lacks a column named, a respondent number twice in the CSV or in the
+// run's file, more variables than MAX_VARIABLES, and a join that leaves nobody in a cluster.
 ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const ProfileRequest& request);
 
 // What the join did, in lines of at most 72 characters (file names cut short).

@@ -1,5 +1,7 @@
 #include "analysis/profile_csv.h"
 
+#include <cmath>
+
 #include "console/text_format.h"
 
 namespace korvan {
@@ -20,11 +22,19 @@ std::string cell(const std::string& text) {
 
 std::string number(double value) { return string_printf("%.10g", value); }
 
+// A figure that may not exist (empty) or be infinite ("inf").
+std::string figure(double value) {
+  if (std::isnan(value)) return {};
+  if (std::isinf(value)) return "inf";
+  return number(value);
+}
+
 }  // namespace
 
 std::string profile_csv(const ClusterProfile& profile) {
   std::string text =
-      "variable,type,cluster,size,category,mean,count,percent,residual,statistic,df1,df2,p_value,missing\r\n";
+      "variable,type,cluster,size,n,category,mean,count,percent,residual,statistic,df1,df2,p_value,missing,"
+      "small_expected_cells,small_expected_percent,minimum_expected\r\n";
   const int k = profile.clusters;
   for (int v = 0; v < profile.variable_count(); ++v) {
     const auto at = static_cast<std::size_t>(v);
@@ -32,9 +42,10 @@ std::string profile_csv(const ClusterProfile& profile) {
     for (int c = 0; c < k; ++c) {
       const auto row = static_cast<std::size_t>(c);
       text += cell(profile.names[at]) + ",numeric," + std::to_string(c + 1) + "," +
-              std::to_string(profile.stats.sizes[row]) + ",," + number(profile.stats.means[row][at]) + ",,,," +
-              number(test.f_ratio) + "," + std::to_string(test.df1) + "," + std::to_string(test.df2) + "," +
-              number(test.p_value) + "," + std::to_string(test.missing) + "\r\n";
+              std::to_string(profile.stats.sizes[row]) + "," + std::to_string(test.cluster_with_value[row]) + ",," +
+              figure(profile.stats.means[row][at]) + ",,,," + figure(test.f_ratio) + "," + std::to_string(test.df1) +
+              "," + std::to_string(test.df2) + "," + figure(test.p_value) + "," + std::to_string(test.missing) +
+              ",,,\r\n";
     }
   }
   for (const CategoricalProfile& categorical : profile.categorical) {
@@ -42,19 +53,24 @@ std::string profile_csv(const ClusterProfile& profile) {
     for (const auto& counts : categorical.counts) {
       for (std::size_t c = 0; c < column_totals.size(); ++c) column_totals[c] += counts[c];
     }
-    const bool tested = categorical.test.degrees_of_freedom > 0;
+    const ChiSquareTest& test = categorical.test;
+    const bool tested = test.degrees_of_freedom > 0;
+    const std::string small_expected =
+        tested ? std::to_string(test.small_expected_cells) + "," + number(100.0 * test.small_expected_cells / test.cells) +
+                     "," + number(test.minimum_expected)
+               : std::string(",,");
     for (std::size_t i = 0; i < categorical.categories.size(); ++i) {
       for (std::size_t c = 0; c < column_totals.size(); ++c) {
         const int count = categorical.counts[i][c];
         text += cell(categorical.name) + ",categorical," + std::to_string(c + 1) + "," +
-                std::to_string(profile.stats.sizes[c]) + "," + cell(categorical.categories[i]) + ",," +
-                std::to_string(count) + "," +
+                std::to_string(profile.stats.sizes[c]) + "," + std::to_string(column_totals[c]) + "," +
+                cell(categorical.categories[i]) + ",," + std::to_string(count) + "," +
                 (column_totals[c] > 0 ? number(100.0 * count / column_totals[c]) : std::string()) + "," +
-                (tested && column_totals[c] > 0 ? number(categorical.test.residuals[i][c]) : std::string()) + "," +
-                (tested ? number(categorical.test.statistic) + "," + std::to_string(categorical.test.degrees_of_freedom) +
-                              ",," + number(categorical.test.p_value)
+                (tested && column_totals[c] > 0 ? number(test.residuals[i][c]) : std::string()) + "," +
+                (tested ? number(test.statistic) + "," + std::to_string(test.degrees_of_freedom) + ",," +
+                              number(test.p_value)
                         : std::string(",,,")) +
-                "," + std::to_string(categorical.missing) + "\r\n";
+                "," + std::to_string(categorical.missing) + "," + small_expected + "\r\n";
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "analysis/profile_record.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "console/text_format.h"
 #include "control/control_file.h"
 #include "engine/engine_limits.h"
+#include "engine/f_ratio.h"
 
 namespace korvan {
 
@@ -42,6 +44,24 @@ double number_of(const Json& value, const char* name) {
   return value.get<double>();
 }
 
+// A figure that may not exist (null, read as NaN).
+double figure_of(const Json& value, const char* name) {
+  if (value.is_null()) return F_UNDEFINED;
+  return number_of(value, name);
+}
+
+// An F ratio: "inf" where infinite, null where undefined.
+double f_ratio_from(const Json& value, const char* name) {
+  if (value.is_string() && value.get<std::string>() == "inf") return F_INFINITE;
+  const double f = figure_of(value, name);
+  if (f < 0.0) throw ProfileRecordError(std::string("\"") + name + "\" holds a negative F ratio");
+  return f;
+}
+
+Json figure_json(double value) { return std::isnan(value) ? Json(nullptr) : Json(value); }
+
+Json f_ratio_json(double value) { return std::isinf(value) ? Json("inf") : figure_json(value); }
+
 std::optional<double> optional_number_of(const Json& value, const char* name) {
   if (value.is_null()) return std::nullopt;
   return number_of(value, name);
@@ -58,22 +78,25 @@ const Json& list(const Json& value, const char* name, std::size_t size) {
   return value;
 }
 
-ProfileRecordNumeric numeric_of(const Json& json, std::size_t k) {
+ProfileRecordNumeric numeric_of(const Json& json, std::size_t k, int version) {
   ProfileRecordNumeric variable;
   variable.name = text_of(json, "name");
   variable.label = text_of(json, "label");
-  for (const Json& mean : list(field(json, "means"), "means", k)) variable.means.push_back(number_of(mean, "means"));
-  variable.grand_mean = number_of(field(json, "grand_mean"), "grand_mean");
-  variable.f_ratio = number_of(field(json, "f_ratio"), "f_ratio");
+  for (const Json& mean : list(field(json, "means"), "means", k)) variable.means.push_back(figure_of(mean, "means"));
+  if (version >= 2) {
+    for (const Json& n : list(field(json, "n"), "n", k)) variable.n.push_back(static_cast<int>(whole_of(n, "n", 0, MAX_RESPONDENTS)));
+  }
+  variable.grand_mean = figure_of(field(json, "grand_mean"), "grand_mean");
+  variable.f_ratio = f_ratio_from(field(json, "f_ratio"), "f_ratio");
   variable.df1 = whole(json, "df1", 0, MAX_CLUSTERS);
   variable.df2 = whole(json, "df2", 0, MAX_RESPONDENTS);
-  variable.p_value = number_of(field(json, "p_value"), "p_value");
+  variable.p_value = figure_of(field(json, "p_value"), "p_value");
   variable.with_value = whole(json, "with_value", 0, MAX_RESPONDENTS);
   variable.missing = whole(json, "missing", 0, MAX_RESPONDENTS);
   return variable;
 }
 
-ProfileRecordCategorical categorical_of(const Json& json, std::size_t k) {
+ProfileRecordCategorical categorical_of(const Json& json, std::size_t k, int version) {
   ProfileRecordCategorical variable;
   variable.name = text_of(json, "name");
   variable.label = text_of(json, "label");
@@ -107,6 +130,16 @@ ProfileRecordCategorical categorical_of(const Json& json, std::size_t k) {
       variable.p_value.has_value() != tested) {
     throw ProfileRecordError("\"" + variable.name + "\" has a test without its figures, or figures without a test");
   }
+  if (version >= 2) {
+    variable.cells = whole(json, "cells", 0, MAX_RESPONDENTS * MAX_CLUSTERS);
+    variable.small_expected_cells = whole(json, "small_expected_cells", 0, variable.cells);
+    variable.minimum_expected = tested ? number_of(field(json, "minimum_expected"), "minimum_expected") : 0.0;
+  } else {
+    const ChiSquareTest test = chi_square_test(variable.counts);
+    variable.cells = test.cells;
+    variable.small_expected_cells = test.small_expected_cells;
+    variable.minimum_expected = test.minimum_expected;
+  }
   return variable;
 }
 
@@ -121,15 +154,16 @@ std::string profile_record_text(const ClusterProfile& profile) {
     const auto at = static_cast<std::size_t>(v);
     const NumericTest& test = profile.numeric_tests[at];
     Json means = Json::array();
-    for (std::size_t c = 0; c < k; ++c) means.push_back(profile.stats.means[c][at]);
+    for (std::size_t c = 0; c < k; ++c) means.push_back(figure_json(profile.stats.means[c][at]));
     numeric.push_back(Json{{"name", profile.names[at]},
                            {"label", profile.labels[at]},
                            {"means", means},
-                           {"grand_mean", profile.stats.grand_means[at]},
-                           {"f_ratio", test.f_ratio},
+                           {"n", test.cluster_with_value},
+                           {"grand_mean", figure_json(profile.stats.grand_means[at])},
+                           {"f_ratio", f_ratio_json(test.f_ratio)},
                            {"df1", test.df1},
                            {"df2", test.df2},
-                           {"p_value", test.p_value},
+                           {"p_value", figure_json(test.p_value)},
                            {"with_value", test.with_value},
                            {"missing", test.missing}});
   }
@@ -144,7 +178,12 @@ std::string profile_record_text(const ClusterProfile& profile) {
                                {"chi_square", tested ? Json(variable.test.statistic) : Json(nullptr)},
                                {"df", variable.test.degrees_of_freedom},
                                {"p_value", tested ? Json(variable.test.p_value) : Json(nullptr)},
-                               {"missing", variable.missing}});
+                               {"missing", variable.missing},
+                               {"cells", variable.test.cells},
+                               {"small_expected_cells", variable.test.small_expected_cells},
+                               {"small_expected_percent",
+                                tested ? Json(100.0 * variable.test.small_expected_cells / variable.test.cells) : Json(nullptr)},
+                               {"minimum_expected", tested ? Json(variable.test.minimum_expected) : Json(nullptr)}});
   }
   std::vector<int> sizes(profile.stats.sizes.begin(), profile.stats.sizes.begin() + profile.clusters);
   const Json json{{"format", "korvan profile record"},
@@ -160,7 +199,7 @@ std::string profile_record_text(const ClusterProfile& profile) {
                         {"with_missing_value", profile.counts.missing},
                         {"rows_not_in_run", profile.counts.rows_not_in_run}}},
                   {"sizes", sizes},
-                  {"overall_f", profile.stats.overall_f},
+                  {"overall_f", f_ratio_json(profile.stats.overall_f)},
                   {"numeric", numeric},
                   {"categorical", categorical}};
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -184,7 +223,8 @@ ProfileRecord parse_profile_record(const std::string& text) {
   if (!format.is_string() || format.get<std::string>() != "korvan profile record") {
     throw ProfileRecordError("it is not a profile record");
   }
-  if (whole(json, "version", 1, 1000000) != PROFILE_RECORD_VERSION) {
+  const int version = whole(json, "version", 1, 1000000);
+  if (version != 1 && version != PROFILE_RECORD_VERSION) {
     throw ProfileRecordError(string_printf("it is not of version %d", PROFILE_RECORD_VERSION));
   }
   ProfileRecord record;
@@ -202,13 +242,13 @@ ProfileRecord parse_profile_record(const std::string& text) {
   for (const Json& size : list(field(json, "sizes"), "sizes", k)) {
     record.sizes.push_back(static_cast<int>(whole_of(size, "sizes", 0, MAX_RESPONDENTS)));
   }
-  record.overall_f = number_of(field(json, "overall_f"), "overall_f");
+  record.overall_f = f_ratio_from(field(json, "overall_f"), "overall_f");
   const Json& numeric = field(json, "numeric");
   if (!numeric.is_array() || numeric.size() > MAX_VARIABLES) throw ProfileRecordError("\"numeric\" is not a list");
-  for (const Json& variable : numeric) record.numeric.push_back(numeric_of(variable, k));
+  for (const Json& variable : numeric) record.numeric.push_back(numeric_of(variable, k, version));
   const Json& categorical = field(json, "categorical");
   if (!categorical.is_array() || categorical.size() > MAX_VARIABLES) throw ProfileRecordError("\"categorical\" is not a list");
-  for (const Json& variable : categorical) record.categorical.push_back(categorical_of(variable, k));
+  for (const Json& variable : categorical) record.categorical.push_back(categorical_of(variable, k, version));
   return record;
 }
 

@@ -12,7 +12,9 @@
 
 namespace korvan {
 
-inline constexpr int PROFILE_RECORD_VERSION = 1;
+// Version 2 added each numeric variable's "n" per cluster, infinite ("inf") and undefined (null)
+// F ratios, and each chi-square's small expected counts; version 1 records are still read.
+inline constexpr int PROFILE_RECORD_VERSION = 2;
 
 std::string profile_record_file_name(int run_number);
 // The record as JSON; the same profile gives the same bytes.
@@ -21,10 +23,13 @@ std::string profile_record_text(const ClusterProfile& profile);
 void write_profile_record(const ClusterProfile& profile);
 
 // A record read back: the figures as written, for programs that draw or compare them.
+// Figures that do not exist (the mean of a cluster without values, an undefined F ratio or
+// p-value) are NaN; an infinite F ratio is infinity.
 struct ProfileRecordNumeric {
   std::string name;
   std::string label;
   std::vector<double> means;  // per cluster
+  std::vector<int> n;         // per cluster, its respondents with a value; empty in version 1
   double grand_mean = 0.0;
   double f_ratio = 0.0;
   int df1 = 0;
@@ -46,6 +51,10 @@ struct ProfileRecordCategorical {
   int df = 0;
   std::optional<double> p_value;
   int missing = 0;
+  // The test's cells, those with an expected count under 5 and the smallest expected count.
+  int cells = 0;
+  int small_expected_cells = 0;
+  double minimum_expected = 0.0;
 };
 
 struct ProfileRecord {

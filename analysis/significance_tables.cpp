@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/text_format.h"
+#include "engine/f_ratio.h"
 
 namespace korvan {
 
@@ -13,18 +14,46 @@ std::string two_digit_number(int number) { return number < 100 ? string_printf("
 
 }  // namespace
 
-std::string p_value_text(double p) { return p < 0.00005 ? "<.0001" : string_printf("%.4f", p); }
-
 std::vector<std::string> numeric_test_lines(const ClusterProfile& profile) {
   std::vector<std::string> lines = {
       "Significance of the Numeric Variables",
       string_printf("%33s %5s %7s %7s %4s %4s %8s", "", "n", "Missing", "F", "df1", "df2", "p-value")};
   for (int v = 0; v < profile.variable_count(); ++v) {
     const NumericTest& test = profile.numeric_tests[static_cast<std::size_t>(v)];
-    lines.push_back(string_printf("%s %30.30s %5d %7d %7.2f %4d %4d %s", two_digit_number(v + 1).c_str(),
+    lines.push_back(string_printf("%s %30.30s %5d %7d %s %4d %4d %8s", two_digit_number(v + 1).c_str(),
                                   profile.labels[static_cast<std::size_t>(v)].c_str(), test.with_value, test.missing,
-                                  test.f_ratio, test.df1, test.df2, string_printf("%8s", p_value_text(test.p_value).c_str()).c_str()));
+                                  figure_field(test.f_ratio, 7, 2).c_str(), test.df1, test.df2,
+                                  p_value_text(test.p_value).c_str()));
+    // Where missing values leave a cluster fewer respondents than its size, the n behind its mean.
+    bool fewer = false;
+    std::string counts;
+    for (std::size_t c = 0; c < test.cluster_with_value.size(); ++c) {
+      fewer = fewer || test.cluster_with_value[c] != profile.stats.sizes[c];
+      counts += string_printf(" %5d", test.cluster_with_value[c]);
+    }
+    if (fewer) lines.push_back(string_printf("%15s n in the clusters:%s", "", counts.c_str()));
   }
+  return lines;
+}
+
+std::vector<std::string> test_summary_lines(const ClusterProfile& profile) {
+  std::vector<std::string> lines;
+  for (std::size_t v = 0; v < profile.numeric_tests.size(); ++v) {
+    const NumericTest& test = profile.numeric_tests[v];
+    lines.push_back(string_printf("%s: F %s on %d and %d df, p %s.", profile.names[v].c_str(),
+                                  figure_field(test.f_ratio, 0, 2).c_str(), test.df1, test.df2,
+                                  p_value_text(test.p_value).c_str()));
+  }
+  for (const CategoricalProfile& categorical : profile.categorical) {
+    const ChiSquareTest& test = categorical.test;
+    lines.push_back(test.degrees_of_freedom > 0
+                        ? string_printf("%s: chi-square %.2f on %d df, p %s.", categorical.name.c_str(), test.statistic,
+                                        test.degrees_of_freedom, p_value_text(test.p_value).c_str())
+                        : categorical.name + ": one category or one cluster only, no chi-square.");
+    const std::string small = small_expected_sentence(test.small_expected_cells, test.cells, test.minimum_expected);
+    if (!small.empty()) lines.push_back(small);
+  }
+  if (profile.variable_count() > 0) lines.push_back("Overall F " + figure_field(profile.stats.overall_f, 0, 2) + ".");
   return lines;
 }
 
@@ -40,6 +69,7 @@ std::vector<std::string> categorical_table_lines(const CategoricalProfile& categ
       total += categorical.counts[i][c];
     }
   }
+  const std::vector<std::vector<double>> expected = expected_counts(categorical.counts);
   std::vector<std::string> lines = {categorical.label + ": categories by cluster (count, percent of the cluster, "
                                                         "residual)"};
   if (lines.back().size() > 79) lines.back() = categorical.label + ": categories by cluster";
@@ -56,7 +86,7 @@ std::vector<std::string> categorical_table_lines(const CategoricalProfile& categ
                                        : std::string("     -");
       const double residual = categorical.test.residuals[i][c];
       residuals += column_totals[c] > 0 && categorical.test.degrees_of_freedom > 0
-                       ? string_printf("%+5.1f%c", residual, std::fabs(residual) >= RESIDUAL_MARK ? '*' : ' ')
+                       ? string_printf("%+5.1f%c", residual, residual_marked(residual, expected[i][c]) ? '*' : ' ')
                        : std::string("      ");
     }
     counts += string_printf("%6d", row_totals[i]);
@@ -73,6 +103,14 @@ std::vector<std::string> categorical_table_lines(const CategoricalProfile& categ
     test_line += "  No chi-square: one category or one cluster only.";
   }
   lines.push_back(test_line);
+  const ChiSquareTest& test = categorical.test;
+  if (const std::string small = small_expected_sentence(test.small_expected_cells, test.cells, test.minimum_expected);
+      !small.empty()) {
+    // Two lines of the table's width, broken after the semicolon.
+    const std::size_t semicolon = small.find("; ");
+    lines.push_back(small.substr(0, semicolon + 1));
+    lines.push_back(small.substr(semicolon + 2));
+  }
   lines.push_back("* adjusted residual beyond 1.96 either way: over (+) or under (-) represented.");
   return lines;
 }

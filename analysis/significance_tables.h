@@ -11,10 +11,11 @@
 
 namespace korvan {
 
-// A p-value with four decimals, or "<.0001" below what four decimals show.
-std::string p_value_text(double p);
-
 std::vector<std::string> numeric_test_lines(const ClusterProfile& profile);
+
+// The tests in a sentence each, as clusprof's command line gives them: "age: F 69.81 on 3 and 586
+// df, p <.0001.", a chi-square with its small expected counts, and the overall F.
+std::vector<std::string> test_summary_lines(const ClusterProfile& profile);
 std::vector<std::string> categorical_table_lines(const CategoricalProfile& categorical, int clusters);
 
 }  // namespace korvan

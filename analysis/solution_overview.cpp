@@ -1,12 +1,14 @@
 #include "analysis/solution_overview.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/analysis_report.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/text_format.h"
+#include "engine/f_ratio.h"
 
 namespace korvan {
 
@@ -60,9 +62,9 @@ std::vector<std::string> overview_table_lines(const SolutionOverview& overview) 
       "  k Reproducibility Agreement Overall F Explained Smallest       % Outliers"};
   bool any_marked = false;
   for (const SolutionOverviewRow& row : overview.rows) {
-    lines.push_back(string_printf("%3d%c%15s %9s %9.2f %9.2f %8d %7.2f %8d", row.clusters,
+    lines.push_back(string_printf("%3d%c%15s %9s %s %9.2f %8d %7.2f %8d", row.clusters,
                                   row.marked ? '*' : ' ', optional_figure(row.reproducibility, 15).c_str(),
-                                  optional_figure(row.mean_agreement, 9).c_str(), row.overall_f,
+                                  optional_figure(row.mean_agreement, 9).c_str(), figure_field(row.overall_f, 9, 2).c_str(),
                                   row.variance_explained, row.smallest, row.smallest_percent, row.outliers));
     any_marked = any_marked || row.marked;
   }
@@ -89,8 +91,10 @@ std::string overview_csv(const SolutionOverview& overview) {
     return value ? string_printf("%.2f", *value) : std::string();
   };
   for (const SolutionOverviewRow& row : overview.rows) {
-    text += string_printf("%d,%s,%s,%.2f,%.2f,%d,%.2f,%d,%d\r\n", row.clusters, figure(row.reproducibility).c_str(),
-                          figure(row.mean_agreement).c_str(), row.overall_f, row.variance_explained, row.smallest,
+    // An infinite overall F is "inf", an undefined one an empty cell.
+    const std::string overall_f = std::isnan(row.overall_f) ? std::string() : figure_field(row.overall_f, 0, 2);
+    text += string_printf("%d,%s,%s,%s,%.2f,%d,%.2f,%d,%d\r\n", row.clusters, figure(row.reproducibility).c_str(),
+                          figure(row.mean_agreement).c_str(), overall_f.c_str(), row.variance_explained, row.smallest,
                           row.smallest_percent, row.outliers, row.marked ? 1 : 0);
   }
   return text;

@@ -1,5 +1,6 @@
 #include "analysis/survey_workbook.h"
 
+#include <cmath>
 #include <numeric>
 
 #include "analysis/analysis_error.h"
@@ -15,9 +16,15 @@ namespace {
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
-// Figures as the reports print them, with two decimals; p-values with four.
-SheetCell figure(double value) { return FormattedNumber{value, "0.00"}; }
-SheetCell probability(double value) { return FormattedNumber{value, "0.0000"}; }
+// Figures as the reports print them, with two decimals; p-values with four. A spreadsheet holds
+// no infinite or undefined number: an infinite F ratio is the text "inf", an undefined figure "-".
+SheetCell figure_as(double value, const char* format) {
+  if (std::isnan(value)) return std::string("-");
+  if (std::isinf(value)) return std::string(value > 0 ? "inf" : "-inf");
+  return FormattedNumber{value, format};
+}
+SheetCell figure(double value) { return figure_as(value, "0.00"); }
+SheetCell probability(double value) { return figure_as(value, "0.0000"); }
 
 SheetCell optional_figure(const std::optional<double>& value) {
   if (value) return figure(*value);
@@ -163,6 +170,12 @@ WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& sect
       sheet.rows.push_back(labelled_row("Degrees of freedom", {static_cast<double>(profile.test.degrees_of_freedom)}));
       sheet.rows.push_back(labelled_row("p-value", {}));
       sheet.rows.back().push_back(probability(profile.test.p_value));
+      sheet.rows.push_back(labelled_row("Cells with an expected count under 5",
+                                        {static_cast<double>(profile.test.small_expected_cells)}));
+      sheet.rows.push_back(labelled_row("Their share of the cells (%)", {}));
+      sheet.rows.back().push_back(figure(100.0 * profile.test.small_expected_cells / profile.test.cells));
+      sheet.rows.push_back(labelled_row("Minimum expected count", {}));
+      sheet.rows.back().push_back(figure(profile.test.minimum_expected));
     }
     sheet.rows.push_back(labelled_row("Missing", {static_cast<double>(profile.missing)}));
   }

@@ -1,6 +1,7 @@
 #include "engine/cluster_profile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "console/screen.h"
 #include "engine/data_file.h"
 #include "engine/engine_fail.h"
+#include "engine/f_ratio.h"
 #include "engine/file_names.h"
 #include "engine/membership_file.h"
 #include "engine/core/thread_pool.h"
@@ -60,7 +62,7 @@ std::string size_row(int k, const ProfileStatistics& stats) {
   std::string row = "Cluster Size  " + std::string(static_cast<std::size_t>(label_column(k).blanks), ' ');
   for (int c = 0; c < k - 1; ++c) append(row, "%5d ", stats.sizes[static_cast<std::size_t>(c)]);
   append(row, "%5d", stats.sizes[static_cast<std::size_t>(k - 1)]);
-  append(row, " %7.2f", stats.overall_f);
+  row += " " + figure_field(stats.overall_f, 7, 2);
   return row;
 }
 
@@ -82,10 +84,9 @@ std::string variable_row(int k, int v, const ProfileStatistics& stats, const Clu
   const int width = label_column(k).width;
   std::string row = two_digit_number(v + 1);
   append(row, " %*s", width, cut(labels[static_cast<std::size_t>(v)], width).c_str());
-  for (int c = 0; c < k; ++c) {
-    append(row, " %5.1f", values[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)]);
-  }
-  append(row, " %7.2f", stats.f_ratios[static_cast<std::size_t>(v)]);
+  // A cluster without values on the variable (a profile of other variables) shows "-".
+  for (int c = 0; c < k; ++c) row += " " + figure_field(values[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)], 5, 1);
+  row += " " + figure_field(stats.f_ratios[static_cast<std::size_t>(v)], 7, 2);
   return row;
 }
 
@@ -103,19 +104,33 @@ std::uint16_t prompt_and_wait(int row, int column, const char* first, const char
   return get_key();
 }
 
-// The cluster's deviations with their variable numbers (1-based), sorted.
+// The cluster's deviations with their variable numbers (1-based), sorted; variables on which the
+// cluster has no values (a profile of other variables) follow, unsorted, after `count`.
 struct SortedDeviations {
   std::array<double, MAX_VARIABLES> values;
   std::array<std::int16_t, MAX_VARIABLES> numbers;
+  int count = 0;
 };
 
 SortedDeviations sorted_deviations(int variables, int c, const ProfileStatistics& stats) {
   SortedDeviations sorted{};
+  std::vector<std::int16_t> without_values;
   for (int v = 0; v < variables; ++v) {
-    sorted.values[static_cast<std::size_t>(v)] = stats.deviations[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)];
-    sorted.numbers[static_cast<std::size_t>(v)] = static_cast<std::int16_t>(v + 1);
+    const double deviation = stats.deviations[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)];
+    if (std::isnan(deviation)) {
+      without_values.push_back(static_cast<std::int16_t>(v + 1));
+      continue;
+    }
+    sorted.values[static_cast<std::size_t>(sorted.count)] = deviation;
+    sorted.numbers[static_cast<std::size_t>(sorted.count)] = static_cast<std::int16_t>(v + 1);
+    ++sorted.count;
   }
-  sort_descending(variables, sorted.values.data(), sorted.numbers.data());
+  sort_descending(sorted.count, sorted.values.data(), sorted.numbers.data());
+  for (std::size_t i = 0; i < without_values.size(); ++i) {
+    const auto at = static_cast<std::size_t>(sorted.count) + i;
+    sorted.values[at] = F_UNDEFINED;
+    sorted.numbers[at] = without_values[i];
+  }
   return sorted;
 }
 
@@ -138,15 +153,15 @@ void show_cluster_screen(int variables, int c, const ProfileStatistics& stats, c
   screen_printf("Most Positive on Variables:");
   set_cursor(3, 45);
   screen_printf("Most Negative on Variables:");
-  for (int i = 0; i < SORTED_SCREEN_LINES && i < variables && sorted.values[static_cast<std::size_t>(i)] >= 0.0; ++i) {
+  const int listed = sorted.count;
+  for (int i = 0; i < SORTED_SCREEN_LINES && i < listed && sorted.values[static_cast<std::size_t>(i)] >= 0.0; ++i) {
     const auto at = static_cast<std::size_t>(i);
     set_cursor(4 + i, 5);
     screen_printf("%s", sorted_screen_line(sorted.numbers[at], labels, sorted.values[at]).c_str());
   }
-  for (int i = 0; i < SORTED_SCREEN_LINES && i < variables &&
-                  sorted.values[static_cast<std::size_t>(variables - 1 - i)] <= 0.0;
+  for (int i = 0; i < SORTED_SCREEN_LINES && i < listed && sorted.values[static_cast<std::size_t>(listed - 1 - i)] <= 0.0;
        ++i) {
-    const auto at = static_cast<std::size_t>(variables - 1 - i);
+    const auto at = static_cast<std::size_t>(listed - 1 - i);
     set_cursor(4 + i, 45);
     screen_printf("%s", sorted_screen_line(sorted.numbers[at], labels, sorted.values[at]).c_str());
   }
@@ -178,15 +193,41 @@ void read_solution_memberships(EngineState& engine, int k) {
 
 }  // namespace
 
-void add_to_cluster_sums(int variables, int cluster, const float* values, ProfileStatistics& stats) {
+namespace {
+
+template <typename Value>
+void add_one_to_cluster_sums(int variables, int cluster, const Value* values, ProfileStatistics& stats) {
   const auto row = static_cast<std::size_t>(cluster - 1);
   ++stats.sizes[row];
+  const bool first = stats.clustered++ == 0;
   for (int v = 0; v < variables; ++v) {
     const auto at = static_cast<std::size_t>(v);
     const double x = values[v];
     stats.sums[row][at] += x;
     stats.grand_sums[at] += x;
+    stats.lowest[at] = first ? x : std::min(stats.lowest[at], x);
+    stats.highest[at] = first ? x : std::max(stats.highest[at], x);
   }
+}
+
+template <typename Value>
+void add_one_to_within_squares(int variables, int cluster, const Value* values, ProfileStatistics& stats) {
+  const auto& means = stats.means[static_cast<std::size_t>(cluster - 1)];
+  for (int v = 0; v < variables; ++v) {
+    const auto at = static_cast<std::size_t>(v);
+    const double difference = static_cast<double>(values[v]) - means[at];
+    stats.within_squares[at] += difference * difference;
+  }
+}
+
+}  // namespace
+
+void add_to_cluster_sums(int variables, int cluster, const float* values, ProfileStatistics& stats) {
+  add_one_to_cluster_sums(variables, cluster, values, stats);
+}
+
+void add_to_cluster_sums(int variables, int cluster, const double* values, ProfileStatistics& stats) {
+  add_one_to_cluster_sums(variables, cluster, values, stats);
 }
 
 void compute_means(int variables, int k, ProfileStatistics& stats) {
@@ -208,19 +249,17 @@ void compute_means(int variables, int k, ProfileStatistics& stats) {
 }
 
 void add_to_within_squares(int variables, int cluster, const float* values, ProfileStatistics& stats) {
-  const auto& means = stats.means[static_cast<std::size_t>(cluster - 1)];
-  for (int v = 0; v < variables; ++v) {
-    const auto at = static_cast<std::size_t>(v);
-    const double difference = static_cast<double>(values[v]) - means[at];
-    stats.within_squares[at] += difference * difference;
-  }
+  add_one_to_within_squares(variables, cluster, values, stats);
+}
+
+void add_to_within_squares(int variables, int cluster, const double* values, ProfileStatistics& stats) {
+  add_one_to_within_squares(variables, cluster, values, stats);
 }
 
 double compute_f_ratios(int variables, int k, ProfileStatistics& stats) {
   int clustered = 0;  // T
   for (int c = 0; c < k; ++c) clustered += stats.sizes[static_cast<std::size_t>(c)];
-  double sum_between = 0.0;
-  double sum_within = 0.0;
+  OverallFRatio overall;
   for (int v = 0; v < variables; ++v) {
     const auto at = static_cast<std::size_t>(v);
     double between = 0.0;
@@ -232,16 +271,13 @@ double compute_f_ratios(int variables, int k, ProfileStatistics& stats) {
       between += size * (difference * difference);
     }
     stats.between_squares[at] = between;
-    double within = stats.within_squares[at];
-    if (k > 1) between /= (k - 1);
-    if (clustered > k) within /= (clustered - k);
-    stats.between_mean_squares[at] = between;
-    stats.within_mean_squares[at] = within;
-    sum_between += between;
-    sum_within += within;
-    stats.f_ratios[at] = within > 1e-10 ? between / within : 0.0;
+    const double within = stats.within_squares[at];
+    stats.between_mean_squares[at] = k > 1 ? between / (k - 1) : between;
+    stats.within_mean_squares[at] = clustered > k ? within / (clustered - k) : within;
+    stats.f_ratios[at] = f_ratio_of(between, within, k - 1, clustered - k, stats.varies(v));
+    overall.add(between, within, k - 1, clustered - k, stats.varies(v));
   }
-  stats.overall_f = sum_within > 1e-10 ? sum_between / sum_within : 0.0;
+  stats.overall_f = overall.value();
   return stats.overall_f;
 }
 
@@ -301,22 +337,34 @@ void accumulate_cluster_sums(EngineState& engine, int k, const DataRecords& data
   for (const std::int32_t r : clustered) {
     ++stats.sizes[static_cast<std::size_t>(engine.tables.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
   }
+  stats.clustered = static_cast<int>(clustered.size());
   by_variable_groups(engine, variables, [&](int first, int width) {
     std::array<std::array<double, VARIABLE_GROUP>, MAX_CLUSTERS> sums{};
     std::array<double, VARIABLE_GROUP> grand{};
+    std::array<float, VARIABLE_GROUP> lowest{};
+    std::array<float, VARIABLE_GROUP> highest{};
+    if (!clustered.empty()) {
+      std::copy_n(data.values(clustered.front()) + first, width, lowest.begin());
+      std::copy_n(data.values(clustered.front()) + first, width, highest.begin());
+    }
     for (const std::int32_t r : clustered) {
       auto& own = sums[static_cast<std::size_t>(engine.tables.members_a[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
       const float* x = data.values(r) + first;
       for (int v = 0; v < width; ++v) {
+        const auto at = static_cast<std::size_t>(v);
         const double value = x[v];
-        own[static_cast<std::size_t>(v)] += value;
-        grand[static_cast<std::size_t>(v)] += value;
+        own[at] += value;
+        grand[at] += value;
+        lowest[at] = std::min(lowest[at], x[v]);
+        highest[at] = std::max(highest[at], x[v]);
       }
     }
     for (int v = 0; v < width; ++v) {
       const auto at = static_cast<std::size_t>(first + v);
       for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) stats.sums[c][at] = sums[c][static_cast<std::size_t>(v)];
       stats.grand_sums[at] = grand[static_cast<std::size_t>(v)];
+      stats.lowest[at] = lowest[static_cast<std::size_t>(v)];
+      stats.highest[at] = highest[static_cast<std::size_t>(v)];
     }
   });
   compute_means(variables, k, stats);
@@ -433,7 +481,8 @@ void write_sorted_variables(EngineState& engine, int k, const ProfileStatistics&
       const int number = sorted.numbers[static_cast<std::size_t>(i)];
       const auto at = static_cast<std::size_t>(number - 1);
       const double deviation = sorted.values[static_cast<std::size_t>(i)];
-      report.printf("%3d %30s %7.2f %7.2f", number, labels[at].c_str(), stats.means[row][at], deviation);
+      report.printf("%3d %30s %s %s", number, labels[at].c_str(), figure_field(stats.means[row][at], 7, 2).c_str(),
+                    figure_field(deviation, 7, 2).c_str());
       for (int t = 0; t < k; ++t) {
         if (t == c) continue;
         const double other = stats.deviations[static_cast<std::size_t>(t)][at];

@@ -19,9 +19,14 @@ using ClusterColumns = std::array<VariableColumn, MAX_CLUSTERS>;  // a row per c
 
 // The statistics of one solution, in double precision: two passes over the clustered
 // respondents (sums, then squares about each cluster's mean), so that the figures do not move
-// when every value is shifted by a constant (a year, a price, an index).
+// when every value is shifted by a constant (a year, a price, an index). An F ratio is infinite
+// where every cluster is constant on the variable and undefined (NaN) where it does not vary at
+// all (engine/f_ratio.h).
 struct ProfileStatistics {
   ClusterSizes sizes{};
+  int clustered = 0;                // T, the respondents of the first pass
+  VariableColumn lowest{};          // the smallest and largest value of the first pass
+  VariableColumn highest{};
   ClusterColumns sums{};            // first pass
   ClusterColumns means{};           // 0 for a cluster without members
   ClusterColumns deviations{};      // means minus grand means; 0 for a cluster without members
@@ -33,15 +38,20 @@ struct ProfileStatistics {
   VariableColumn within_mean_squares{};   // on T - k
   VariableColumn f_ratios{};
   double overall_f = 0.0;
+
+  bool varies(int v) const { return highest[static_cast<std::size_t>(v)] > lowest[static_cast<std::size_t>(v)]; }
 };
 
-// The arithmetic shared by the engine and the companions. A respondent's cluster is 1 to k;
-// values are widened to double before anything is added.
+// The arithmetic shared by the engine and the companions, one respondent at a time. A
+// respondent's cluster is 1 to k; 32-bit values are widened to double before anything is added.
 void add_to_cluster_sums(int variables, int cluster, const float* values, ProfileStatistics& stats);
+void add_to_cluster_sums(int variables, int cluster, const double* values, ProfileStatistics& stats);
 // Means, grand means and deviations from the sums of the first pass.
 void compute_means(int variables, int k, ProfileStatistics& stats);
 void add_to_within_squares(int variables, int cluster, const float* values, ProfileStatistics& stats);
-// Between sums of squares and the F ratios, once both passes are done; returns the overall F.
+void add_to_within_squares(int variables, int cluster, const double* values, ProfileStatistics& stats);
+// Between sums of squares and the F ratios on k - 1 and T - k degrees of freedom, once both
+// passes are done; returns the overall F.
 double compute_f_ratios(int variables, int k, ProfileStatistics& stats);
 
 // Shows and reports the k-cluster solution held in "id%02d" of k. Returns 0 when done, -2 when

@@ -1,5 +1,6 @@
 #include "engine/run_record.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 
 #include "console/text_format.h"
 #include "engine/engine_limits.h"
+#include "engine/f_ratio.h"
 
 namespace korvan {
 
@@ -16,6 +18,19 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json optional_number(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
+
+// An F ratio: "inf" where it is infinite, null where it is undefined.
+Json f_ratio_json(double f) {
+  if (std::isnan(f)) return Json(nullptr);
+  if (std::isinf(f)) return Json("inf");
+  return Json(f);
+}
+
+Json f_ratios_json(const std::vector<double>& ratios) {
+  Json list = Json::array();
+  for (const double f : ratios) list.push_back(f_ratio_json(f));
+  return list;
+}
 
 Json control_values(const RunControl& run) {
   Json values = Json::object();
@@ -47,8 +62,8 @@ Json section_json(const SectionFigures& section) {
               {"sizes", section.sizes},
               {"means", section.means},
               {"grand_means", section.grand_means},
-              {"f_ratios", section.f_ratios},
-              {"overall_f", section.overall_f},
+              {"f_ratios", f_ratios_json(section.f_ratios)},
+              {"overall_f", f_ratio_json(section.overall_f)},
               {"variance_explained", section.variance_explained},
               {"previous_table", section.previous_table}};
 }
@@ -84,6 +99,14 @@ const Json& list(const Json& object, const char* name, std::size_t size) {
     throw RunRecordError(string_printf("\"%s\" is not a list of %zu", name, size));
   }
   return value;
+}
+
+double f_ratio_from(const Json& value, const char* name) {
+  if (value.is_null()) return F_UNDEFINED;
+  if (value.is_string() && value.get<std::string>() == "inf") return F_INFINITE;
+  const double f = number(value, name);
+  if (!(f >= 0.0)) throw RunRecordError(std::string("\"") + name + "\" holds a negative F ratio");
+  return f;
 }
 
 std::vector<double> numbers(const Json& object, const char* name, std::size_t size) {
@@ -152,8 +175,10 @@ SectionFigures section_of(const Json& json, int variables) {
     section.means.push_back(means);
   }
   section.grand_means = numbers(json, "grand_means", static_cast<std::size_t>(variables));
-  section.f_ratios = numbers(json, "f_ratios", static_cast<std::size_t>(variables));
-  section.overall_f = number(field(json, "overall_f"), "overall_f");
+  for (const Json& value : list(json, "f_ratios", static_cast<std::size_t>(variables))) {
+    section.f_ratios.push_back(f_ratio_from(value, "f_ratios"));
+  }
+  section.overall_f = f_ratio_from(field(json, "overall_f"), "overall_f");
   section.variance_explained = number(field(json, "variance_explained"), "variance_explained");
   const Json& previous = field(json, "previous_table");
   if (!previous.is_array() || (!previous.empty() && previous.size() != k)) {
@@ -196,6 +221,7 @@ std::array<std::pair<const char*, int>, 13> named_control_values(const RunContro
 std::string run_record_file_name(int run_number) { return string_printf("solutions.%02d.json", run_number); }
 
 double as_printed(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
   return std::strtod(string_printf("%.*f", decimals, value).c_str(), nullptr);
 }
 
@@ -224,7 +250,8 @@ RunRecord parse_run_record(const std::string& text) {
   if (!format.is_string() || format.get<std::string>() != "korvan run record") {
     throw RunRecordError("it is not a run record");
   }
-  if (whole_number(json, "version", 1, 1000000) != RUN_RECORD_VERSION) {
+  // Version 1 differs only in having no infinite or undefined F ratios.
+  if (const int version = whole_number(json, "version", 1, 1000000); version != 1 && version != RUN_RECORD_VERSION) {
     throw RunRecordError(string_printf("it is not of version %d", RUN_RECORD_VERSION));
   }
   RunRecord record;

@@ -20,7 +20,7 @@ namespace korvan {
 std::array<std::pair<const char*, int>, 13> named_control_values(const RunControl& run);
 
 // The layout's version, raised whenever a field changes its meaning or goes away.
-inline constexpr int RUN_RECORD_VERSION = 1;
+inline constexpr int RUN_RECORD_VERSION = 2;
 
 struct ReplicationFigures {
   int start_code = 0;  // 1 distance-based, 2 hierarchical, 3 density-based, 5 a priori
@@ -41,7 +41,7 @@ struct SectionFigures {
   std::vector<int> sizes;                  // clusters 1 to k
   std::vector<std::vector<double>> means;  // [cluster][variable]
   std::vector<double> grand_means;
-  std::vector<double> f_ratios;
+  std::vector<double> f_ratios;  // infinite or undefined (NaN) as engine/f_ratio.h decides
   double overall_f = 0.0;
   double variance_explained = 0.0;  // percent: between over total sums of squares, all variables
   // Respondents of cluster r of the previous solution (0 the outliers) in cluster c of this one

@@ -20,6 +20,7 @@
 
 #include "prep/message_text.h"
 #include "prep/prep_error.h"
+#include "prep/survey_values.h"
 
 namespace korvan {
 
@@ -137,22 +138,16 @@ std::array<long, 3> civil_from_days(long z) {
   return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
 }
 
-std::string shortest(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 std::string date_text(const DateScale& scale, double number) {
   double seconds = 0.0;
   switch (scale.unit) {
-    case DateUnit::NONE: return shortest(number);
+    case DateUnit::NONE: return exact_number_text(number);
     case DateUnit::DAYS: seconds = number * 86400.0; break;
     case DateUnit::SECONDS: seconds = number; break;
     case DateUnit::MILLISECONDS: seconds = number / 1000.0; break;
   }
   // Beyond some ten thousand years either way no calendar text makes sense: the number stands.
-  if (!(std::fabs(seconds) < 4e11)) return shortest(number);
+  if (!(std::fabs(seconds) < 4e11)) return exact_number_text(number);
   const auto whole = static_cast<long>(std::floor(seconds));
   long days = whole / 86400;
   long in_day = whole % 86400;
@@ -512,7 +507,7 @@ std::string stat_cell_text(StatFormat file_format, const StatVariable& variable,
   if (variable.kind == StatKind::DATE) {
     if (const auto scale = date_scale(file_format, variable.format)) return date_text(*scale, cell.number);
   }
-  return shortest(cell.number);
+  return exact_number_text(cell.number);
 }
 
 std::string stat_format_name(StatFormat format) {

@@ -50,4 +50,14 @@ std::optional<double> parse_survey_value(std::string_view text, char delimiter) 
   return value;
 }
 
+std::string exact_number_text(double value) {
+  char text[400];
+  constexpr double WHOLE_LIMIT = 9007199254740992.0;  // 2^53: every whole number below is exact
+  if (value == 0.0) return "0";  // -0 too
+  const bool whole = std::isfinite(value) && std::fabs(value) <= WHOLE_LIMIT && std::trunc(value) == value;
+  const auto result = whole ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                            : std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
 }  // namespace korvan

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace korvan {
@@ -15,5 +16,10 @@ std::optional<std::int32_t> parse_respondent_number(std::string_view text);
 // are separated by semicolons, a decimal comma ("3,5") is read as a decimal point, as
 // spreadsheets that write such files do. "NA", "inf", "nan" and empty cells are no number.
 std::optional<double> parse_survey_value(std::string_view text, char delimiter);
+
+// A number of a statistical file as a CSV cell or a message gives it: a whole number up to 2^53
+// in its digits ("100000", never "1e+05"), any other value in the shortest text that reads back
+// to the same double.
+std::string exact_number_text(double value);
 
 }  // namespace korvan

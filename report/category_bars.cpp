@@ -18,6 +18,7 @@ constexpr double LABEL_COLUMN = 90;
 std::vector<CategorySegment> category_bar_geometry(const ProfileRecordCategorical& variable, int clusters, const ChartBox& plot) {
   std::vector<CategorySegment> segments;
   const double row = clusters > 0 ? plot.height / clusters : 0.0;
+  const std::vector<std::vector<double>> expected = expected_counts(variable.counts);
   for (int c = 0; c < clusters; ++c) {
     const auto column = static_cast<std::size_t>(c);
     long total = 0;
@@ -34,7 +35,7 @@ std::vector<CategorySegment> category_bar_geometry(const ProfileRecordCategorica
       segment.box = {x, plot.top + (c + 0.15) * row, plot.width * count / static_cast<double>(total), 0.7 * row};
       if (variable.residuals) {
         segment.residual = (*variable.residuals)[category][column];
-        segment.marked = std::fabs(segment.residual) >= RESIDUAL_MARK;
+        segment.marked = residual_marked(segment.residual, expected[category][column]);
       }
       x += segment.box.width;
       segments.push_back(segment);
@@ -54,7 +55,13 @@ void draw_category_bars(SvgWriter& writer, const ProfileRecordCategorical& varia
                                  variable.categories[static_cast<std::size_t>(segment.category)].c_str(), segment.count,
                                  segment.percent, segment.marked ? string_printf(", residual %+.2f *", segment.residual).c_str() : "");
   }
-  if (variable.chi_square) description += string_printf("Chi-square %.2f on %d df.", *variable.chi_square, variable.df);
+  if (variable.chi_square) {
+    description += string_printf("Chi-square %.2f on %d df, p %s.", *variable.chi_square, variable.df,
+                                 p_value_text(*variable.p_value).c_str());
+    const std::string small =
+        small_expected_sentence(variable.small_expected_cells, variable.cells, variable.minimum_expected);
+    if (!small.empty()) description += " " + small;
+  }
   open_chart(writer, "category-bars", WIDTH, plot.bottom() + 10 + 18 * legend_rows, "Categories of " + variable.label, description);
   writer.open("g", {{"font-size", 11}});
   for (int c = 1; c <= clusters; ++c) {

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "console/text_format.h"
+#include "engine/f_ratio.h"
 #include "report/snake_chart.h"
 
 namespace korvan {
@@ -22,7 +23,7 @@ std::vector<std::size_t> variables_by_f(const SectionFigures& section) {
   std::vector<std::size_t> order(section.f_ratios.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return section.f_ratios[a] > section.f_ratios[b]; });
+                   [&](std::size_t a, std::size_t b) { return f_ratio_before(section.f_ratios[a], section.f_ratios[b]); });
   return order;
 }
 
@@ -66,7 +67,7 @@ void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std
   for (std::size_t v = 0; v < variables; ++v) {
     description += labels[v] + ":";
     for (std::size_t c = 0; c < k; ++c) description += string_printf(" %.2f", section.means[c][v]);
-    description += string_printf(", F %.2f. ", section.f_ratios[v]);
+    description += ", F " + figure_field(section.f_ratios[v], 0, 2) + ". ";
   }
   writer.open("svg", {{"id", id},
                       {"class", "chart heat-table"},
@@ -110,7 +111,7 @@ void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std
     }
     writer.element("text", {{"class", "f-ratio"}, {"x", geometry.f_x + column / 2}, {"y", row.top + 15}, {"text-anchor", "middle"},
                             {"font-weight", "bold"}},
-                   string_printf("%.2f", section.f_ratios[row.variable]));
+                   figure_field(section.f_ratios[row.variable], 0, 2));
     writer.close();
   }
   writer.close();

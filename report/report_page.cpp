@@ -4,8 +4,10 @@
 #include <array>
 #include <utility>
 
+#include "analysis/profile_tests.h"
 #include "analysis/solution_overview.h"
 #include "console/text_format.h"
+#include "engine/f_ratio.h"
 #include "engine/file_names.h"
 #include "report/category_bars.h"
 #include "report/heat_table.h"
@@ -138,7 +140,7 @@ void which_k_section(SvgWriter& page, const RunRecord& record) {
     cell(page, std::to_string(row.clusters) + (row.marked ? "*" : ""), "number clusters");
     cell(page, figure(row.reproducibility), "number reproducibility");
     cell(page, figure(row.mean_agreement), "number agreement");
-    cell(page, string_printf("%.2f", row.overall_f), "number overall-f");
+    cell(page, figure_field(row.overall_f, 0, 2), "number overall-f");
     cell(page, string_printf("%.2f", row.variance_explained), "number explained");
     cell(page, std::to_string(row.smallest), "number smallest");
     cell(page, string_printf("%.2f", row.smallest_percent), "number smallest-percent");
@@ -174,10 +176,10 @@ void solution_section(SvgWriter& page, const RunRecord& record, const SectionFig
   page.open("section", {{"class", "solution"}, {"id", id}, {"data-clusters", section.clusters}});
   page.element("h2", {}, string_printf("Solution of %d clusters", section.clusters));
   page.element("p", {},
-               string_printf("Reproducibility %s, mean agreement %s, overall F %.2f, variance explained %.2f%%, "
+               string_printf("Reproducibility %s, mean agreement %s, overall F %s, variance explained %.2f%%, "
                              "%d outliers.",
                              figure(section.reproducibility).c_str(), figure(section.mean_agreement).c_str(),
-                             section.overall_f, section.variance_explained, section.outliers));
+                             figure_field(section.overall_f, 0, 2).c_str(), section.variance_explained, section.outliers));
   page.open("figure");
   draw_size_bars(page, section, record.respondents);
   page.close();
@@ -204,15 +206,22 @@ void categorical_section(SvgWriter& page, const ProfileRecord& profile) {
     page.open("tr");
     page.element("th", {{"scope", "col"}}, "Variable");
     for (int c = 1; c <= profile.clusters; ++c) page.element("th", {{"scope", "col"}, {"class", "number"}}, "Cluster " + std::to_string(c));
-    for (const char* name : {"Grand mean", "F ratio", "df", "Missing"}) page.element("th", {{"scope", "col"}, {"class", "number"}}, name);
+    for (const char* name : {"Grand mean", "F ratio", "df", "p-value", "Missing"}) {
+      page.element("th", {{"scope", "col"}, {"class", "number"}}, name);
+    }
     page.close();
     for (const ProfileRecordNumeric& variable : profile.numeric) {
       page.open("tr");
       page.element("th", {{"scope", "row"}}, variable.label);
-      for (const double mean : variable.means) cell(page, string_printf("%.2f", mean));
-      cell(page, string_printf("%.2f", variable.grand_mean));
-      cell(page, string_printf("%.2f", variable.f_ratio));
+      for (std::size_t c = 0; c < variable.means.size(); ++c) {
+        // The n behind a mean where missing values leave the cluster fewer than its size.
+        const bool fewer = c < variable.n.size() && c < profile.sizes.size() && variable.n[c] != profile.sizes[c];
+        cell(page, figure_field(variable.means[c], 0, 2) + (fewer ? string_printf(" (n %d)", variable.n[c]) : ""));
+      }
+      cell(page, figure_field(variable.grand_mean, 0, 2));
+      cell(page, figure_field(variable.f_ratio, 0, 2));
       cell(page, string_printf("%d, %d", variable.df1, variable.df2));
+      cell(page, p_value_text(variable.p_value));
       cell(page, std::to_string(variable.missing));
       page.close();
     }
@@ -221,10 +230,15 @@ void categorical_section(SvgWriter& page, const ProfileRecord& profile) {
   for (const ProfileRecordCategorical& variable : profile.categorical) {
     page.open("figure");
     draw_category_bars(page, variable, profile.clusters);
-    page.element("figcaption", {},
-                 variable.chi_square ? string_printf("%s: chi-square %.2f on %d df; * adjusted residual beyond 1.96 either way.",
-                                                     variable.label.c_str(), *variable.chi_square, variable.df)
-                                     : variable.label + ": one category or one cluster only, no chi-square.");
+    std::string caption =
+        variable.chi_square ? string_printf("%s: chi-square %.2f on %d df, p %s; * adjusted residual beyond 1.96 either way.",
+                                            variable.label.c_str(), *variable.chi_square, variable.df,
+                                            p_value_text(*variable.p_value).c_str())
+                            : variable.label + ": one category or one cluster only, no chi-square.";
+    const std::string small =
+        small_expected_sentence(variable.small_expected_cells, variable.cells, variable.minimum_expected);
+    if (!small.empty()) caption += " " + small;
+    page.element("figcaption", {}, caption);
     page.close();
   }
   page.close();

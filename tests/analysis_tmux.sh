@@ -6,7 +6,8 @@
 # First the command lines without a terminal, on the batch run by clusrun headless; then the
 # launcher in an 80 x 25 terminal under tmux: option 4 runs the batch, option 6 tabulates two
 # solutions of run 2 in all three views, option 5 profiles a solution of run 1 on age.
-# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+# Exits 0 when every check passes, 1 with a message otherwise; where tmux is missing, 77 (a
+# skip), or 1 under CI=true.
 set -u
 bin=$(realpath "${1:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 survey=$(realpath "${2:?usage: analysis_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")

@@ -137,8 +137,8 @@ TEST_F(ClusprofTest, FRatiosAgreeWithATwoPassComputation) {
       const double centre = cluster == 0 ? centres[0][v] : centres[cluster - 1][v];
       const double value = std::round((centre + spreads[v] * noise(generator)) * 100.0) / 100.0;
       const bool missing = r % 31 == 5 && v == 2;
-      // The values are profiled in single precision, as stored.
-      row.push_back(missing ? std::nan("") : static_cast<double>(static_cast<float>(value)));
+      // The values are profiled as read, in double precision.
+      row.push_back(missing ? std::nan("") : std::stod(string_printf("%.2f", value)));
       cells += missing ? "," : string_printf(",%.2f", value);
     }
     csv += cells + "\n";
@@ -247,6 +247,8 @@ TEST_F(ClusprofTest, CategoricalVariablesByCluster) {
                 "           %    0.0 100.0  50.0",
                 "           r  -2.4* +2.4*",
                 "Missing 0.  Chi-square 6.00, 1 df, p " + string_printf("%.4f", p_of(6.0)) + ".",
+                "4 cells (100.0 %) have an expected count less than 5;",
+                "the minimum expected count is 1.50.",
                 "* adjusted residual beyond 1.96 either way: over (+) or under (-) represented.",
             }));
 
@@ -274,12 +276,17 @@ TEST_F(ClusprofTest, CategoricalVariablesByCluster) {
   std::vector<std::string> rows;
   for (std::string line; std::getline(csv, line);) rows.push_back(line.substr(0, line.size() - 1));
   ASSERT_EQ(rows.size(), 1u + 2 + 2 * (2 + 2 + 2));
-  EXPECT_EQ(rows[0], "variable,type,cluster,size,category,mean,count,percent,residual,statistic,df1,df2,p_value,missing");
-  EXPECT_EQ(rows[1].rfind("spend,numeric,1,3,,15,,,,", 0), 0u) << rows[1];
-  EXPECT_EQ(rows[2].rfind("spend,numeric,2,3,,43.33333333,,,,", 0), 0u) << rows[2];
-  EXPECT_EQ(rows[3], "gender,categorical,1,3,F,,3,100," + string_printf("%.10g", std::sqrt(6.0)) + ",6,1,," +
-                         string_printf("%.10g", gender.test.p_value) + ",0");
-  EXPECT_EQ(rows[6].rfind("gender,categorical,2,3,M,,3,100,", 0), 0u) << rows[6];
+  EXPECT_EQ(rows[0],
+            "variable,type,cluster,size,n,category,mean,count,percent,residual,statistic,df1,df2,p_value,missing,"
+            "small_expected_cells,small_expected_percent,minimum_expected");
+  // n: 16 has no spend, so cluster 1's mean stands on 2 of its 3.
+  EXPECT_EQ(rows[1].rfind("spend,numeric,1,3,2,,15,,,,", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[2].rfind("spend,numeric,2,3,3,,43.33333333,,,,", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[3], "gender,categorical,1,3,3,F,,3,100," + string_printf("%.10g", std::sqrt(6.0)) + ",6,1,," +
+                         string_printf("%.10g", gender.test.p_value) + ",0,4,100,1.5");
+  EXPECT_EQ(rows[6].rfind("gender,categorical,2,3,3,M,,3,100,", 0), 0u) << rows[6];
+  // region's cluster 1 has 2 respondents with a region.
+  EXPECT_EQ(rows[7].rfind("region,categorical,1,3,2,North,,2,100,", 0), 0u) << rows[7];
 
   // And for programs, beside the printer file.
   append_profile(profile, 0);
@@ -303,6 +310,155 @@ TEST_F(ClusprofTest, CategoricalVariablesByCluster) {
   EXPECT_EQ(back.categorical[0].chi_square, gender.test.statistic);
 }
 
+// The numeric tests stand on the clusters that hold values, on the values as read, and give an
+// infinite F where every cluster is constant and an undefined one ("-") where no test can be made,
+// whatever the unit; each against a two-pass computation of its own.
+TEST_F(ClusprofTest, NumericTestsOnTheClustersWithValues) {
+  // 60 respondents in four clusters (every 13th an outlier); ages about 30, 40, 50 and 60.
+  std::mt19937 generator(21);
+  std::normal_distribution<double> noise(0.0, 6.0);
+  std::string respid;
+  std::string csv = "id,age,age_1e8,age_small,age_big,k4,flat,blank3,only1,none,outliers_only\n";
+  struct Row {
+    int cluster;
+    double age;
+  };
+  std::vector<Row> rows;
+  for (int r = 0; r < 60; ++r) {
+    const int cluster = r % 13 == 0 ? 0 : 1 + r % 4;
+    respid += string_printf("%6d %2d\r\n", 100 + r, cluster);
+    const double age = std::round((20.0 + 10.0 * std::max(cluster, 1) + noise(generator)) * 10.0) / 10.0;
+    rows.push_back({cluster, age});
+    csv += string_printf("%d,%.1f,%.1f,%.7g,%.1f,%d,5,%s,%s,,%s\n", 100 + r, age, age + 1e8, age * 1e-6, age * 1e6,
+                         10 * cluster, cluster == 3 ? "" : string_printf("%.1f", age).c_str(),
+                         cluster == 1 ? string_printf("%.1f", age).c_str() : "",
+                         cluster == 0 ? string_printf("%.1f", age).c_str() : "");
+  }
+  write_text("respid.01", respid);
+  write_text("other.csv", csv);
+  const ClusterProfile profile = profile_on_other_variables(
+      solutions_of(4), request_of(4, {"age", "age_1e8", "age_small", "age_big", "k4", "flat", "blank3", "only1", "none",
+                                      "outliers_only"}));
+
+  // F of the values as written (scale and offset as the column has them), on the clusters with values.
+  struct Reference {
+    double f;
+    int df1;
+    int df2;
+  };
+  const auto reference = [&](double scale, double offset, bool without_3) {
+    double sums[5] = {};
+    double counts[5] = {};
+    double total = 0.0;
+    double n = 0.0;
+    for (const Row& row : rows) {
+      if (row.cluster == 0 || (without_3 && row.cluster == 3)) continue;
+      const double x = std::stod(string_printf(scale == 1e-6 ? "%.7g" : "%.1f", row.age * scale + offset));
+      sums[row.cluster] += x;
+      counts[row.cluster] += 1.0;
+      total += x;
+      n += 1.0;
+    }
+    const double grand = total / n;
+    double between = 0.0;
+    double within = 0.0;
+    int groups = 0;
+    for (int c = 1; c <= 4; ++c) {
+      if (counts[c] == 0.0) continue;
+      ++groups;
+      between += counts[c] * std::pow(sums[c] / counts[c] - grand, 2);
+    }
+    for (const Row& row : rows) {
+      if (row.cluster == 0 || (without_3 && row.cluster == 3)) continue;
+      const double x = std::stod(string_printf(scale == 1e-6 ? "%.7g" : "%.1f", row.age * scale + offset));
+      within += std::pow(x - sums[row.cluster] / counts[row.cluster], 2);
+    }
+    return Reference{(between / (groups - 1)) / (within / (n - groups)), groups - 1, static_cast<int>(n) - groups};
+  };
+  const auto& tests = profile.numeric_tests;
+  ASSERT_EQ(tests.size(), 10u);
+  const struct {
+    std::size_t variable;
+    Reference expected;
+  } finite[] = {
+      {0, reference(1.0, 0.0, false)},  {1, reference(1.0, 1e8, false)}, {2, reference(1e-6, 0.0, false)},
+      {3, reference(1e6, 0.0, false)}, {6, reference(1.0, 0.0, true)},
+  };
+  for (const auto& c : finite) {
+    const NumericTest& test = tests[c.variable];
+    EXPECT_NEAR(test.f_ratio, c.expected.f, 1e-9 * c.expected.f) << profile.names[c.variable];
+    EXPECT_EQ(test.df1, c.expected.df1) << profile.names[c.variable];
+    EXPECT_EQ(test.df2, c.expected.df2) << profile.names[c.variable];
+    // The unit and an offset leave the test as it is.
+    if (c.variable < 4) {
+      EXPECT_NEAR(test.f_ratio, tests[0].f_ratio, 1e-9 * tests[0].f_ratio) << profile.names[c.variable];
+    }
+  }
+  // blank3: three clusters hold values, cluster 3 has no mean.
+  EXPECT_EQ(tests[6].df1, 2);
+  EXPECT_TRUE(std::isnan(profile.stats.means[2][6]));
+  EXPECT_TRUE(std::isnan(profile.stats.deviations[2][6]));
+  EXPECT_EQ(tests[6].cluster_with_value[2], 0);
+  EXPECT_EQ(tests[6].cluster_with_value[0], profile.stats.sizes[0]);
+
+  EXPECT_TRUE(std::isinf(tests[4].f_ratio));  // k4 separates the clusters perfectly
+  EXPECT_EQ(tests[4].p_value, 0.0);
+  for (const std::size_t undefined : {5u, 7u, 8u, 9u}) {  // flat, only1, none, outliers_only
+    EXPECT_TRUE(std::isnan(tests[undefined].f_ratio)) << profile.names[undefined];
+    EXPECT_TRUE(std::isnan(tests[undefined].p_value)) << profile.names[undefined];
+  }
+  EXPECT_EQ(tests[7].df1, 0);
+  EXPECT_EQ(tests[8].with_value, 0);
+  EXPECT_EQ(tests[9].with_value, 0);
+  EXPECT_TRUE(std::isnan(profile.stats.grand_means[8]));
+
+  // The sentences of the command line.
+  const int n = tests[0].with_value;
+  const std::vector<std::string> lines = test_summary_lines(profile);
+  EXPECT_EQ(lines[4], string_printf("k4: F inf on 3 and %d df, p <.0001.", n - 4));
+  EXPECT_EQ(lines[5], string_printf("flat: F - on 3 and %d df, p -.", n - 4));
+  EXPECT_EQ(lines[7], string_printf("only1: F - on 0 and %d df, p -.", tests[7].with_value - 1));
+  EXPECT_EQ(lines[8], "none: F - on 0 and 0 df, p -.");
+  // The overall F over the variables with a defined test: k4's within mean square of 0 leaves it
+  // finite, the undefined ones take no part.
+  double between = 0.0;
+  double within = 0.0;
+  for (const std::size_t v : {0u, 1u, 2u, 3u, 4u, 6u}) {
+    between += profile.stats.between_mean_squares[v];
+    within += profile.stats.within_mean_squares[v];
+  }
+  EXPECT_NEAR(profile.stats.overall_f, between / within, 1e-9 * between / within);
+  EXPECT_EQ(lines.back(), "Overall F " + string_printf("%.2f", between / within) + ".");
+
+  // The printed profile: "-" for a mean that does not exist, inf and - in the F column.
+  const std::vector<std::string> table = numeric_test_lines(profile);
+  EXPECT_NE(std::find(table.begin(), table.end(),
+                      string_printf(" 5                             k4 %5d       0     inf    3 %4d   <.0001", n, n - 4)),
+            table.end());
+  EXPECT_NE(std::find(table.begin(), table.end(),
+                      string_printf(" 6                           flat %5d       0       -    3 %4d        -", n, n - 4)),
+            table.end());
+
+  // The tidy table and the record: no mean for cluster 3 on blank3, inf and - as such.
+  const std::string tidy = profile_csv(profile);
+  EXPECT_NE(tidy.find(string_printf("blank3,numeric,3,%d,0,,,,,,", profile.stats.sizes[2])), std::string::npos) << tidy;
+  EXPECT_NE(tidy.find(",inf,3,"), std::string::npos);
+  const ProfileRecord back = parse_profile_record(profile_record_text(profile));
+  EXPECT_TRUE(std::isinf(back.numeric[4].f_ratio));
+  EXPECT_TRUE(std::isnan(back.numeric[5].f_ratio));
+  EXPECT_TRUE(std::isnan(back.numeric[6].means[2]));
+  EXPECT_EQ(back.numeric[6].n[2], 0);
+  EXPECT_EQ(back.overall_f, profile.stats.overall_f);
+
+  // The overall F of one variable does not move with its unit or an offset either.
+  const double age_overall =
+      profile_on_other_variables(solutions_of(4), request_of(4, {"age"})).stats.overall_f;
+  for (const char* scaled : {"age_1e8", "age_small", "age_big"}) {
+    const double overall = profile_on_other_variables(solutions_of(4), request_of(4, {scaled})).stats.overall_f;
+    EXPECT_NEAR(overall, age_overall, 1e-9 * age_overall) << scaled;
+  }
+}
+
 TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
   struct Case {
     const char* name;
@@ -318,8 +474,6 @@ TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
       {"no variables", request_of(2, {}), nullptr, "Name the variables to profile."},
       {"respondent column profiled", request_of(2, {"id-spend"}), nullptr,
        "The respondent numbers, column \"id\", cannot be profiled."},
-      {"a line break in a quoted header", request_of(2, {"2"}), "id,\"na\nme\",spend\n11,,1\n",
-       "\"other.csv\": column \"na\\nme\" holds no values to profile."},
       {"respondent twice", request_of(2), "id,spend,visits\n11,1,1\n12,2,2\n11,3,3\n",
        "\"other.csv\": respondent number 11 is on line 2 and again on line 4."},
       {"nobody left", request_of(2), "id,spend,visits\n15,2,2\n19,1,1\n",
@@ -405,7 +559,9 @@ TEST_F(ClusprofTest, PrinterFileInTheEngineLayouts) {
       "Significance of the Numeric Variables",
       "                                      n Missing       F  df1  df2  p-value",
       " 1                          spend     5       1    5.59    1    3   " + t3_p_value(5.5935484),
+      "                n in the clusters:     2     3",
       " 2                         visits     5       1    0.03    1    3   " + t3_p_value(0.0272727),
+      "                n in the clusters:     3     2",
   };
   ASSERT_EQ(printed.size(), expected.size() + 1);
   EXPECT_EQ(printed[0], expected[0]);

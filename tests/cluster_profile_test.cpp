@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include "engine/cluster_profile.h"
@@ -140,12 +143,17 @@ struct TwoPassFigures {
   std::vector<double> within;
   double overall = 0.0;
 };
+// A variable that does not vary has no F ratio (NaN) and no part in the overall F; one constant
+// within every cluster has an infinite F ratio.
 TwoPassFigures two_pass_figures(const std::vector<std::vector<float>>& values, const std::vector<int>& members,
                                 int k) {
+  const double infinite = std::numeric_limits<double>::infinity();
   const std::size_t variables = values[0].size();
   TwoPassFigures figures;
   double between_sum = 0.0;
   double within_sum = 0.0;
+  double within_squares = 0.0;
+  bool any = false;
   for (std::size_t v = 0; v < variables; ++v) {
     std::vector<std::vector<double>> groups(static_cast<std::size_t>(k));
     std::vector<double> everyone;
@@ -159,6 +167,13 @@ TwoPassFigures two_pass_figures(const std::vector<std::vector<float>>& values, c
       for (const double x : list) total += x;
       return total / static_cast<double>(list.size());
     };
+    const bool varies =
+        !everyone.empty() && std::any_of(everyone.begin(), everyone.end(), [&](double x) { return x != everyone[0]; });
+    if (!varies) {
+      figures.within.push_back(0.0);
+      figures.f_ratios.push_back(std::nan(""));
+      continue;
+    }
     const double grand = mean(everyone);
     double between = 0.0;
     double within = 0.0;
@@ -169,13 +184,15 @@ TwoPassFigures two_pass_figures(const std::vector<std::vector<float>>& values, c
       for (const double x : group) within += (x - own) * (x - own);
     }
     figures.within.push_back(within);
+    within_squares += within;
+    any = true;
     between /= k - 1;
     within /= static_cast<double>(everyone.size()) - k;
     between_sum += between;
     within_sum += within;
-    figures.f_ratios.push_back(within > 1e-10 ? between / within : 0.0);
+    figures.f_ratios.push_back(figures.within.back() == 0.0 ? infinite : between / within);
   }
-  figures.overall = between_sum / within_sum;
+  figures.overall = !any ? std::nan("") : within_squares == 0.0 ? infinite : between_sum / within_sum;
   return figures;
 }
 
@@ -206,7 +223,8 @@ TEST_F(ClusterProfileTest, FiguresDoNotMoveWithAnOffset) {
     }
     EXPECT_NEAR(overall, expected.overall, 1e-9 * expected.overall) << offset;
     EXPECT_EQ(stats.within_squares[2], 0.0) << offset;
-    EXPECT_EQ(stats.f_ratios[2], 0.0) << offset;
+    EXPECT_EQ(stats.f_ratios[2], expected.f_ratios[2]) << offset;
+    EXPECT_TRUE(std::isinf(stats.f_ratios[2])) << offset;
     EXPECT_EQ(stats.sizes[2], 0) << offset;
     EXPECT_EQ(stats.means[2][0], 0.0) << offset;
     EXPECT_EQ(stats.deviations[2][1], 0.0) << offset;
@@ -222,7 +240,11 @@ TEST_F(ClusterProfileTest, FiguresDoNotMoveWithAnOffset) {
   }
 }
 
-TEST_F(ClusterProfileTest, NoSpreadAndNoClusteredRespondentGiveZeroRatios) {
+// Without spread within the clusters F is infinite; without any spread, or without clustered
+// respondents, it is undefined (NaN); whatever the unit of the values.
+TEST_F(ClusterProfileTest, InfiniteAndUndefinedRatios) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double none = std::nan("");
   struct Case {
     const char* name;
     std::vector<std::vector<float>> values;  // two variables
@@ -233,24 +255,50 @@ TEST_F(ClusterProfileTest, NoSpreadAndNoClusteredRespondentGiveZeroRatios) {
   };
   const Case cases[] = {
       // Cluster 1 is (1, 1) twice, cluster 2 is (3, 5) twice: no spread within on either.
-      {"no spread", {{1, 1}, {1, 1}, {3, 5}, {3, 5}}, {1, 1, 2, 2}, {0, 0}, 0.0, {2, 3}},
+      {"no spread", {{1, 1}, {1, 1}, {3, 5}, {3, 5}}, {1, 1, 2, 2}, {inf, inf}, inf, {2, 3}},
       // Variable 2 spreads within (cluster 2 is (3, 4) and (3, 6)), variable 1 does not.
-      // Variable 1 has no F but its between mean square 4 still counts: (4 + 16) / (0 + 1).
-      {"one without spread", {{1, 1}, {1, 1}, {3, 4}, {3, 6}}, {1, 1, 2, 2}, {0, 16}, 20.0, {2, 3}},
-      {"all outliers", {{1, 1}, {3, 5}}, {0, 0}, {0, 0}, 0.0, {0, 0}},
+      // Variable 1's between mean square 4 still counts: (4 + 16) / (0 + 1).
+      {"one without spread", {{1, 1}, {1, 1}, {3, 4}, {3, 6}}, {1, 1, 2, 2}, {inf, 16}, 20.0, {2, 3}},
+      // Variable 1 is the same for everyone: no F ratio, and no part in the overall F.
+      // Variable 2: between 125/6 on 1 df, within 31/6 on 3 df.
+      {"one constant", {{0.1f, 1}, {0.1f, 2}, {0.1f, 4}, {0.1f, 7}, {0.1f, 6}}, {1, 1, 2, 2, 2}, {none, 375.0 / 31.0},
+       375.0 / 31.0, {0.1f, 4}},
+      {"all constant", {{2, 9}, {2, 9}, {2, 9}}, {1, 2, 2}, {none, none}, none, {2, 9}},
+      {"all outliers", {{1, 1}, {3, 5}}, {0, 0}, {none, none}, none, {0, 0}},
+  };
+  // Equal, both undefined, or within `relative` of each other.
+  const auto close = [](double a, double b, double relative) {
+    return (std::isnan(a) && std::isnan(b)) || a == b || std::fabs(a - b) <= relative * std::fabs(b);
   };
   for (const Case& c : cases) {
-    ProfileStatistics stats;
-    for (std::size_t r = 0; r < c.values.size(); ++r) {
-      if (c.members[r] != 0) add_to_cluster_sums(2, c.members[r], c.values[r].data(), stats);
+    for (const float scale : {1.0f, 1e-6f, 1e6f}) {
+      ProfileStatistics stats;
+      std::vector<std::vector<float>> values = c.values;
+      for (auto& row : values) {
+        for (float& x : row) x *= scale;
+      }
+      for (std::size_t r = 0; r < values.size(); ++r) {
+        if (c.members[r] != 0) add_to_cluster_sums(2, c.members[r], values[r].data(), stats);
+      }
+      compute_means(2, 2, stats);
+      for (std::size_t r = 0; r < values.size(); ++r) {
+        if (c.members[r] != 0) add_to_within_squares(2, c.members[r], values[r].data(), stats);
+      }
+      const double overall = compute_f_ratios(2, 2, stats);
+      // Against a two-pass computation on the same 32-bit values, and within the rounding of
+      // those values of the figures of the unscaled data.
+      const TwoPassFigures expected = two_pass_figures(values, c.members, 2);
+      EXPECT_TRUE(close(overall, expected.overall, 1e-9)) << c.name << " x " << scale << ": " << overall;
+      EXPECT_TRUE(close(overall, c.overall, 1e-6)) << c.name << " x " << scale << ": " << overall;
+      for (std::size_t v = 0; v < 2; ++v) {
+        const double f = stats.f_ratios[v];
+        EXPECT_TRUE(close(f, expected.f_ratios[v], 1e-9)) << c.name << " x " << scale << ", variable " << v + 1 << ": " << f;
+        EXPECT_TRUE(close(f, c.f_ratios[v], 1e-6)) << c.name << " x " << scale << ", variable " << v + 1 << ": " << f;
+      }
+      if (scale == 1.0f) {
+        for (std::size_t v = 0; v < 2; ++v) EXPECT_NEAR(stats.grand_means[v], c.grand_means[v], 1e-12) << c.name;
+      }
     }
-    compute_means(2, 2, stats);
-    for (std::size_t r = 0; r < c.values.size(); ++r) {
-      if (c.members[r] != 0) add_to_within_squares(2, c.members[r], c.values[r].data(), stats);
-    }
-    EXPECT_EQ(compute_f_ratios(2, 2, stats), c.overall) << c.name;
-    EXPECT_EQ(std::vector<double>(stats.f_ratios.begin(), stats.f_ratios.begin() + 2), c.f_ratios) << c.name;
-    EXPECT_EQ(std::vector<double>(stats.grand_means.begin(), stats.grand_means.begin() + 2), c.grand_means) << c.name;
   }
 }
 

@@ -3,7 +3,8 @@
 # in an 80 x 25 terminal under tmux: menu option 1 creates runs 1 and 2, option 4 runs them.
 #   editor_round_trip_tmux.sh PATH_TO_BUILT_KORVAN PATH_TO_MAKE_DEMO_BATCH
 # (clusmenu, clusctl and clusrun beside the launcher). First clusctl without a terminal.
-# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+# Exits 0 when every check passes, 1 with a message otherwise; where tmux is missing, 77 (a
+# skip), or 1 under CI=true.
 set -u
 korvan=$(realpath "${1:?usage: editor_round_trip_tmux.sh path/to/korvan path/to/make_demo_batch}")
 make_demo=$(realpath "${2:?usage: editor_round_trip_tmux.sh path/to/korvan path/to/make_demo_batch}")

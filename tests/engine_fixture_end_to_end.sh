@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The committed inputs are what the generator writes.
 mkdir "$work/generated"
 "$bin/make_engine_fixture" "$work/generated" || fail "generator failed"
-for f in control.00 clusdat.01 labels.01 clusdat.02 labels.02 clusinit.02; do
+for f in control.00 clusdat.01 labels.01 clusdat.02 labels.02 clusinit.02 clusdat.03 labels.03; do
   cmp -s "$work/generated/$f" "$fixture/$f" || fail "$f differs from the generator's output"
 done
 
@@ -25,7 +25,8 @@ for attempt in first second; do
   (cd "$work/$attempt" && "$bin/clusrun" </dev/null >stdout 2>stderr)
   status=$?
   [ "$status" -eq 0 ] || fail "$attempt run ended with status $status: $(cat "$work/$attempt/stderr")"
-  for f in clusout.01 summary.01 respid.01 solutions.01.json clusout.02 summary.02 respid.02 solutions.02.json; do
+  for f in clusout.01 summary.01 respid.01 solutions.01.json clusout.02 summary.02 respid.02 solutions.02.json \
+           clusout.03 summary.03 respid.03 solutions.03.json; do
     mask "$work/$attempt/$f" >"$work/$attempt/$f.masked"
     if ! cmp -s "$work/$attempt/$f.masked" "$fixture/expected/$f"; then
       diff <(tr -d '\r' <"$fixture/expected/$f") <(tr -d '\r' <"$work/$attempt/$f.masked") | head -20 >&2

@@ -107,7 +107,7 @@ void expect_same_at_every_count(const Files& inputs, std::size_t least_files) {
 
 Files committed_fixture() {
   Files inputs;
-  for (const char* name : {"control.00", "clusdat.01", "labels.01", "clusdat.02", "labels.02", "clusinit.02"}) {
+  for (const char* name : {"control.00", "clusdat.01", "labels.01", "clusdat.02", "labels.02", "clusinit.02", "clusdat.03", "labels.03"}) {
     inputs[name] = read_file(std::string(KORVAN_FIXTURES) + "/engine_batch/" + name);
   }
   return inputs;
@@ -160,7 +160,7 @@ Files generated_batch() {
 }
 
 TEST(EngineThreads, CommittedFixtureGivesTheSameBytesAtEveryThreadCount) {
-  expect_same_at_every_count(committed_fixture(), 8);
+  expect_same_at_every_count(committed_fixture(), 12);
 }
 
 TEST(EngineThreads, EveryStartStrategyGivesTheSameBytesAtEveryThreadCount) {

@@ -3,7 +3,8 @@
 #   launcher_tmux.sh PATH_TO_BUILT_KORVAN   (clusmenu and clusrun beside it)
 # First its dispatch, with stand-in programs that log how they were started; then the real
 # menu headless; then the real menu and engine in an 80 x 25 terminal under tmux.
-# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+# Exits 0 when every check passes, 1 with a message otherwise; where tmux is missing, 77 (a
+# skip), or 1 under CI=true.
 set -u
 korvan=$(realpath "${1:?usage: launcher_tmux.sh path/to/korvan}")
 bin=$(dirname "$korvan")

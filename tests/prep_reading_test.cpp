@@ -160,6 +160,27 @@ TEST(SurveyValues, ValuesAreFiniteDecimalNumbers) {
   for (const Case& c : cases) EXPECT_EQ(parse_survey_value(c.text, c.delimiter), c.value) << "'" << c.text << "'";
 }
 
+// Numbers of statistical files become cells that read back exactly: a respondent number of
+// 100000 stays one.
+TEST(SurveyValues, NumbersOfStatisticalFilesAsExactText) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {100000, "100000"},  {200000, "200000"},  {1e6, "1000000"},        {-5, "-5"},
+      {0, "0"},            {-0.0, "0"},         {9007199254740992.0, "9007199254740992"},
+      {0.1, "0.1"},        {3.5, "3.5"},        {123456789.25, "123456789.25"}, {1e-7, "1e-07"},
+      {20240101, "20240101"}, {1e20, "1e+20"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(exact_number_text(c.value), c.text) << c.value;
+    EXPECT_EQ(parse_survey_value(exact_number_text(c.value), ','), c.value) << c.value;
+  }
+  EXPECT_EQ(parse_respondent_number(exact_number_text(100000)), 100000);
+  EXPECT_EQ(parse_respondent_number(exact_number_text(2147483647)), 2147483647);
+}
+
 const std::vector<std::string> NAMES = {"id", "q1", "q2", "q3", "ready-made", "q4", "age"};
 
 TEST(ColumnSelection, NamesPositionsAndRanges) {

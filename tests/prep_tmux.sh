@@ -6,7 +6,8 @@
 # usage errors, a refusal, and the demo's two runs prepared and carried out by clusrun headless. Then the launcher in an 80 x 25 terminal
 # under tmux: option 3 prepares run 1 of the demo survey through the form and the column picker,
 # option 2 shows its labels, option 4 runs the batch.
-# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+# Exits 0 when every check passes, 1 with a message otherwise; where tmux is missing, 77 (a
+# skip), or 1 under CI=true.
 set -u
 bin=$(realpath "${1:?usage: prep_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 survey=$(realpath "${2:?usage: prep_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")

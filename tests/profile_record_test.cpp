@@ -2,6 +2,7 @@
 // a reason, never drawn.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "analysis/profile_record.h"
@@ -11,22 +12,23 @@ namespace {
 
 // One numeric and two categorical variables over two clusters; the second untested.
 const std::string RECORD = R"({
- "format": "korvan profile record", "version": 1, "run": 3, "clusters": 2, "survey": "survey.csv",
+ "format": "korvan profile record", "version": 2, "run": 3, "clusters": 2, "survey": "survey.csv",
  "join": {"respondents": 10, "profiled": 8, "outliers": 1, "without_row": 1, "with_missing_value": 0,
           "rows_not_in_run": 2},
  "sizes": [5, 3], "overall_f": 4.5,
- "numeric": [{"name": "age", "label": "age", "means": [40.0, 30.5], "grand_mean": 36.4, "f_ratio": 4.5,
+ "numeric": [{"name": "age", "label": "age", "means": [40.0, 30.5], "n": [5, 3], "grand_mean": 36.4, "f_ratio": 4.5,
               "df1": 1, "df2": 6, "p_value": 0.078, "with_value": 8, "missing": 0}],
  "categorical": [
   {"name": "gender", "label": "gender", "categories": ["F", "M"], "counts": [[4, 0], [1, 3]],
-   "residuals": [[2.5, -2.5], [-2.5, 2.5]], "chi_square": 4.8, "df": 1, "p_value": 0.028, "missing": 0},
+   "residuals": [[2.5, -2.5], [-2.5, 2.5]], "chi_square": 4.8, "df": 1, "p_value": 0.028, "missing": 0,
+   "cells": 4, "small_expected_cells": 4, "small_expected_percent": 100.0, "minimum_expected": 1.5},
   {"name": "region", "label": "region", "categories": ["North"], "counts": [[5, 3]],
-   "residuals": null, "chi_square": null, "df": 0, "p_value": null, "missing": 0}]
+   "residuals": null, "chi_square": null, "df": 0, "p_value": null, "missing": 0,
+   "cells": 0, "small_expected_cells": 0, "small_expected_percent": null, "minimum_expected": null}]
 }
 )";
 
-std::string replaced(const std::string& what, const std::string& with) {
-  std::string text = RECORD;
+std::string replaced(const std::string& what, const std::string& with, std::string text = RECORD) {
   const std::size_t at = text.find(what);
   EXPECT_NE(at, std::string::npos) << what;
   return at == std::string::npos ? text : text.replace(at, what.size(), with);
@@ -43,6 +45,35 @@ TEST(ProfileRecordTest, ReadsAWholeRecord) {
   EXPECT_EQ((*record.categorical[0].residuals)[1][1], 2.5);
   EXPECT_FALSE(record.categorical[1].residuals.has_value());
   EXPECT_FALSE(record.categorical[1].chi_square.has_value());
+  EXPECT_EQ(record.numeric[0].n, (std::vector<int>{5, 3}));
+  EXPECT_EQ(record.categorical[0].small_expected_cells, 4);
+  EXPECT_EQ(record.categorical[0].minimum_expected, 1.5);
+}
+
+TEST(ProfileRecordTest, InfiniteAndUndefinedFigures) {
+  const ProfileRecord infinite = parse_profile_record(replaced("\"f_ratio\": 4.5", "\"f_ratio\": \"inf\""));
+  EXPECT_TRUE(std::isinf(infinite.numeric[0].f_ratio));
+  std::string text = replaced("\"f_ratio\": 4.5", "\"f_ratio\": null");
+  text = replaced("\"p_value\": 0.078", "\"p_value\": null", text);
+  text = replaced("[40.0, 30.5]", "[40.0, null]", text);
+  const ProfileRecord undefined = parse_profile_record(text);
+  EXPECT_TRUE(std::isnan(undefined.numeric[0].f_ratio));
+  EXPECT_TRUE(std::isnan(undefined.numeric[0].p_value));
+  EXPECT_TRUE(std::isnan(undefined.numeric[0].means[1]));
+}
+
+// Records written before the small expected counts and the n per cluster are read; the counts
+// are worked out from the table.
+TEST(ProfileRecordTest, ReadsVersionOne) {
+  std::string text = replaced("\"version\": 2", "\"version\": 1");
+  text = replaced("\"n\": [5, 3], ", "", text);
+  text = replaced(",\n   \"cells\": 4, \"small_expected_cells\": 4, \"small_expected_percent\": 100.0, \"minimum_expected\": 1.5",
+                  "", text);
+  const ProfileRecord record = parse_profile_record(text);
+  EXPECT_TRUE(record.numeric[0].n.empty());
+  EXPECT_EQ(record.categorical[0].cells, 4);
+  EXPECT_EQ(record.categorical[0].small_expected_cells, 4);
+  EXPECT_EQ(record.categorical[0].minimum_expected, 1.5);  // 4 x 3 / 8
 }
 
 TEST(ProfileRecordTest, RefusesWhatDoesNotFit) {
@@ -53,7 +84,11 @@ TEST(ProfileRecordTest, RefusesWhatDoesNotFit) {
       {"", "it is not JSON"},
       {"[]", "\"format\" is missing"},
       {replaced("korvan profile record", "korvan run record"), "it is not a profile record"},
-      {replaced("\"version\": 1", "\"version\": 2"), "it is not of version 1"},
+      {replaced("\"version\": 2", "\"version\": 3"), "it is not of version 2"},
+      {replaced("\"f_ratio\": 4.5", "\"f_ratio\": -4.5"), "\"f_ratio\" holds a negative F ratio"},
+      {replaced("\"f_ratio\": 4.5", "\"f_ratio\": \"infinite\""), "\"f_ratio\" holds something other than a number"},
+      {replaced("\"n\": [5, 3]", "\"n\": [5]"), "\"n\" is not a list of 2"},
+      {replaced("\"small_expected_cells\": 4", "\"small_expected_cells\": 5"), "\"small_expected_cells\" is not a whole number"},
       {replaced("\"clusters\": 2", "\"clusters\": 11"), "\"clusters\" is not a whole number from 2 to 10"},
       {replaced("\"sizes\": [5, 3]", "\"sizes\": [5]"), "\"sizes\" is not a list of 2"},
       {replaced("\"sizes\": [5, 3]", "\"sizes\": [5, -3]"), "\"sizes\" is not a whole number"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "analysis/profile_tests.h"
 
@@ -23,7 +25,14 @@ TEST(ProfileTests, DistributionTableValues) {
   const Case f[] = {{4.102821, 2, 10, 0.05}, {3.098391, 3, 20, 0.05}, {161.4476, 1, 1, 0.05}, {7.559432, 2, 10, 0.01}};
   for (const Case& c : f) EXPECT_NEAR(f_p_value(c.statistic, c.df1, c.df2), c.p, 1e-6) << c.statistic;
   EXPECT_EQ(f_p_value(0.0, 2, 10), 1.0);
-  EXPECT_EQ(f_p_value(5.0, 0, 10), 1.0);
+  // An infinite F is beyond every point; without degrees of freedom, or with an undefined F,
+  // there is no test.
+  EXPECT_EQ(f_p_value(std::numeric_limits<double>::infinity(), 3, 20), 0.0);
+  EXPECT_TRUE(std::isnan(f_p_value(5.0, 0, 10)));
+  EXPECT_TRUE(std::isnan(f_p_value(std::nan(""), 3, 20)));
+  EXPECT_EQ(p_value_text(0.0), "<.0001");
+  EXPECT_EQ(p_value_text(std::nan("")), "-");
+  EXPECT_EQ(p_value_text(0.01234), "0.0123");
 }
 
 // 10 and 20 of the first category in clusters 1 and 2, 30 and 40 of the second. Row totals 30
@@ -50,9 +59,42 @@ TEST(ProfileTests, ChiSquareOfAHandWorkedTable) {
   EXPECT_NEAR(empty_column.residuals[0][0], 2.7386128, 1e-6);
   EXPECT_EQ(empty_column.residuals[0][2], 0.0);
 
+  // No expected count under 5 in either table.
+  EXPECT_EQ(test.small_expected_cells, 0);
+  EXPECT_EQ(test.cells, 4);
+  EXPECT_NEAR(test.minimum_expected, 12.0, 1e-12);
+  EXPECT_EQ(small_expected_sentence(test.small_expected_cells, test.cells, test.minimum_expected), "");
+  EXPECT_EQ(empty_column.cells, 6);
+
   // A single category or a single cluster with members has nothing to test.
   EXPECT_EQ(chi_square_test({{5, 7, 9}}).degrees_of_freedom, 0);
   EXPECT_EQ(chi_square_test({{5, 0}, {7, 0}}).p_value, 1.0);
+}
+
+// Rows 3 and 1 of 4, columns 3 and 1: expected 2.25, 0.75, 0.75 and 0.25, three cells under 5
+// and two under 1. Every adjusted residual is 0.75 / sqrt(E (1 - row share) (1 - column share))
+// = 2 in size, beyond 1.96, but only the cell expected at 2.25 is marked.
+TEST(ProfileTests, SmallExpectedCounts) {
+  const ChiSquareTest test = chi_square_test({{3, 0}, {0, 1}});
+  EXPECT_EQ(test.cells, 4);
+  EXPECT_EQ(test.small_expected_cells, 4);
+  EXPECT_NEAR(test.minimum_expected, 0.25, 1e-12);
+  const std::vector<std::vector<double>> expected = expected_counts({{3, 0}, {0, 1}});
+  EXPECT_NEAR(expected[0][1], 0.75, 1e-12);
+  for (std::size_t i = 0; i < 2; ++i) {
+    for (std::size_t j = 0; j < 2; ++j) {
+      EXPECT_NEAR(std::fabs(test.residuals[i][j]), 2.0, 1e-9);
+      EXPECT_EQ(residual_marked(test.residuals[i][j], expected[i][j]), i == 0 && j == 0) << i << j;
+    }
+  }
+  EXPECT_EQ(small_expected_sentence(test.small_expected_cells, test.cells, test.minimum_expected),
+            "4 cells (100.0 %) have an expected count less than 5; the minimum expected count is 0.25.");
+  EXPECT_EQ(small_expected_sentence(1, 8, 3.5),
+            "1 cell (12.5 %) has an expected count less than 5; the minimum expected count is 3.50.");
+  // Rows 1 of 6 and 5 of 6 against columns 3 and 3: expected 0.5 twice and 2.5 twice.
+  const ChiSquareTest four = chi_square_test({{1, 0}, {2, 3}});
+  EXPECT_EQ(four.small_expected_cells, 4);
+  EXPECT_NEAR(four.minimum_expected, 0.5, 1e-12);
 }
 
 }  // namespace

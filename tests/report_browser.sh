@@ -6,7 +6,8 @@
 # page of run 1. Headless Chromium then loads it: no console message, every chart in the dumped
 # DOM with as many nodes, bands, lines and bars as solutions.01.json and profile.01.json call for,
 # the figures in the page those of the records and of the text reports, and a screenshot that is
-# not blank. Exits 0 when every check passes, 77 when chromium is missing, 1 with a message.
+# not blank. Exits 0 when every check passes, 1 with a message otherwise; where chromium is
+# missing, 77 (a skip), or 1 under CI=true.
 set -u
 bin=$(realpath "${1:?usage: report_browser.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 survey=$(realpath "${2:?usage: report_browser.sh BIN_FOLDER DEMO_SURVEY_CSV}")
@@ -14,8 +15,9 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-browser=$(command -v chromium || true)
-[ -n "$browser" ] || { echo "SKIP: chromium is not installed"; exit 77; }
+source "$(dirname "$(realpath "$0")")/require_tool.sh"
+require_tool chromium
+browser=$(command -v chromium)
 command -v python3 >/dev/null || fail "python3 is missing"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,6 +2,9 @@
 // their drawings hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "report/category_bars.h"
 #include "report/heat_table.h"
 #include "report/segment_tree.h"
@@ -192,6 +195,9 @@ TEST(HeatTableTest, ShadesMeansByDeviationAndRanksVariablesByF) {
   SectionFigures ties = two_by_two();
   ties.f_ratios = {1, 3, 3, 2};
   EXPECT_EQ(variables_by_f(ties), (std::vector<std::size_t>{1, 2, 3, 0}));
+  // An infinite F ratio comes first, an undefined one last.
+  ties.f_ratios = {1, std::nan(""), std::numeric_limits<double>::infinity(), 2};
+  EXPECT_EQ(variables_by_f(ties), (std::vector<std::size_t>{2, 3, 0, 1}));
 
   // Label column 40, then three columns of 30 (two clusters and F), rows of 10.
   const HeatGeometry geometry = heat_table_geometry(two_by_two(), ChartBox{0, 0, 130, 20}, 40);

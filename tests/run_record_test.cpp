@@ -2,6 +2,9 @@
 // refused with a reason, and the fixture batch's record holds the figures its reports print.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -77,6 +80,24 @@ TEST(RunRecord, TextRoundTripsThroughTheReader) {
     section.mean_agreement.reset();
   }
   EXPECT_EQ(run_record_text(parse_run_record(run_record_text(single))), run_record_text(single));
+
+  // An infinite F ratio is "inf", an undefined one null; both read back as they were.
+  RunRecord extreme = record;
+  extreme.sections[0].f_ratios = {std::numeric_limits<double>::infinity(), std::nan("")};
+  extreme.sections[0].overall_f = std::numeric_limits<double>::infinity();
+  extreme.sections[1].overall_f = std::nan("");
+  const std::string extreme_text = run_record_text(extreme);
+  EXPECT_NE(extreme_text.find("\"inf\",\n    null\n   ],\n   \"overall_f\": \"inf\""), std::string::npos) << extreme_text;
+  const RunRecord extreme_read = parse_run_record(extreme_text);
+  EXPECT_TRUE(std::isinf(extreme_read.sections[0].f_ratios[0]));
+  EXPECT_TRUE(std::isnan(extreme_read.sections[0].f_ratios[1]));
+  EXPECT_TRUE(std::isnan(extreme_read.sections[1].overall_f));
+  EXPECT_EQ(run_record_text(extreme_read), extreme_text);
+
+  // Records of version 1, from before infinite and undefined F ratios, are read.
+  std::string version_one = text;
+  version_one.replace(version_one.find("\"version\": 2"), 12, "\"version\": 1");
+  EXPECT_EQ(parse_run_record(version_one).sections[0].overall_f, 120.25);
 }
 
 TEST(RunRecord, DamagedRecordsAreRefusedWithAReason) {
@@ -96,7 +117,8 @@ TEST(RunRecord, DamagedRecordsAreRefusedWithAReason) {
       {good.substr(0, good.size() / 2), "it is not JSON"},
       {"[1, 2]", "\"format\" is missing"},
       {changed("korvan run record", "something else"), "it is not a run record"},
-      {changed("\"version\": 1", "\"version\": 2"), "it is not of version 1"},
+      {changed("\"version\": 2", "\"version\": 3"), "it is not of version 2"},
+      {changed("\"overall_f\": ", "\"overall_f\": -"), "\"overall_f\" holds a negative F ratio"},
       {changed("\"run_number\": 3", "\"run_number\": 21"), "\"run_number\" is not a whole number from 1 to 20"},
       {changed("\"variables\": 2", "\"variables\": 2.5"), "\"variables\" is not a whole number from 1 to 300"},
       {changed("\"clusters\": 3", "\"clusters\": 2"), "\"sizes\" is not a list of 2"},

@@ -2,7 +2,9 @@
 // chart, CSV, the printer file and the screen, each agreeing with the record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <sstream>
 
@@ -71,6 +73,20 @@ TEST(SolutionOverview, TableChartAndCsvOfThreeSolutions) {
             "2,90.00,85.50,100.00,40.00,78,39.00,2,0\r\n"
             "3,80.00,75.50,101.00,52.50,15,7.50,2,1\r\n"
             "4,70.00,65.50,102.00,65.00,9,4.50,2,1\r\n");
+}
+
+// An infinite overall F prints "inf" in its column, an undefined one "-" (an empty cell in the CSV).
+TEST(SolutionOverview, InfiniteAndUndefinedOverallF) {
+  RunRecord record = three_solutions();
+  record.sections[1].overall_f = std::numeric_limits<double>::infinity();
+  record.sections[2].overall_f = std::nan("");
+  const SolutionOverview overview = solution_overview(record);
+  const std::vector<std::string> table = overview_table_lines(overview);
+  EXPECT_EQ(table[2], "  3*          80.00     75.50       inf     52.50       15    7.50        2");
+  EXPECT_EQ(table[3], "  4*          70.00     65.50         -     65.00        9    4.50        2");
+  const std::string csv = overview_csv(overview);
+  EXPECT_NE(csv.find("3,80.00,75.50,inf,52.50,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("4,70.00,65.50,,65.00,"), std::string::npos) << csv;
 }
 
 // The engine fixture: one replication (run 2) has no agreement to show.

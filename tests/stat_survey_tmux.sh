@@ -7,7 +7,8 @@
 # launcher in an 80 x 25 terminal under tmux: option 3 prepares run 1 from the .sav (the labels
 # become the question texts), option 4 runs it, option 5 lists its columns with their labels and
 # profiles it on gender and city, the categories named by their value labels.
-# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+# Exits 0 when every check passes, 1 with a message otherwise; where tmux is missing, 77 (a
+# skip), or 1 under CI=true.
 set -u
 bin=$(realpath "${1:?usage: stat_survey_tmux.sh BIN_FOLDER FIXTURE_FOLDER}")
 fixtures=$(realpath "${2:?usage: stat_survey_tmux.sh BIN_FOLDER FIXTURE_FOLDER}")

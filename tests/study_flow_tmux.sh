@@ -9,7 +9,8 @@
 # its reports, the viewer finds a word in clusout.03; V on the menu lists the reports; a batch
 # whose data file is missing shows the screen before the batch, and run anyway, the screen of a
 # batch stopped on an error.
-# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+# Exits 0 when every check passes, 1 with a message otherwise; where tmux is missing, 77 (a
+# skip), or 1 under CI=true.
 set -u
 bin=$(realpath "${1:?usage: study_flow_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 survey=$(realpath "${2:?usage: study_flow_tmux.sh BIN_FOLDER DEMO_SURVEY_CSV}")

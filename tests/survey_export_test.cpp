@@ -154,7 +154,11 @@ TEST_F(SurveyWorkbookTest, CategoryPercentagesOfColumnsNamedCategorical) {
   EXPECT_DOUBLE_EQ(number_in(k2, "B15"), test.statistic);
   EXPECT_EQ(number_in(k2, "B16"), 1);
   EXPECT_DOUBLE_EQ(number_in(k2, "B17"), test.p_value);
-  EXPECT_EQ(number_in(k2, "B18"), 0);  // missing
+  // Expected counts 28/11, 16/11, 49/11 and 28/11: every cell under 5, the least 16/11.
+  EXPECT_EQ(number_in(k2, "B18"), 4);
+  EXPECT_EQ(number_in(k2, "B19"), 100);
+  EXPECT_DOUBLE_EQ(number_in(k2, "B20"), 16.0 / 11);
+  EXPECT_EQ(number_in(k2, "B21"), 0);  // missing
 
   // Only a workbook has room for them.
   try {

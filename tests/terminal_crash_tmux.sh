@@ -3,7 +3,8 @@
 # fault, illegal instruction, abort) gives the terminal back to the shell and still dies of
 # the crash; in a sanitizer build the sanitizer's report takes the place of the death.
 # Usage: terminal_crash_tmux.sh path/to/terminal_crash
-# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+# Exits 0 when every check passes, 1 with a message otherwise; where tmux is missing, 77 (a
+# skip), or 1 under CI=true.
 set -u
 source "$(dirname "$0")/tmux_support.sh"
 

@@ -2,7 +2,8 @@
 # End-to-end check of the terminal back end: runs the console demo from a shell inside a
 # detached tmux session and checks what a person would see and which key codes arrive.
 # Usage: terminal_keys_tmux.sh path/to/console_demo
-# Exits 0 when every check passes, 77 when tmux is missing, 1 with a message otherwise.
+# Exits 0 when every check passes, 1 with a message otherwise; where tmux is missing, 77 (a
+# skip), or 1 under CI=true.
 set -u
 
 demo=${1:?usage: terminal_keys_tmux.sh path/to/console_demo}

@@ -4,11 +4,12 @@
 #   source "$(dirname "$0")/tmux_support.sh"
 # and calls tmux_work NAME once its arguments are read. The pane helpers work on the session "k"
 # of the script's own tmux server and keep the pane's text in $screen.
-# A failed check ends the script with status 1 and a message; require_tmux ends it with 77, the
-# status ctest reads as a skip, where tmux is not installed.
+# A failed check ends the script with status 1 and a message; require_tmux, where tmux is not
+# installed, skips the script or fails it under CI=true (require_tool.sh).
 
 # The folder of the test scripts, where tmux_cells.py stands.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/require_tool.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -52,9 +53,7 @@ expect_status() {
   [ "$status" -eq "$1" ] || fail "$2: status $status, expected $1; stderr: $err"
 }
 
-require_tmux() {
-  command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-}
+require_tmux() { require_tool tmux; }
 # Sets $terminal_type: tmux's own where this machine has its description, else screen's.
 pick_terminal_type() {
   terminal_type=tmux-256color

@@ -1,7 +1,9 @@
 // Writes the small batch on which the engine's reports are checked end to end: run 1 clusters
 // twelve respondents (three tight groups and one far outlier) into 2 and 3 clusters with three
 // replications and a minimum cluster size of 3; run 2 starts its 2-cluster solution from an
-// initial solution file.
+// initial solution file; run 3 clusters eight respondents on a rating, a 0/10 item that every
+// cluster holds constant (an infinite F ratio) and an item with the same answer from everyone
+// (no F ratio).
 //
 //   make_engine_fixture FOLDER
 #include <cstdio>
@@ -49,7 +51,20 @@ int main(int argc, char** argv) {
       {201, {1}}, {202, {1}}, {203, {0}}, {204, {2}}, {205, {2}}, {206, {2}},
   };
 
-  const bool ok = write_file(folder + "control.00", control_file_text({first, second})) &&
+  RunControl third = default_run(3, "Fixture run three: a separating item and a constant one", 8, 3);
+  third.max_clusters = 3;
+  third.replications = 2;
+  third.max_iterations = 10;
+  third.min_cluster_size = 1;
+  third.outlier_distance = 0;
+  const std::vector<RespondentRecord> third_data = {
+      {301, {1, 0, 5}}, {302, {2, 0, 5}}, {303, {3, 0, 5}}, {304, {4, 0, 5}},
+      {305, {7, 10, 5}}, {306, {8, 10, 5}}, {307, {9, 10, 5}}, {308, {10, 10, 5}},
+  };
+
+  const bool ok = write_file(folder + "control.00", control_file_text({first, second, third})) &&
+                  write_file(folder + "clusdat.03", data_file_bytes({0, 0, 0, 3}, third_data)) &&
+                  write_file(folder + "labels.03", labels_file_text({"Rating", "Bought the brand (0/10)", "Same for all"})) &&
                   write_file(folder + "clusdat.01", data_file_bytes({0, 1, 0, 2}, first_data)) &&
                   write_file(folder + "labels.01", labels_file_text({"Price sensitivity", "Brand loyalty"})) &&
                   write_file(folder + "clusdat.02", data_file_bytes({1, 1, 1, 1}, second_data)) &&
