@@ -63,7 +63,7 @@ BenchData& data() {
 void BM_ReclassificationPassOnly(benchmark::State& state) {
   EngineState& engine = *data().engine;
   engine.run.control.max_iterations = 1;
-  start_distance_based(engine, CLUSTERS);
+  start_distance_based(engine.run, engine.settings, engine.tables, CLUSTERS);
   const CentreTable start = engine.tables.centres;
   const auto tables = std::make_unique<ReplicationTables>();
   SerialSplitter serial;
@@ -97,7 +97,7 @@ void BM_FloorReadFile(benchmark::State& state) {
 
 void BM_FloorDistanceArithmetic(benchmark::State& state) {
   EngineState& engine = *data().engine;
-  start_distance_based(engine, CLUSTERS);
+  start_distance_based(engine.run, engine.settings, engine.tables, CLUSTERS);
   constexpr int BLOCK = 256;
   static float values[BLOCK][MAX_VARIABLES];
   for (int i = 0; i < BLOCK; ++i) {
@@ -120,25 +120,25 @@ void BM_FloorDistanceArithmetic(benchmark::State& state) {
 void BM_DrawSample(benchmark::State& state) {
   EngineState& engine = *data().engine;
   engine.tables.random.seed(1);
-  for (auto _ : state) draw_sample(engine);
+  for (auto _ : state) draw_sample(engine.run, engine.tables);
 }
 
 void BM_HierarchicalStart(benchmark::State& state) {
   EngineState& engine = *data().engine;
   engine.tables.random.seed(1);
-  draw_sample(engine);
+  draw_sample(engine.run, engine.tables);
   const SampleTable sample = engine.tables.sample_rows;
   for (auto _ : state) {
     engine.tables.sample_rows = sample;
-    start_hierarchical(engine, CLUSTERS);
+    start_hierarchical(engine.run, engine.tables, CLUSTERS);
   }
 }
 
 void BM_DensityStart(benchmark::State& state) {
   EngineState& engine = *data().engine;
   engine.tables.random.seed(1);
-  draw_sample(engine);
-  for (auto _ : state) start_density_based(engine, CLUSTERS);
+  draw_sample(engine.run, engine.tables);
+  for (auto _ : state) start_density_based(engine.run, engine.tables, CLUSTERS);
 }
 
 }  // namespace

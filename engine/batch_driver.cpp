@@ -98,24 +98,26 @@ ChosenStartTexts chosen_start_texts(int code) {
   }
 }
 
-// The solution just profiled (members_a, as the profile reads it from its id file) against the
-// previous one, as the tabulation at the end of the run counts them.
+// The solution just profiled against the previous one, both renumbered, as the tabulation at
+// the end of the run counts them.
 void record_previous_table(EngineState& engine, int k) {
   const auto n = static_cast<std::size_t>(engine.run.respondents_present);
-  const auto in_range = [n](const MembershipArea& area, int clusters) {
+  const SolutionSet& solutions = engine.run.solutions;
+  const auto in_range = [n, &solutions](int clusters) {
+    if (!solutions.has(clusters)) return false;
+    const MembershipArea& area = solutions.of(clusters);
     return std::all_of(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(n),
                        [clusters](std::uint8_t byte) { return byte >= MEMBER_BASE && byte <= MEMBER_BASE + clusters; });
   };
   const bool follows = k > engine.run.control.min_clusters && engine.run.record.sections.size() > 0 &&
                        engine.run.record.sections.back().clusters == k - 1;
-  if (follows && in_range(engine.run.previous_members, k - 1) && in_range(engine.tables.members_a, k)) {
+  if (follows && in_range(k - 1) && in_range(k)) {
+    const MembershipArea& previous = solutions.of(k - 1);
+    const MembershipArea& current = solutions.of(k);
     auto& table = engine.section.figures.previous_table;
     table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
-    for (std::size_t r = 0; r < n; ++r) {
-      ++table[engine.run.previous_members[r] - MEMBER_BASE][engine.tables.members_a[r] - MEMBER_BASE];
-    }
+    for (std::size_t r = 0; r < n; ++r) ++table[previous[r] - MEMBER_BASE][current[r] - MEMBER_BASE];
   }
-  engine.run.previous_members = engine.tables.members_a;
 }
 
 SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
@@ -130,6 +132,7 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
 
   engine.tables.random.seed(static_cast<std::uint32_t>(run.run_number));
   engine.section.replicates.fill(ReplicateRecord{});
+  engine.section.replications.clear();
   engine.section.figures = SectionFigures{};
   engine.section.figures.clusters = k;
   run_replications(engine, steps, k);
@@ -138,8 +141,8 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
   engine.section.figures.agreement.assign(static_cast<std::size_t>(run.replications),
                                   std::vector<std::optional<double>>(static_cast<std::size_t>(run.replications)));
   page_break(engine, 8);
-  const int best = run.replications >= 2 ? steps.choose_replicate(engine, k) : 0;
-  steps.adopt_replicate(engine, k, best + 1);
+  const int best = run.replications >= 2 ? steps.choose_replicate(engine.run, engine.pages, engine.tables, engine.section, k) : 0;
+  steps.adopt_replicate(engine.run, engine.section, k, best + 1);
 
   const ChosenStartTexts texts = chosen_start_texts(engine.section.replicates[static_cast<std::size_t>(best)].start_code);
   screen_printf("%s", texts.screen);
@@ -154,7 +157,7 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
     flush_keys();
     if (get_key() == KEY_END) return SectionEnd::END_OF_BATCH;
   }
-  if (k > run.min_clusters) steps.relabel_solution(engine, k);
+  if (k > run.min_clusters) steps.relabel_solution(engine.run, k);
   page_break(engine, FORCE_NEW_PAGE);
   if (steps.profile_clusters(engine, k) == -2) return SectionEnd::END_OF_BATCH;
   record_previous_table(engine, k);
@@ -170,10 +173,10 @@ void write_run_record(EngineState& engine) {
 }
 
 void end_run(EngineState& engine, ClusteringSteps& steps) {
-  steps.save_respondent_ids(engine);
+  steps.save_respondent_ids(engine.run);
   write_run_record(engine);
   page_break(engine, FORCE_NEW_PAGE);
-  steps.tabulate_solutions(engine);
+  steps.tabulate_solutions(engine.run, engine.pages);
   const std::string now = report_date_time(engine.settings.clock());
   engine.run.clusout.printf("\n\n   Run Ended:                ");
   engine.run.clusout.printf("    %s\n", now.c_str());
@@ -239,6 +242,7 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
     engine.run.data = std::move(records);
     engine.run.sample_size = static_cast<std::int16_t>(std::min<int>(SAMPLE_SIZE, engine.run.respondents_present));
     delete_id_files();
+    engine.run.solutions.clear();
     check_labels_file(run.run_number, run.variables);
 
     engine.run.record = RunRecord{run, engine.run.header, engine.run.respondents_present, {}, {}};

@@ -186,10 +186,8 @@ void record_profile(int outliers, int variables, int k, const ProfileStatistics&
   section.variance_explained = as_printed(total > 0.0 ? 100.0 * between / total : 0.0, 2);
 }
 
-// The membership file of the solution, checked before any of its bytes indexes a table.
-void read_solution_memberships(EngineState& engine, int k) {
-  read_id_file(k, engine.run.respondents_present, engine.tables.members_a, "NO ID FILE IS AVAILABLE.");
-}
+// The run's k-cluster solution, as the passes over the records take it.
+void take_solution_memberships(EngineState& engine, int k) { engine.tables.members_a = engine.run.solutions.of(k); }
 
 }  // namespace
 
@@ -505,7 +503,7 @@ int profile_clusters(EngineState& engine, int k) {
 
   clear_screen();
   read_labels(engine.run.control.run_number, labels);
-  read_solution_memberships(engine, k);
+  take_solution_memberships(engine, k);
   set_cursor(10, 24);
   screen_printf("Computing Averages and F Ratios.\n");
   const auto records = profile_records(engine);

@@ -53,17 +53,8 @@ void engine_fail_boxed(int top, int bottom, const std::vector<MessageLine>& line
   end_program(ENGINE_FAILURE_STATUS);
 }
 
-void engine_fail_plain(const std::string& message) {
-  clear_screen();
-  set_cursor(10, 10);
-  screen_printf("%c%s", 7, message.c_str());
-  echo_to_standard_error(message);
-  set_cursor(12, 10);
-  screen_printf("Press any key to continue.");
-  flush_keys();
-  get_key();
-  leave_engine_screen();
-  end_program(ENGINE_FAILURE_STATUS);
+void temporary_file_write_error(const std::string& name) {
+  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING A TEMPORARY FILE."}, {13, name + "."}});
 }
 
 void control_file_error(const std::string& message, const std::string& detail) {

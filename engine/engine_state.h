@@ -14,6 +14,7 @@
 #include "engine/core/clustering_tables.h"
 #include "engine/engine_limits.h"
 #include "engine/core/engine_random.h"
+#include "engine/core/solution_set.h"
 #include "engine/report_file.h"
 #include "engine/run_record.h"
 
@@ -62,12 +63,14 @@ struct RunState {
   double work_done = 0.0;
   // What solutions.NN.json will hold: the run's figures so far.
   RunRecord record;
-  MembershipArea previous_members{};  // the previous solution, renumbered, for its cross-tabulation
+  // The solutions adopted so far, renumbered once they follow the one before them.
+  SolutionSet solutions;
 };
 
 // The k-cluster section in hand: set up afresh for each number of clusters.
 struct SectionState {
   std::array<ReplicateRecord, MAX_REPLICATIONS> replicates{};
+  ReplicationMembers replications;  // each replication's memberships once its passes are done
   std::int16_t outliers = 0;  // outliers of the adopted solution
   SectionFigures figures;     // what solutions.NN.json will hold of the section
 };

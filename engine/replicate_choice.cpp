@@ -70,23 +70,19 @@ void record_comparison(const ReplicateComparison& c, int best, SectionFigures& s
 
 }  // namespace
 
-int choose_replicate(EngineState& engine, int k) {
+int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section, int k) {
+  const RunControl& control = run.control;
   screen_printf("\n\n  Pairwise Reproducibility of Replicates");
-  engine.run.clusout.printf("\nPairwise Reproducibility of Replicates\n");
+  run.clusout.printf("\nPairwise Reproducibility of Replicates\n");
   ReplicateComparison c;
-  const ComparisonInput input{engine.run.control.replications, engine.run.respondents_present, k, engine.run.control.min_cluster_size,
-                              &engine.section.replicates};
-  const MembershipSource group_files = [&](int replication_number, MembershipArea& area) {
-    return read_membership_file(group_file_name(replication_number), input.respondents, input.k, area);
-  };
-  const auto fault = compare_replications(input, group_files, engine.tables.random, engine.tables.members_a, engine.tables.members_b, c);
-  if (fault == MembershipRead::MISSING) engine_fail_plain("NO GROUP FILE IS AVAILABLE.");
-  if (fault == MembershipRead::DAMAGED) temporary_group_file_error();
+  const ComparisonInput input{control.replications, run.respondents_present, k, control.min_cluster_size,
+                              &section.replicates};
+  compare_replications(input, section.replications, tables.random, c);
   const int best = c.best;
   const bool qualified = c.qualified;
 
-  const bool with_sentence = engine.run.control.min_cluster_size > 1;
-  const std::string sentence = minimum_size_sentence(qualified, engine.run.control.min_cluster_size);
+  const bool with_sentence = control.min_cluster_size > 1;
+  const std::string sentence = minimum_size_sentence(qualified, control.min_cluster_size);
   const double chosen_average = c.average[static_cast<std::size_t>(best)];
 
   screen_printf("%s", comparison_table(c, SCREEN_LAYOUT).c_str());
@@ -94,26 +90,28 @@ int choose_replicate(EngineState& engine, int k) {
   screen_printf("\n Replication # %d", best + 1);
   screen_printf(" has best reproducibility = %5.2f%%: ", chosen_average);
 
-  ReportFile& clusout = engine.run.clusout;
+  ReportFile& clusout = run.clusout;
   clusout.printf("%s", comparison_table(c, REPORT_LAYOUT).c_str());
   if (with_sentence) {
     clusout.printf("%s", sentence.c_str());
-    report_page_break(engine.pages.pager, clusout, 1, engine.run.control.lines_per_page);
+    report_page_break(pages.pager, clusout, 1, control.lines_per_page);
   }
   clusout.printf("Replication # %d", best + 1);
   clusout.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
 
-  engine.run.summary.printf("\nReplication # %d", best + 1);
-  engine.run.summary.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
-  record_comparison(c, best, engine.section.figures);
+  run.summary.printf("\nReplication # %d", best + 1);
+  run.summary.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
+  record_comparison(c, best, section.figures);
   return best;
 }
 
-void adopt_replicate(EngineState& engine, int k, int chosen_number) {
-  const int n = engine.run.respondents_present;
-  read_group_file(chosen_number, n, k, engine.tables.members_a);
+void adopt_replicate(RunState& run, const SectionState& section, int k, int chosen_number) {
+  const int n = run.respondents_present;
+  MembershipArea& solution = run.solutions.set(k);
+  solution = *section.replications[static_cast<std::size_t>(chosen_number - 1)];
+  // The id file as it always was, for whoever looks into the folder during the run.
   const std::string name = id_file_name(k);
-  if (!write_membership_file(name, n, engine.tables.members_a)) temporary_file_write_error(name);
+  if (!write_membership_file(name, n, solution)) temporary_file_write_error(name);
 }
 
 }  // namespace korvan

@@ -1,6 +1,5 @@
-// Choosing the solution among the replications of a k-cluster section: every pair compared by
-// its chance-corrected agreement after matching their clusters, the most reproducible one
-// whose smallest cluster is large enough chosen.
+// The choice of the solution among the replications of a k-cluster section as the driver shows
+// and reports it, and its adoption as the run's solution.
 #pragma once
 
 #include "engine/core/replicate_comparison.h"
@@ -8,12 +7,13 @@
 
 namespace korvan {
 
-// Compares the section's replications on the screen and in the reports; returns the chosen
-// replication's index (0-based).
-int choose_replicate(EngineState& engine, int k);
+// Compares the section's replications on the screen and in the reports (the random amounts from
+// the tables' generator, the figures into the section); returns the chosen replication's index
+// (0-based).
+int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section, int k);
 
-// Makes replication `chosen_number` (1-based) the k-cluster solution: its group file becomes
-// "id%02d" of k and its memberships stand in members_a.
-void adopt_replicate(EngineState& engine, int k, int chosen_number);
+// Makes replication `chosen_number` (1-based) the run's k-cluster solution, and writes its
+// memberships to "id%02d" of k.
+void adopt_replicate(RunState& run, const SectionState& section, int k, int chosen_number);
 
 }  // namespace korvan

@@ -3,6 +3,8 @@
 // the group file it leaves. Drawn by the driver, never by a computation.
 #pragma once
 
+#include <memory>
+
 #include "engine/engine_state.h"
 #include "engine/core/replication_work.h"
 
@@ -18,7 +20,9 @@ void show_iterations(int replication, int iterations);
 bool end_key_pressed();
 // The End key between passes: leaves the screen and ends the program at once.
 [[noreturn]] void end_between_passes();
-// "group%02d" of replication + 1: 64 plus each of the N memberships.
-void write_group_file(int replication, int respondents, const MembershipArea& members);
+// The N memberships of a replication's passes (cluster numbers) as membership bytes: 64 plus each.
+std::unique_ptr<MembershipArea> membership_bytes(int respondents, const MembershipArea& members);
+// "group%02d" of replication + 1 from its membership bytes.
+void write_group_file(int replication, int respondents, const MembershipArea& bytes);
 
 }  // namespace korvan

@@ -19,20 +19,22 @@ namespace korvan {
 namespace {
 
 void compute_start(EngineState& engine, ClusteringSteps& steps, int code, int k) {
+  const RunState& run = engine.run;
+  EngineTables& tables = engine.tables;
   switch (code) {
     case START_DISTANCE_BASED:
-      steps.start_distance_based(engine, k);
+      steps.start_distance_based(run, engine.settings, tables, k);
       break;
     case START_HIERARCHICAL:
-      steps.draw_sample(engine);
-      steps.start_hierarchical(engine, k);
+      steps.draw_sample(run, tables);
+      steps.start_hierarchical(run, tables, k);
       break;
     case START_DENSITY_BASED:
-      steps.draw_sample(engine);
-      steps.start_density_based(engine, k);
+      steps.draw_sample(run, tables);
+      steps.start_density_based(run, tables, k);
       break;
     case START_A_PRIORI:
-      steps.start_a_priori(engine, k);
+      steps.start_a_priori(run, tables, k);
       break;
     default:
       break;
@@ -69,8 +71,8 @@ struct StopWhenLeft {
 
 }  // namespace
 
-std::shared_ptr<const DataRecords> records_for_reclassification(const EngineState& engine) {
-  auto records = records_as_met(engine.run.control.run_number, engine.run.control.variables, engine.run.respondents_present, engine.run.data,
+std::shared_ptr<const DataRecords> records_for_reclassification(const RunState& run) {
+  auto records = records_as_met(run.control.run_number, run.control.variables, run.respondents_present, run.data,
                                 LOCATION_RECLASSIFY_OPEN, LOCATION_RECLASSIFY_RECORD);
   if (const auto* fault = std::get_if<RecordsFault>(&records)) data_file_error(fault->kind, fault->location);
   return std::get<std::shared_ptr<const DataRecords>>(std::move(records));
@@ -155,7 +157,7 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
     ++computed;
   }
 
-  data = records_for_reclassification(engine);
+  data = records_for_reclassification(engine.run);
   if (!in_memory) {
     input.data = data.get();
     if (engine.settings.threads > 1) {
@@ -199,7 +201,9 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
       result = p.result;
     }
     show_iterations(i, result.iterations);
-    write_group_file(i, data->count, tables[source[slot]]->members);
+    auto bytes = membership_bytes(data->count, tables[source[slot]]->members);
+    write_group_file(i, data->count, *bytes);
+    engine.section.replications.push_back(std::move(bytes));
     engine.section.replicates[slot].smallest_cluster = result.smallest_cluster;
     engine.section.figures.replications.push_back({codes[slot], result.iterations, result.smallest_cluster, std::nullopt});
     engine.run.work_done += k;

@@ -36,21 +36,21 @@ int refuse_tabulation() {
 
 }  // namespace
 
-void relabel_solution(EngineState& engine, int k) {
-  const int n = engine.run.respondents_present;
-  read_id_file(k - 1, n, engine.tables.members_b, "PREVIOUS ID FILE IS NOT AVAILABLE.");
-  read_id_file(k, n, engine.tables.members_a, "NO ID FILE IS AVAILABLE.");
+void relabel_solution(RunState& run, int k) {
+  const int n = run.respondents_present;
   MembershipArea renumbered;
-  relabelled_members(engine.tables.members_b, engine.tables.members_a, n, k, renumbered);
+  relabelled_members(run.solutions.of(k - 1), run.solutions.of(k), n, k, renumbered);
+  run.solutions.set(k) = renumbered;
   const std::string name = id_file_name(k);
   if (!write_membership_file(name, n, renumbered)) temporary_file_write_error(name);
 }
 
 std::optional<RespidFault> respondent_ids_text(int run_number, int variables, int respondents,
-                                               std::string& text, const std::function<void(int)>& made) {
-  std::vector<OwnedFile> solutions;
+                                               const SolutionSet& solutions, std::string& text,
+                                               const std::function<void(int)>& made) {
+  std::vector<const MembershipArea*> columns;
   for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
-    if (OwnedFile file = open_owned_file(id_file_name(clusters), "r+b")) solutions.push_back(std::move(file));
+    if (solutions.has(clusters)) columns.push_back(&solutions.of(clusters));
   }
   DataFile data;
   if (!data.open(run_number)) return RespidFault::NO_DATA_FILE;
@@ -62,9 +62,8 @@ std::optional<RespidFault> respondent_ids_text(int run_number, int variables, in
   for (int j = 0; j < respondents; ++j) {
     if (data.read_respondent(variables, values, respondent_id) < 1) return RespidFault::DATA_FILE_UNREADABLE;
     RespidLine line{respondent_id, {}};
-    for (const OwnedFile& id : solutions) {
-      const int byte = std::fgetc(id.get());
-      if (byte == EOF) return RespidFault::ID_FILE_DAMAGED;
+    for (const MembershipArea* solution : columns) {
+      const std::uint8_t byte = (*solution)[static_cast<std::size_t>(j)];
       line.clusters.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE)));
     }
     text += respid_line_text(line);
@@ -73,8 +72,8 @@ std::optional<RespidFault> respondent_ids_text(int run_number, int variables, in
   return std::nullopt;
 }
 
-void save_respondent_ids(EngineState& engine) {
-  const RunControl& run = engine.run.control;
+void save_respondent_ids(const RunState& run) {
+  const RunControl& control = run.control;
   clear_line_from(10, 0);
   set_cursor(10, 24);
   screen_printf("Saving Respondent Identification.\n");
@@ -82,14 +81,14 @@ void save_respondent_ids(EngineState& engine) {
   // Built whole, then put in place of the old file at once: a run that ends halfway leaves the
   // old file whole, never a part of the new one.
   std::string respid;
-  const auto fault = respondent_ids_text(run.run_number, run.variables, engine.run.respondents_present, respid, [](int made) {
-    set_cursor(12, 37);
-    screen_printf("%6d", made);
-  });
+  const auto fault = respondent_ids_text(control.run_number, control.variables, run.respondents_present, run.solutions,
+                                         respid, [](int made) {
+                                           set_cursor(12, 37);
+                                           screen_printf("%6d", made);
+                                         });
   if (fault == RespidFault::NO_DATA_FILE) data_file_error(1, LOCATION_RESPID_OPEN);
   if (fault == RespidFault::DATA_FILE_UNREADABLE) data_file_error(2, LOCATION_RESPID_RECORD);
-  if (fault == RespidFault::ID_FILE_DAMAGED) temporary_id_file_error();
-  const std::string name = respid_file_name(run.run_number);
+  const std::string name = respid_file_name(control.run_number);
   if (!replace_file_contents(name, respid, WhenNoTemporaryFile::REFUSE)) {
     const std::string error = std::strerror(errno);
     const std::string refusal = output_path_refusal(resolved_output_path(name));
@@ -99,12 +98,12 @@ void save_respondent_ids(EngineState& engine) {
   clear_line_from(12, 37);
 }
 
-int tabulate_solutions(EngineState& engine) {
+int tabulate_solutions(RunState& run, BatchPages& pages) {
   clear_screen();
   set_cursor(0, 0);
   std::string text;
   {
-    const OwnedFile file = open_owned_file(respid_file_name(engine.run.control.run_number), "r+b");
+    const OwnedFile file = open_owned_file(respid_file_name(run.control.run_number), "r+b");
     if (!file) return refuse_tabulation();
     char chunk[4096];
     std::size_t got;
@@ -162,16 +161,16 @@ int tabulate_solutions(EngineState& engine) {
   for (int p = 0; p + 1 < solutions; ++p) {
     screen_printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
                                         highest[static_cast<std::size_t>(p + 1)], false).c_str());
-    if (engine.run.control.pause_each_screen) {
+    if (run.control.pause_each_screen) {
       flush_keys();
       screen_printf("\n       Press any key to continue.\n");
       get_key();
     }
   }
-  report_page_break(engine.pages.pager, engine.run.clusout, highest[static_cast<std::size_t>(solutions - 2)] + 7,
-                    engine.run.control.lines_per_page);
+  report_page_break(pages.pager, run.clusout, highest[static_cast<std::size_t>(solutions - 2)] + 7,
+                    run.control.lines_per_page);
   for (int p = 0; p + 1 < solutions; ++p) {
-    engine.run.clusout.printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
+    run.clusout.printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
                                                 highest[static_cast<std::size_t>(p + 1)], true).c_str());
   }
   return 1;

@@ -27,15 +27,15 @@ std::optional<int> complete_records_in_file(int run_number, int variables) {
 
 // The run's records as the run checks kept them; when the engine holds none for this run, the
 // complete records the file holds now, up to N.
-std::shared_ptr<const DataRecords> records_in_memory(const EngineState& engine) {
-  const int n = engine.run.respondents_present;
-  const int variables = engine.run.control.variables;
-  if (engine.run.data && engine.run.data->count == n && engine.run.data->variables == variables) return engine.run.data;
+std::shared_ptr<const DataRecords> records_in_memory(const RunState& run) {
+  const int n = run.respondents_present;
+  const int variables = run.control.variables;
+  if (run.data && run.data->count == n && run.data->variables == variables) return run.data;
   auto table = std::make_shared<DataRecords>();
   table->variables = variables;
   DataFile file;
   DataFileHeader header;
-  if (!file.open(engine.run.control.run_number) || !file.read_data_header(header)) return table;
+  if (!file.open(run.control.run_number) || !file.read_data_header(header)) return table;
   std::vector<float> values(static_cast<std::size_t>(variables));
   std::int32_t respondent_id = 0;
   while (table->count < n && file.read_respondent(variables, values.data(), respondent_id) == 1) {
@@ -51,10 +51,10 @@ struct GatheredRecords {
   std::shared_ptr<const DataRecords> records;
   StartRecords view;
 
-  explicit GatheredRecords(const EngineState& engine)
-      : records(records_in_memory(engine)),
-        view{records.get(), engine.run.respondents_present,
-             complete_records_in_file(engine.run.control.run_number, engine.run.control.variables)} {}
+  explicit GatheredRecords(const RunState& run)
+      : records(records_in_memory(run)),
+        view{records.get(), run.respondents_present,
+             complete_records_in_file(run.control.run_number, run.control.variables)} {}
 };
 
 // "clusinit.%02d" as the a priori start reads it.
@@ -116,41 +116,42 @@ void show_start_error(StartStep step, const StartError& error) {
   engine_fail_boxed(11, 17, {{12, message}});
 }
 
-void start_distance_based(EngineState& engine, int k) {
-  const GatheredRecords data(engine);
-  if (engine.settings.threads > 1) {
-    ThreadPool pool(engine.settings.threads - 1);
-    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, engine.tables.centres, pool));
+void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables, int k) {
+  const GatheredRecords data(run);
+  if (settings.threads > 1) {
+    ThreadPool pool(settings.threads - 1);
+    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, tables.centres, pool));
   } else {
     SerialSplitter serial;
-    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, engine.tables.centres, serial));
+    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, tables.centres, serial));
   }
 }
 
-void draw_sample(EngineState& engine) {
-  const GatheredRecords data(engine);
-  show_if_failed(StartStep::SAMPLE, sample_respondents(data.view, engine.run.sample_size, engine.tables.random, engine.tables.start_tables, engine.tables.sample_rows));
+void draw_sample(const RunState& run, EngineTables& tables) {
+  const GatheredRecords data(run);
+  show_if_failed(StartStep::SAMPLE, sample_respondents(data.view, run.sample_size, tables.random, tables.start_tables,
+                                                       tables.sample_rows));
 }
 
-void start_hierarchical(EngineState& engine, int k) {
-  hierarchical_centres(engine.tables.sample_rows, engine.run.sample_size, engine.run.control.variables, k, engine.tables.start_tables.pairs,
-                       engine.tables.centres);
+void start_hierarchical(const RunState& run, EngineTables& tables, int k) {
+  hierarchical_centres(tables.sample_rows, run.sample_size, run.control.variables, k, tables.start_tables.pairs,
+                       tables.centres);
 }
 
-void start_density_based(EngineState& engine, int k) {
-  density_based_centres(engine.tables.sample_rows, engine.run.sample_size, engine.run.control.variables, k, engine.tables.start_tables.pairs,
-                        engine.tables.centres);
+void start_density_based(const RunState& run, EngineTables& tables, int k) {
+  density_based_centres(tables.sample_rows, run.sample_size, run.control.variables, k, tables.start_tables.pairs,
+                        tables.centres);
 }
 
-void start_a_priori(EngineState& engine, int k) {
-  const GatheredRecords data(engine);
-  const RunControl& run = engine.run.control;
+void start_a_priori(const RunState& run, EngineTables& tables, int k) {
+  const GatheredRecords data(run);
+  const RunControl& control = run.control;
   InitialSolutionFile file;
   InitialSolutionFileWords words(file);
-  const bool opened = file.open(run.run_number);
-  show_if_failed(StartStep::A_PRIORI, a_priori_centres(data.view, opened ? &words : nullptr,
-                                                       {run.variables, run.min_clusters, run.max_clusters}, k,
-                                                       engine.tables.centres));
+  const bool opened = file.open(control.run_number);
+  show_if_failed(StartStep::A_PRIORI,
+                 a_priori_centres(data.view, opened ? &words : nullptr,
+                                  {control.variables, control.min_clusters, control.max_clusters}, k, tables.centres));
 }
 
 }  // namespace korvan

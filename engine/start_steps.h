@@ -1,6 +1,6 @@
 // The starts as the driver takes them: the run's records and the state of its data file are
-// gathered from the engine, the start is computed into engine.tables.centres (or the sample rows), and
-// a start that gives no centres is shown on its error screen, which ends the program.
+// gathered from the run, the start is computed into the tables' centres (or the sample rows),
+// and a start that gives no centres is shown on its error screen, which ends the program.
 #pragma once
 
 #include "engine/engine_state.h"
@@ -9,11 +9,15 @@
 
 namespace korvan {
 
-void start_distance_based(EngineState& engine, int k);
-void draw_sample(EngineState& engine);
-void start_hierarchical(EngineState& engine, int k);
-void start_density_based(EngineState& engine, int k);
-void start_a_priori(EngineState& engine, int k);
+// Rows 0 to k - 1 of tables.centres from the run's records, on the program's threads.
+void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables, int k);
+// The sample rows, drawn with the tables' random generator.
+void draw_sample(const RunState& run, EngineTables& tables);
+// Rows 0 to k - 1 of tables.centres from the sample rows.
+void start_hierarchical(const RunState& run, EngineTables& tables, int k);
+void start_density_based(const RunState& run, EngineTables& tables, int k);
+// Rows 0 to k - 1 of tables.centres from the run's initial solution file.
+void start_a_priori(const RunState& run, EngineTables& tables, int k);
 
 // The starts that can meet a fault, each at its own place of the data-file screen.
 enum class StartStep { DISTANCE_BASED, SAMPLE, A_PRIORI };

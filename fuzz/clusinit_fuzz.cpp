@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int k = MIN_CLUSTERS; k <= MAX_CLUSTERS_RUN; ++k) {
     for (auto& row : engine->tables.centres) row.fill(-7.0f);
     const auto log = fuzz::fresh_console();
-    const bool refused = fuzz::refused_on_error_screen([&] { start_a_priori(*engine, k); });
+    const bool refused = fuzz::refused_on_error_screen([&] { start_a_priori(engine->run, engine->tables, k); });
     const Outcome expected = expected_start(text, k);
     FUZZ_CHECK(refused == (expected.refusal != nullptr));
     if (refused) {

@@ -59,8 +59,8 @@ class ClusterProfileTest : public ConsoleTest {
     engine_->run.control.lines_per_page = 60;
   }
 
-  // Writes clusdat.01, labels.01 and the id file of k, whose memberships it also puts in
-  // members_a; sets N and the variable count; opens both reports.
+  // Writes clusdat.01 and labels.01, holds the run's k-cluster solution (also in members_a);
+  // sets N and the variable count; opens both reports.
   void use_solution(const std::vector<std::vector<float>>& values, const std::vector<int>& members, int k,
                     const std::vector<std::string>& labels) {
     std::vector<RespondentRecord> records;
@@ -72,8 +72,8 @@ class ClusterProfileTest : public ConsoleTest {
     const auto variables = static_cast<std::int16_t>(values[0].size());
     write_file("clusdat.01", data_file_bytes(plain_data_header(variables), records));
     write_text("labels.01", labels_file_text(labels));
-    write_file(id_file_name(k), bytes);
-    std::copy(bytes.begin(), bytes.end(), engine_->tables.members_a.begin());  // as profile_clusters reads them
+    std::copy(bytes.begin(), bytes.end(), engine_->run.solutions.set(k).begin());
+    std::copy(bytes.begin(), bytes.end(), engine_->tables.members_a.begin());  // as profile_clusters takes them
     engine_->run.control.variables = variables;
     engine_->run.respondents_present = static_cast<std::int16_t>(values.size());
     engine_->run.clusout.open_for_append("clusout.01");
@@ -625,12 +625,7 @@ TEST_F(ClusterProfileTest, UnusableFilesEndOnTheirScreens) {
     std::function<void()> damage;
     std::string rows;  // rows 10, 12 and 14 from column 10
   };
-  const std::string box = "|THERE IS AN ERROR READING A TEMPORARY ID FILE.|Press any key to continue.";
   const Case cases[] = {
-      {"no id file", [] { std::remove("id02"); }, "NO ID FILE IS AVAILABLE.|Press any key to continue.|"},
-      {"short id file", [] { write_text("id02", "AABBA"); }, box},
-      {"cluster beyond k", [] { write_text("id02", "AABCBB"); }, box},
-      {"byte below the base", [] { write_text("id02", "AAB?BB"); }, box},
       {"no data file", [] { std::remove("clusdat.01"); },
        "|NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    4"},
       {"short data file", [] { std::filesystem::resize_file("clusdat.01", 8 + 5 * 12 + 4); },
@@ -646,7 +641,7 @@ TEST_F(ClusterProfileTest, UnusableFilesEndOnTheirScreens) {
               c.rows)
         << c.name;
   }
-  EXPECT_EQ(keys().log().beeps, 6);
+  EXPECT_EQ(keys().log().beeps, 2);
 }
 
 // The profile's records come back as a fault, kind and location code, without a screen or the

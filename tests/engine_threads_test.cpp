@@ -34,31 +34,43 @@ constexpr std::time_t MONDAY_MORNING = 1796634303;
 class KeepingSteps final : public ClusteringSteps {
  public:
   explicit KeepingSteps(Files& kept) : kept_(kept) {}
-  void start_distance_based(EngineState& e, int k) override { inner_.start_distance_based(e, k); }
-  void draw_sample(EngineState& e) override { inner_.draw_sample(e); }
-  void start_hierarchical(EngineState& e, int k) override { inner_.start_hierarchical(e, k); }
-  void start_density_based(EngineState& e, int k) override { inner_.start_density_based(e, k); }
-  void start_a_priori(EngineState& e, int k) override { inner_.start_a_priori(e, k); }
+  void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables,
+                            int k) override {
+    inner_.start_distance_based(run, settings, tables, k);
+  }
+  void draw_sample(const RunState& run, EngineTables& tables) override { inner_.draw_sample(run, tables); }
+  void start_hierarchical(const RunState& run, EngineTables& tables, int k) override {
+    inner_.start_hierarchical(run, tables, k);
+  }
+  void start_density_based(const RunState& run, EngineTables& tables, int k) override {
+    inner_.start_density_based(run, tables, k);
+  }
+  void start_a_priori(const RunState& run, EngineTables& tables, int k) override {
+    inner_.start_a_priori(run, tables, k);
+  }
   ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
                               const PassReport& report) override {
     return inner_.reclassify(input, tables, split, report);
   }
-  int choose_replicate(EngineState& e, int k) override { return inner_.choose_replicate(e, k); }
-  void adopt_replicate(EngineState& e, int k, int chosen) override {
-    for (int i = 1; i <= e.run.control.replications; ++i) keep(e, k, group_file_name(i));
-    inner_.adopt_replicate(e, k, chosen);
+  int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section,
+                       int k) override {
+    return inner_.choose_replicate(run, pages, tables, section, k);
   }
-  void relabel_solution(EngineState& e, int k) override { inner_.relabel_solution(e, k); }
+  void adopt_replicate(RunState& run, const SectionState& section, int k, int chosen) override {
+    for (int i = 1; i <= run.control.replications; ++i) keep(run, k, group_file_name(i));
+    inner_.adopt_replicate(run, section, k, chosen);
+  }
+  void relabel_solution(RunState& run, int k) override { inner_.relabel_solution(run, k); }
   int profile_clusters(EngineState& e, int k) override {
-    keep(e, k, id_file_name(k));
+    keep(e.run, k, id_file_name(k));
     return inner_.profile_clusters(e, k);
   }
-  void save_respondent_ids(EngineState& e) override { inner_.save_respondent_ids(e); }
-  void tabulate_solutions(EngineState& e) override { inner_.tabulate_solutions(e); }
+  void save_respondent_ids(const RunState& run) override { inner_.save_respondent_ids(run); }
+  void tabulate_solutions(RunState& run, BatchPages& pages) override { inner_.tabulate_solutions(run, pages); }
 
  private:
-  void keep(const EngineState& e, int k, const std::string& name) {
-    kept_["run " + std::to_string(e.run.control.run_number) + " k " + std::to_string(k) + " " + name] = read_file(name);
+  void keep(const RunState& run, int k, const std::string& name) {
+    kept_["run " + std::to_string(run.control.run_number) + " k " + std::to_string(k) + " " + name] = read_file(name);
   }
   EngineSteps inner_;
   Files& kept_;

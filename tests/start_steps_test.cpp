@@ -31,7 +31,7 @@ std::vector<RespondentRecord> respondents(const std::vector<std::vector<float>>&
 // them, the passes with their progress rows and the End key between them, the replication's
 // count of iterations and its group file; the final centres stand in engine.tables.centres.
 ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
-  const std::shared_ptr<const DataRecords> data = records_for_reclassification(engine);
+  const std::shared_ptr<const DataRecords> data = records_for_reclassification(engine.run);
   const auto tables = std::make_unique<ReplicationTables>();
   tables->centres = engine.tables.centres;
   const ReclassifyInput input{data.get(), k, engine.run.control.max_iterations, engine.run.control.outlier_distance};
@@ -44,7 +44,7 @@ ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
   if (result.stopped) end_between_passes();
   engine.tables.centres = tables->centres;
   show_iterations(replication, result.iterations);
-  write_group_file(replication, data->count, tables->members);
+  write_group_file(replication, data->count, *membership_bytes(data->count, tables->members));
   return result;
 }
 
@@ -84,7 +84,7 @@ TEST_F(ClusteringStepsTest, DistanceBasedStartReplacesTheLaterMemberOnATie) {
   // from all three and replaces centre 1, the later member; then (0, 2) is closest, and (1, 0),
   // 1 from both of its members, replaces centre 2. (0.5, 0) is nearer than 1 and changes nothing.
   use_data({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {3, 4}, {1, 0}, {0.5f, 0}});
-  start_distance_based(*engine_, 3);
+  start_distance_based(engine_->run, engine_->settings, engine_->tables, 3);
   EXPECT_EQ(centre(0), (std::vector<float>{0, 0}));
   EXPECT_EQ(centre(1), (std::vector<float>{3, 4}));
   EXPECT_EQ(centre(2), (std::vector<float>{1, 0}));
@@ -95,14 +95,14 @@ TEST_F(ClusteringStepsTest, SampleHoldsEveryRespondentUpTo50AndRandomOnesBeyond)
   for (int r = 0; r < 60; ++r) values.push_back({static_cast<float>(r)});
   use_data({values.begin(), values.begin() + 12});
   engine_->tables.random.seed(1);
-  draw_sample(*engine_);
+  draw_sample(engine_->run, engine_->tables);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(engine_->tables.sample_rows[static_cast<std::size_t>(i)][0], static_cast<float>(i));
 
   // 60 respondents, run 3: the keys of the generator's first 60 draws from seed 3 leave out
   // positions 3, 12, 21, 26, 27, 50, 52, 55, 56 and 59 (worked out apart from the engine).
   use_data(values);
   engine_->tables.random.seed(3);
-  draw_sample(*engine_);
+  draw_sample(engine_->run, engine_->tables);
   std::vector<float> sampled;
   for (int i = 0; i < 50; ++i) sampled.push_back(engine_->tables.sample_rows[static_cast<std::size_t>(i)][0]);
   std::vector<float> expected;
@@ -169,15 +169,15 @@ TEST_F(ClusteringStepsTest, DataFileScreensCarryTheirLocationCodes) {
     std::string rows;  // rows 12 and 14 from column 10
   };
   const Case cases[] = {
-      {"distance start, no file", false, [](EngineState& e) { start_distance_based(e, 3); },
+      {"distance start, no file", false, [](EngineState& e) { start_distance_based(e.run, e.settings, e.tables, 3); },
        "NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    6"},
-      {"distance start, short file", true, [](EngineState& e) { start_distance_based(e, 3); },
+      {"distance start, short file", true, [](EngineState& e) { start_distance_based(e.run, e.settings, e.tables, 3); },
        "THERE IS AN ERROR READING THE CLUSDAT FILE.|Press any key to continue.    7"},
-      {"sample, no file", false, [](EngineState& e) { draw_sample(e); },
+      {"sample, no file", false, [](EngineState& e) { draw_sample(e.run, e.tables); },
        "NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    11"},
-      {"a priori, no file", false, [](EngineState& e) { start_a_priori(e, 2); },
+      {"a priori, no file", false, [](EngineState& e) { start_a_priori(e.run, e.tables, 2); },
        "NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    13"},
-      {"a priori, short file", true, [](EngineState& e) { start_a_priori(e, 2); },
+      {"a priori, short file", true, [](EngineState& e) { start_a_priori(e.run, e.tables, 2); },
        "THERE IS AN ERROR READING THE CLUSDAT FILE.|Press any key to continue.    14"},
       {"reclassify, no file", false, [](EngineState& e) { reclassify(e, 0, 2); },
        "NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    2"},
@@ -205,17 +205,17 @@ TEST_F(ClusteringStepsTest, APrioriStartAveragesTheGroupsOfItsColumn) {
   engine_->run.control.max_clusters = 4;
   write_text("clusinit.01", "101 1 1 1\r\n102 2 0 2\r\n103 1 2 3\n104 2 3 4\n105 garbage after N is never read");
   engine_->tables.centres[5][0] = 99;  // all ten rows start at zero
-  start_a_priori(*engine_, 3);
+  start_a_priori(engine_->run, engine_->tables, 3);
   EXPECT_EQ(centre(0), (std::vector<float>{1, 10}));  // 102 is left out (group 0)
   EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
   EXPECT_EQ(centre(2), (std::vector<float>{7, 70}));
   EXPECT_EQ(engine_->tables.centres[5][0], 0.0f);
-  start_a_priori(*engine_, 2);
+  start_a_priori(engine_->run, engine_->tables, 2);
   EXPECT_EQ(centre(0), (std::vector<float>{3, 30}));
   EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
   // A number written with many leading zeros is still one number.
   write_text("clusinit.01", "101 1 1 1\n102 " + std::string(45, '0') + "2 0 2\n103 1 2 3\n104 2 3 4\n");
-  start_a_priori(*engine_, 2);
+  start_a_priori(engine_->run, engine_->tables, 2);
   EXPECT_EQ(centre(0), (std::vector<float>{3, 30}));
   EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
 }
@@ -245,11 +245,11 @@ TEST_F(ClusteringStepsTest, APrioriScreensInTheirOrder) {
     std::remove("clusinit.01");
     if (c.clusinit) write_text("clusinit.01", c.clusinit);
     if (!*c.message) {
-      start_a_priori(*engine_, c.k);
+      start_a_priori(engine_->run, engine_->tables, c.k);
       continue;
     }
     keys().press(' ');
-    EXPECT_EQ(ending_status([&] { start_a_priori(*engine_, c.k); }), 1) << c.name;
+    EXPECT_EQ(ending_status([&] { start_a_priori(engine_->run, engine_->tables, c.k); }), 1) << c.name;
     EXPECT_EQ(trimmed_row(last_wait(), 12, 10), c.message) << c.name;
     EXPECT_EQ(trimmed_row(last_wait(), 14, 10), "Press any key to continue.") << c.name;
     EXPECT_EQ(last_wait().cells[10][4].attribute, 0x4F) << c.name;

@@ -30,10 +30,8 @@ double adjusted_agreement(const ClusterTable& table, int k, int respondents) {
   return (k * proportion - 1.0) / (k - 1) * 100.0;
 }
 
-std::optional<MembershipRead> compare_replications(const ComparisonInput& input, const MembershipSource& source,
-                                                   EngineRandom& random,
-                                                   MembershipArea& first, MembershipArea& second,
-                                                   ReplicateComparison& c) {
+void compare_replications(const ComparisonInput& input, const ReplicationMembers& members, EngineRandom& random,
+                          ReplicateComparison& c) {
   const int replications = input.replications;
   const int n = input.respondents;
   const int k = input.k;
@@ -46,11 +44,9 @@ std::optional<MembershipRead> compare_replications(const ComparisonInput& input,
   }
 
   for (int i = 0; i + 1 < replications; ++i) {
-    if (const auto read = source(i + 1, first); read != MembershipRead::OK) return read;
+    const MembershipArea& first = *members[static_cast<std::size_t>(i)];
     for (int j = i + 1; j < replications; ++j) {
-      if (const auto read = source(j + 1, second); read != MembershipRead::OK) {
-        return read;
-      }
+      const MembershipArea& second = *members[static_cast<std::size_t>(j)];
       ClusterTable table{};
       for (std::size_t r = 0; r < static_cast<std::size_t>(n); ++r) {
         ++table[first[r] - MEMBER_BASE][second[r] - MEMBER_BASE];
@@ -84,7 +80,6 @@ std::optional<MembershipRead> compare_replications(const ComparisonInput& input,
       }
     }
   }
-  return std::nullopt;
 }
 
 }  // namespace korvan

@@ -5,12 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <optional>
 
 #include "engine/core/clustering_tables.h"
 #include "engine/core/engine_random.h"
-#include "engine/membership_file.h"
+#include "engine/core/solution_set.h"
 
 namespace korvan {
 
@@ -37,14 +35,8 @@ struct ReplicateComparison {
   bool qualified = false;  // whether its smallest cluster reaches the run's minimum size
 };
 
-// Where the comparison finds the memberships of a replication (1-based), bytes MEMBER_BASE plus
-// the cluster: into `area`, or the reason they cannot be had.
-using MembershipSource = std::function<MembershipRead(int replication_number, MembershipArea& area)>;
-
-// Compares the first `replications` of a section of k clusters over N respondents, their
-// memberships taken in turn into the two working areas; draws one random amount per
-// replication first. A computation: it neither draws nor ends the program, and returns the
-// fault of memberships that cannot be had.
+// Compares the first `replications` of a section of k clusters over N respondents by their
+// memberships (bytes MEMBER_BASE + cluster); draws one random amount per replication first.
 struct ComparisonInput {
   int replications = 0;
   int respondents = 0;  // N
@@ -52,9 +44,7 @@ struct ComparisonInput {
   int min_cluster_size = 0;
   const std::array<ReplicateRecord, MAX_REPLICATIONS>* replicates = nullptr;  // their smallest clusters
 };
-[[nodiscard]] std::optional<MembershipRead> compare_replications(const ComparisonInput& input,
-                                                                 const MembershipSource& source, EngineRandom& random,
-                                                                 MembershipArea& first, MembershipArea& second,
-                                                                 ReplicateComparison& c);
+void compare_replications(const ComparisonInput& input, const ReplicationMembers& members, EngineRandom& random,
+                          ReplicateComparison& c);
 
 }  // namespace korvan
