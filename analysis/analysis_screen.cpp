@@ -31,7 +31,8 @@ void show_number_entry(int row, int value) {
 }
 
 FormStep edit_number_entry(int row, int& value, int lowest, int highest) {
-  const std::int16_t result = edit_form_number_field(row + 1, FORM_ENTRY_COLUMN + 1, 2);
+  bool left_up = false;
+  const std::int16_t result = edit_form_number_field(row + 1, FORM_ENTRY_COLUMN + 1, 2, &left_up);
   hide_cursor();
   if (result == FIELD_LEAVE || result == NUMBER_FIELD_ABANDON) {
     show_number_entry(row, value);
@@ -48,7 +49,7 @@ FormStep edit_number_entry(int row, int& value, int lowest, int highest) {
   if (result >= 0) value = result;
   show_number_entry(row, value);
   if (result == NUMBER_FIELD_END) return FormStep::FINISH;
-  return up_flag ? FormStep::PREVIOUS : FormStep::NEXT;
+  return left_up ? FormStep::PREVIOUS : FormStep::NEXT;
 }
 
 FormStep edit_text_entry(int row, int width, char* buffer, bool offers_list) {

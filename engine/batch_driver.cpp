@@ -194,14 +194,11 @@ int end_batch(EngineState& engine, ControlFileReader& reader) {
   engine.run.clusout.close();
   engine.run.summary.close();
   fill_attribute(screen_color, 1, 1, SCREEN_ROWS, SCREEN_COLUMNS);
-  leave_engine_screen();
+  leave_engine_screen(engine.settings.argument_count);
   return 0;
 }
 
-}  // namespace
-
-int run_batch(EngineState& engine, ClusteringSteps& steps) {
-  set_engine_argument_count(engine.settings.argument_count);
+int batch(EngineState& engine, ClusteringSteps& steps) {
   engine.pages.first_section = true;
   init_screen();
   clear_screen();
@@ -260,6 +257,12 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
     }
     end_run(engine, steps);
   }
+}
+
+}  // namespace
+
+int run_batch(EngineState& engine, ClusteringSteps& steps) {
+  return leaving_engine_screen(engine.settings.argument_count, [&] { return batch(engine, steps); });
 }
 
 }  // namespace korvan

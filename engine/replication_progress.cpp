@@ -1,6 +1,5 @@
 #include "engine/replication_progress.h"
 
-#include "console/program_end.h"
 #include "console/screen.h"
 #include "engine/clustering_steps.h"
 #include "engine/engine_fail.h"
@@ -39,10 +38,7 @@ void show_iterations(int replication, int iterations) {
 
 bool end_key_pressed() { return key_waiting() && get_key() == KEY_END; }
 
-void end_between_passes() {
-  leave_engine_screen();
-  end_program(0);
-}
+void end_between_passes() { end_engine(0); }
 
 std::unique_ptr<MembershipArea> membership_bytes(int respondents, const MembershipArea& members) {
   auto bytes = std::make_unique<MembershipArea>();

@@ -18,7 +18,7 @@ void show_pass_rows(const PassRecord& record, int pass, int outlier_distance);
 void show_iterations(int replication, int iterations);
 // Reads a waiting key, if any; true when it is the End key.
 bool end_key_pressed();
-// The End key between passes: leaves the screen and ends the program at once.
+// The End key between passes: ends the program at once (the driver leaves the screen).
 [[noreturn]] void end_between_passes();
 // The N memberships of a replication's passes (cluster numbers) as membership bytes: 64 plus each.
 std::unique_ptr<MembershipArea> membership_bytes(int respondents, const MembershipArea& members);

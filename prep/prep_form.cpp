@@ -171,7 +171,8 @@ Step edit_field(Form& form, int field) {
   }
   int& value = form.numbers[static_cast<std::size_t>(field)];
   const int digits = field == SAMPLE || field == SEED ? NUMBER_FIELD_CELLS : 2;
-  const std::int16_t result = edit_form_number_field(layout.row + 1, layout.column + 1, digits);
+  bool left_up = false;
+  const std::int16_t result = edit_form_number_field(layout.row + 1, layout.column + 1, digits, &left_up);
   hide_cursor();
   if (result == FIELD_LEAVE || result == NUMBER_FIELD_ABANDON) return Step::LEAVE;
   if (result == NUMBER_FIELD_HELP) return Step::HELP;
@@ -185,7 +186,7 @@ Step edit_field(Form& form, int field) {
   }
   if (result >= 0) value = result;
   show_number(field, value);
-  return up_flag ? Step::PREVIOUS : Step::NEXT;
+  return left_up ? Step::PREVIOUS : Step::NEXT;
 }
 
 struct Refusal {

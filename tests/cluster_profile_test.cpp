@@ -52,7 +52,6 @@ const std::vector<int> SMALL_MEMBERS = {1, 2, 1, 0, 2, 2};
 class ClusterProfileTest : public ConsoleTest {
  protected:
   ClusterProfileTest() {
-    set_engine_argument_count(2);
     engine_ = std::make_unique<EngineState>();
     engine_->run.control = default_run(1, "Profile", 32000, 2);
     engine_->run.control.pause_each_screen = 0;

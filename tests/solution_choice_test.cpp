@@ -82,7 +82,6 @@ TEST(ReplicateAgreement, MatchesClustersAndCorrectsForChance) {
 class SolutionChoiceTest : public ConsoleTest {
  protected:
   SolutionChoiceTest() {
-    set_engine_argument_count(2);
     engine_ = std::make_unique<EngineState>();
     engine_->run.control = default_run(1, "Choice", 32000, 1);
     engine_->run.clusout.open_for_append("clusout.01");

@@ -51,7 +51,6 @@ ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
 class ClusteringStepsTest : public ConsoleTest {
  protected:
   ClusteringStepsTest() {
-    set_engine_argument_count(2);
     engine_ = std::make_unique<EngineState>();
     engine_->run.control = default_run(1, "Core", 32000, 1);
     engine_->run.control.outlier_distance = 0;
@@ -154,7 +153,8 @@ TEST_F(ClusteringStepsTest, EndBetweenPassesEndsTheProgramWithoutAGroupFile) {
   set_centres({{0}, {1}});
   keys().type_ahead('x');  // read and dropped after the first pass
   keys().type_ahead(KEY_END);
-  EXPECT_EQ(ending_status([&] { reclassify(*engine_, 0, 2); }), 0);
+  // Started with an argument, as the driver runs the steps.
+  EXPECT_EQ(ending_status([&] { leaving_engine_screen(2, [&] { return reclassify(*engine_, 0, 2).iterations; }); }), 0);
   EXPECT_FALSE(file_exists("group01"));
   EXPECT_EQ(keys().log().key_waits, 2);
   EXPECT_EQ(console_state().cells[5][5].character, ' ');  // started with an argument: cleared
