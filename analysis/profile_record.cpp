@@ -91,6 +91,7 @@ ProfileRecordNumeric numeric_of(const Json& json, std::size_t k, int version) {
   variable.df1 = whole(json, "df1", 0, MAX_CLUSTERS);
   variable.df2 = whole(json, "df2", 0, MAX_RESPONDENTS);
   variable.p_value = figure_of(field(json, "p_value"), "p_value");
+  if (variable.p_value < 0.0 || variable.p_value > 1.0) throw ProfileRecordError("\"p_value\" is not a probability");
   variable.with_value = whole(json, "with_value", 0, MAX_RESPONDENTS);
   variable.missing = whole(json, "missing", 0, MAX_RESPONDENTS);
   return variable;
@@ -124,6 +125,10 @@ ProfileRecordCategorical categorical_of(const Json& json, std::size_t k, int ver
   variable.chi_square = optional_number_of(field(json, "chi_square"), "chi_square");
   variable.df = whole(json, "df", 0, MAX_RESPONDENTS * MAX_CLUSTERS);
   variable.p_value = optional_number_of(field(json, "p_value"), "p_value");
+  if (variable.p_value && !(*variable.p_value >= 0.0 && *variable.p_value <= 1.0)) {
+    throw ProfileRecordError("\"p_value\" is not a probability");
+  }
+  if (variable.chi_square && !(*variable.chi_square >= 0.0)) throw ProfileRecordError("\"chi_square\" is negative");
   variable.missing = whole(json, "missing", 0, MAX_RESPONDENTS);
   const bool tested = variable.df > 0;
   if (variable.residuals.has_value() != tested || variable.chi_square.has_value() != tested ||
@@ -249,6 +254,31 @@ ProfileRecord parse_profile_record(const std::string& text) {
   const Json& categorical = field(json, "categorical");
   if (!categorical.is_array() || categorical.size() > MAX_VARIABLES) throw ProfileRecordError("\"categorical\" is not a list");
   for (const Json& variable : categorical) record.categorical.push_back(categorical_of(variable, k, version));
+  // The join accounts for every respondent of the run once, and each variable for every one profiled.
+  const JoinCounts& counts = record.join;
+  if (counts.profiled + counts.outliers + counts.without_row != record.respondents) {
+    throw ProfileRecordError("\"join\" does not account for the run's respondents");
+  }
+  long clustered = 0;
+  for (const int size : record.sizes) clustered += size;
+  if (clustered != counts.profiled) throw ProfileRecordError("\"sizes\" do not add up to the respondents profiled");
+  for (const ProfileRecordNumeric& variable : record.numeric) {
+    if (variable.with_value + variable.missing != counts.profiled) {
+      throw ProfileRecordError("\"" + variable.name + "\" does not account for the respondents profiled");
+    }
+    for (std::size_t c = 0; c < variable.n.size(); ++c) {
+      if (variable.n[c] > record.sizes[c]) throw ProfileRecordError("\"n\" of \"" + variable.name + "\" exceeds a cluster's size");
+    }
+  }
+  for (const ProfileRecordCategorical& variable : record.categorical) {
+    long counted = variable.missing;
+    for (const auto& row : variable.counts) {
+      for (const int count : row) counted += count;
+    }
+    if (counted != counts.profiled) {
+      throw ProfileRecordError("\"" + variable.name + "\" does not account for the respondents profiled");
+    }
+  }
   return record;
 }
 

@@ -114,7 +114,7 @@ MergeCounts merge_into_sav(const RunSolutions& solutions, const MergeRequest& re
   if (survey.rows.size() != respondents.respondent_numbers.size()) {
     throw AnalysisError(quoted(request.survey_path) + " changed while it was read; nothing is written.");
   }
-  const SurveyJoin join = join_survey_rows(solutions, respondents.respondent_numbers);
+  const SurveyJoin join = join_survey_rows(solutions, respondents.respondent_numbers, request.survey_path);
   std::string bytes;
   try {
     bytes = sav_file_bytes(survey_with_solutions(std::move(survey), solutions, join), survey_time(request.survey_path));

@@ -17,6 +17,7 @@
 #include "control/control_file.h"
 #include "prep/column_selection.h"
 #include "prep/csv_records.h"
+#include "prep/message_text.h"
 #include "prep/prep_error.h"
 #include "prep/respondent_table.h"
 #include "prep/stat_survey.h"
@@ -136,7 +137,8 @@ std::string merged_csv_of_stat_survey(const RunSolutions& solutions, const Respo
 
 }  // namespace
 
-SurveyJoin join_survey_rows(const RunSolutions& solutions, const std::vector<std::int32_t>& respondent_numbers) {
+SurveyJoin join_survey_rows(const RunSolutions& solutions, const std::vector<std::int32_t>& respondent_numbers,
+                            const std::string& survey_path) {
   std::unordered_map<std::int32_t, std::size_t> respondent_at;
   for (std::size_t i = 0; i < solutions.respondents.size(); ++i) respondent_at.emplace(solutions.respondents[i], i);
   SurveyJoin join;
@@ -153,6 +155,12 @@ SurveyJoin join_survey_rows(const RunSolutions& solutions, const std::vector<std
     }
   }
   join.counts.not_in_survey = static_cast<int>(std::count(in_survey.begin(), in_survey.end(), false));
+  if (join.counts.not_clustered == join.counts.rows) {
+    throw AnalysisError("No row of " + quoted(survey_path) + " is for a respondent of run " +
+                        std::to_string(solutions.run_number) + " (" + count_of(join.counts.rows, "row") + ", " +
+                        count_of(solutions.respondent_count(), "respondent") + " in " +
+                        respid_file_name(solutions.run_number) + "); nothing is written.");
+  }
   return join;
 }
 
@@ -235,7 +243,7 @@ MergeCounts merge_into_survey_csv(const RunSolutions& solutions, const MergeRequ
                         "; nothing is written, so that no row is given another respondent's clusters.");
   }
 
-  const SurveyJoin join = join_survey_rows(solutions, table.respondent_numbers);
+  const SurveyJoin join = join_survey_rows(solutions, table.respondent_numbers, request.survey_path);
   std::string merged;
   merged.reserve(text.size() + rows.size() * static_cast<std::size_t>(3 * solutions.solution_count()));
   std::size_t copied = 0;

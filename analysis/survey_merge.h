@@ -70,7 +70,10 @@ struct SurveyJoin {
   std::vector<std::optional<std::size_t>> respondent_of_row;
   MergeCounts counts;
 };
-SurveyJoin join_survey_rows(const RunSolutions& solutions, const std::vector<std::int32_t>& respondent_numbers);
+// Throws AnalysisError when no row is for a respondent of the run: such a merge would only add
+// empty columns.
+SurveyJoin join_survey_rows(const RunSolutions& solutions, const std::vector<std::int32_t>& respondent_numbers,
+                            const std::string& survey_path);
 
 // What was written, in lines for the command line and the screen.
 std::vector<std::string> merge_summary_lines(const RunSolutions& solutions, const MergeRequest& request,

@@ -61,7 +61,8 @@ SurveyTable survey_table(const MergeRequest& request) {
             }
           }
           survey.rows.push_back(std::move(cells));
-        });
+        },
+        CellBlanks::KEEP);
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }
@@ -250,7 +251,7 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
   }
   const std::vector<SectionFigures> sections = record_sections(record, solutions);
   const SurveyTable survey = survey_table(request);
-  const SurveyJoin join = join_survey_rows(solutions, survey.respondents);
+  const SurveyJoin join = join_survey_rows(solutions, survey.respondents, request.survey_path);
   std::vector<WorkbookSheet> sheets{respondents_sheet(survey, solutions, join)};
   for (const SectionFigures& section : sections) {
     std::vector<CategoricalProfile> categorical;

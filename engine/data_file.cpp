@@ -55,7 +55,8 @@ std::string data_file_bytes(const DataFileHeader& header, const std::vector<Resp
 
 bool DataFile::open(int run_number) {
   close();
-  file_ = std::fopen(data_file_name(run_number).c_str(), "r+b");
+  // Read only: nothing is ever written, so a write-protected data file serves as well.
+  file_ = std::fopen(data_file_name(run_number).c_str(), "rb");
   if (!file_) return false;
   // The file's own buffering would only add a copy: reads go in big blocks into ours.
   std::setvbuf(file_, nullptr, _IONBF, 0);

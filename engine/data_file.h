@@ -47,8 +47,8 @@ class DataFile {
   DataFile& operator=(const DataFile&) = delete;
   ~DataFile() { close(); }
 
-  // Opens "clusdat.%02d" for reading and writing (the engine writes nothing, but a file that
-  // cannot be opened so counts as missing).
+  // Opens "clusdat.%02d" for reading (nothing is written, so a write-protected file serves);
+  // false, with errno saying why, when it cannot be opened.
   bool open(int run_number);
   void close();
   // Back to the first record's header, for the next pass.

@@ -20,7 +20,7 @@ std::string initial_solution_text(const std::vector<InitialSolutionEntry>& entri
 }
 
 bool InitialSolutionFile::open(int run_number) {
-  file_ = open_owned_file(initial_solution_file_name(run_number), "r+b");
+  file_ = open_owned_file(initial_solution_file_name(run_number), "rb");
   return file_ != nullptr;
 }
 

@@ -29,8 +29,7 @@ enum class GroupWord { GROUP, OUT_OF_RANGE, UNREADABLE };
 // Reads the file word by word, as free-form whitespace-separated numbers.
 class InitialSolutionFile {
  public:
-  // Opens "clusinit.%02d" in update mode, as the data file: a file that cannot be opened so
-  // counts as missing.
+  // Opens "clusinit.%02d" for reading; false (errno says why) when it cannot be opened.
   bool open(int run_number);
   // The next respondent number; nothing at the end of the file or when the next word is not a
   // whole number within 32 bits.

@@ -17,8 +17,8 @@ namespace {
 // line without a line end counts when it holds anything. Stops after MAX_LABELS lines.
 // Returns false when the file cannot be opened.
 bool for_each_label_line(int run_number, const std::function<void(const std::string&)>& take) {
-  // Update mode, as for the data file: a file that cannot be opened so counts as missing.
-  const OwnedFile file = open_owned_file(labels_file_name(run_number), "r+b");
+  // Read only, as the data file: a write-protected labels file serves as well.
+  const OwnedFile file = open_owned_file(labels_file_name(run_number), "rb");
   if (!file) return false;
   constexpr std::size_t LONGEST_KEPT = static_cast<std::size_t>(MAX_LABELS) * LABEL_LINE_LENGTH + 1;
   int taken = 0;

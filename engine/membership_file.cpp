@@ -7,8 +7,8 @@
 namespace korvan {
 
 MembershipRead read_membership_file(const std::string& name, int n, int k, MembershipArea& area) {
-  // Update mode, as for the data files: a file that cannot be opened so counts as missing.
-  const OwnedFile file = open_owned_file(name, "r+b");
+  // Read only, as the data files.
+  const OwnedFile file = open_owned_file(name, "rb");
   if (!file) return MembershipRead::MISSING;
   const auto wanted = static_cast<std::size_t>(n);
   const std::size_t got = std::fread(area.data(), 1, wanted, file.get());

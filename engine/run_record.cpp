@@ -93,6 +93,21 @@ std::optional<double> optional_number_of(const Json& value, const char* name) {
   return number(value, name);
 }
 
+// A percentage of `low` to 100: agreements go down to -100 (no respondent on the matched
+// diagonal of two 2-cluster solutions), shares of the variance to 0.
+double percentage(double figure, const char* name, double low) {
+  if (!(figure >= low && figure <= 100.0)) {
+    throw RunRecordError(string_printf("\"%s\" is not a percentage from %.0f to 100", name, low));
+  }
+  return figure;
+}
+
+std::optional<double> optional_agreement(const Json& value, const char* name) {
+  const std::optional<double> figure = optional_number_of(value, name);
+  if (figure) percentage(*figure, name, -100.0);
+  return figure;
+}
+
 const Json& list(const Json& object, const char* name, std::size_t size) {
   const Json& value = field(object, name);
   if (!value.is_array() || value.size() != size) {
@@ -147,18 +162,18 @@ SectionFigures section_of(const Json& json, int variables) {
   for (const Json& r : replications) {
     section.replications.push_back({whole_number(r, "start", 1, 5), whole_number(r, "iterations", 0, 32767),
                                     whole_number(r, "smallest_cluster", 0, MAX_RESPONDENTS),
-                                    optional_number_of(field(r, "average_agreement"), "average_agreement")});
+                                    optional_agreement(field(r, "average_agreement"), "average_agreement")});
   }
   const std::size_t count = section.replications.size();
   for (const Json& row : list(json, "agreement", count)) {
     if (!row.is_array() || row.size() != count) throw RunRecordError("\"agreement\" is not a square table");
     std::vector<std::optional<double>> cells;
-    for (const Json& cell : row) cells.push_back(optional_number_of(cell, "agreement"));
+    for (const Json& cell : row) cells.push_back(optional_agreement(cell, "agreement"));
     section.agreement.push_back(cells);
   }
   section.chosen = whole_number(json, "chosen", 1, static_cast<int>(count));
-  section.reproducibility = optional_number_of(field(json, "reproducibility"), "reproducibility");
-  section.mean_agreement = optional_number_of(field(json, "mean_agreement"), "mean_agreement");
+  section.reproducibility = optional_agreement(field(json, "reproducibility"), "reproducibility");
+  section.mean_agreement = optional_agreement(field(json, "mean_agreement"), "mean_agreement");
   section.outliers = whole_number(json, "outliers", 0, MAX_RESPONDENTS);
   for (const Json& size : list(json, "sizes", k)) {
     if (!size.is_number_integer() || size.get<long long>() < 0 || size.get<long long>() > MAX_RESPONDENTS) {
@@ -179,7 +194,8 @@ SectionFigures section_of(const Json& json, int variables) {
     section.f_ratios.push_back(f_ratio_from(value, "f_ratios"));
   }
   section.overall_f = f_ratio_from(field(json, "overall_f"), "overall_f");
-  section.variance_explained = number(field(json, "variance_explained"), "variance_explained");
+  section.variance_explained =
+      percentage(number(field(json, "variance_explained"), "variance_explained"), "variance_explained", 0.0);
   const Json& previous = field(json, "previous_table");
   if (!previous.is_array() || (!previous.empty() && previous.size() != k)) {
     throw RunRecordError("\"previous_table\" is not a row per cluster of the previous solution");
@@ -285,6 +301,28 @@ RunRecord parse_run_record(const std::string& text) {
       throw RunRecordError("\"previous_table\" does not match the solutions");
     }
     previous_clusters = added.clusters;
+    // Every respondent is in one cluster or among the outliers, in each table too.
+    long accounted = added.outliers;
+    for (const int size : added.sizes) accounted += size;
+    if (accounted != record.respondents) {
+      throw RunRecordError(string_printf("\"sizes\" and \"outliers\" of the solution of %d clusters do not add up to "
+                                         "the %d respondents",
+                                         added.clusters, record.respondents));
+    }
+    long tabulated = 0;
+    for (const auto& row : added.previous_table) {
+      for (const int count : row) tabulated += count;
+    }
+    if (!added.previous_table.empty() && tabulated != record.respondents) {
+      throw RunRecordError(string_printf("\"previous_table\" of the solution of %d clusters does not hold the %d "
+                                         "respondents",
+                                         added.clusters, record.respondents));
+    }
+    for (const ReplicationFigures& replication : added.replications) {
+      if (replication.smallest_cluster > record.respondents) {
+        throw RunRecordError("\"smallest_cluster\" is larger than the run's respondents");
+      }
+    }
   }
   return record;
 }

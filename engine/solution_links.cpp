@@ -103,7 +103,7 @@ int tabulate_solutions(RunState& run, BatchPages& pages) {
   set_cursor(0, 0);
   std::string text;
   {
-    const OwnedFile file = open_owned_file(respid_file_name(run.control.run_number), "r+b");
+    const OwnedFile file = open_owned_file(respid_file_name(run.control.run_number), "rb");
     if (!file) return refuse_tabulation();
     char chunk[4096];
     std::size_t got;

@@ -55,6 +55,11 @@ inline void add_column_options(CLI::App& app, std::string& respondent_column, st
 // Reads the arguments. When the program ends here, the status to end with: 0 after the help, or
 // COMMAND_USAGE_ERROR after a mistake that CLI11 has explained; nothing when it goes on.
 inline std::optional<int> parse_arguments(CLI::App& app, int argc, char** argv) {
+  // A list is one argument with its items separated by commas, so that the survey file may
+  // follow it: "--variables a,b survey.csv" names two variables and the survey.
+  for (CLI::Option* option : app.get_options()) {
+    if (option->get_delimiter() != '\0') option->allow_extra_args(false);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -85,6 +85,7 @@ struct Reading {
   const std::function<void(const CsvHeader&)>& on_header;
   const std::function<void(const CsvRow&)>& on_row;
   bool header_only = false;
+  CellBlanks blanks = CellBlanks::TRIM;
   CsvHeader header;
   bool header_read = false;
   bool done = false;
@@ -98,6 +99,9 @@ struct Reading {
     const long start = record_line;
     last_record_line = line;
     if (!header_read) {
+      if (blanks == CellBlanks::KEEP) {
+        for (std::string& name : cells) name = std::string(trimmed(name));
+      }
       header.names = std::move(cells);
       header_read = true;
       on_header(header);
@@ -114,9 +118,15 @@ struct Reading {
 
   bool is_blank() const {
     for (const std::string& cell : cells) {
-      if (!cell.empty()) return false;
+      if (!trimmed(cell).empty()) return false;
     }
     return true;
+  }
+
+  static std::string_view trimmed(std::string_view cell) {
+    const std::size_t first = cell.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
   }
 };
 
@@ -140,9 +150,11 @@ void take_record_end(int, void* data) {
 
 class Parser {
  public:
-  explicit Parser(char delimiter) {
+  Parser(char delimiter, CellBlanks blanks) {
     csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI);
     csv_set_delim(&parser_, static_cast<unsigned char>(delimiter));
+    // No character counts as a blank to be trimmed; a tab that separates the cells still does so.
+    if (blanks == CellBlanks::KEEP) csv_set_space_func(&parser_, [](unsigned char) { return 0; });
   }
   ~Parser() { csv_free(&parser_); }
   Parser(const Parser&) = delete;
@@ -195,7 +207,7 @@ CsvHeader read(Reading& reading) {
       }
       if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
       reading.header.delimiter = detect_delimiter(text);
-      parser = std::make_unique<Parser>(reading.header.delimiter);
+      parser = std::make_unique<Parser>(reading.header.delimiter, reading.blanks);
     }
     // A carriage return alone ended the block before: it ended a line unless a line feed follows.
     if (carriage_return_pending && !text.starts_with('\n')) ++reading.line;
@@ -247,8 +259,9 @@ CsvHeader read_csv_header(const std::string& path) {
 }
 
 CsvHeader read_csv(const std::string& path, const std::function<void(const CsvHeader&)>& on_header,
-                   const std::function<void(const CsvRow&)>& on_row) {
+                   const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks) {
   Reading reading{path, on_header, on_row};
+  reading.blanks = blanks;
   return read(reading);
 }
 

@@ -40,11 +40,15 @@ std::string only_csv_file();
 // Reads the header row only.
 CsvHeader read_csv_header(const std::string& path);
 
+// Blanks around an unquoted data cell: trimmed, as every reader of values wants them, or kept
+// byte for byte, as a copy of the survey wants them. Names in the header are always trimmed.
+enum class CellBlanks { TRIM, KEEP };
+
 // Reads the whole file: `on_header` sees the header first (a caller picks its columns there),
 // then `on_row` every data row in file order. Blank rows (no text in any cell) are skipped.
 // Throws PrepError for a missing or unreadable file, a file without a header row, bad quoting
 // and a row whose number of cells differs from the header's; the handlers may throw too.
 CsvHeader read_csv(const std::string& path, const std::function<void(const CsvHeader&)>& on_header,
-                   const std::function<void(const CsvRow&)>& on_row);
+                   const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks = CellBlanks::TRIM);
 
 }  // namespace korvan

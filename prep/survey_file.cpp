@@ -69,8 +69,8 @@ CsvHeader read_survey_header(const std::string& path) {
 }
 
 CsvHeader read_survey(const std::string& path, const std::function<void(const CsvHeader&)>& on_header,
-                      const std::function<void(const CsvRow&)>& on_row) {
-  if (!is_stat_survey_file(path)) return read_csv(path, on_header, on_row);
+                      const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks) {
+  if (!is_stat_survey_file(path)) return read_csv(path, on_header, on_row, blanks);
   const StatSurvey survey = read_stat_survey(path);
   const CsvHeader header = header_of(survey);
   on_header(header);

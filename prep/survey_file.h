@@ -24,7 +24,7 @@ CsvHeader read_survey_header(const std::string& path);
 
 // As read_csv does; the rows of a statistical file carry their case number in `line`.
 CsvHeader read_survey(const std::string& path, const std::function<void(const CsvHeader&)>& on_header,
-                      const std::function<void(const CsvRow&)>& on_row);
+                      const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks = CellBlanks::TRIM);
 
 // A row in messages: "line 5" of a CSV export, "row 4" of a statistical file.
 std::string row_place(const CsvHeader& header, long line);

@@ -1,11 +1,13 @@
 #include "study/batch_check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
+#include <cstring>
 
 #include "control/control_file.h"
 #include "control/control_reader.h"
+#include "control/owned_file.h"
 #include "engine/data_file.h"
 #include "engine/engine_limits.h"
 #include "engine/file_names.h"
@@ -22,18 +24,18 @@ std::string plural(long count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-bool is_there(const std::string& name) {
-  std::error_code ignored;
-  return std::filesystem::exists(name, ignored);
+// Why a file could not be opened, with errno as the opening left it: missing, or the reason as
+// the system gives it (a file that is there but may not be read is not missing).
+std::string unopened(const std::string& name, int error) {
+  if (error == ENOENT) return name + " is missing.";
+  return name + " cannot be opened: " + std::strerror(error) + ".";
 }
 
 // The data file as the engine's run checks read it; nothing when it would pass them.
 std::string data_file_problem(const RunControl& run) {
   const std::string name = data_file_name(run.run_number);
   DataFile file;
-  if (!file.open(run.run_number)) {
-    return name + (is_there(name) ? " cannot be opened for reading and writing." : " is missing.");
-  }
+  if (!file.open(run.run_number)) return unopened(name, errno);
   DataFileHeader header;
   if (!file.read_data_header(header)) return name + " is shorter than its 8-byte header.";
   if (header.file_variables != run.variables) {
@@ -62,7 +64,7 @@ std::string data_file_problem(const RunControl& run) {
 std::string labels_file_problem(const RunControl& run) {
   const std::string name = labels_file_name(run.run_number);
   const int count = count_labels(run.run_number);
-  if (count < 0) return name + " is missing.";
+  if (count < 0) return unopened(name, errno);
   if (count != run.variables) {
     return name + " holds " + plural(count, "label") + "; control.00 says " + plural(run.variables, "variable") + ".";
   }
@@ -100,9 +102,13 @@ std::vector<BatchProblem> check_batch() {
     for (const std::string& problem : {data_file_problem(run), labels_file_problem(run)}) {
       if (!problem.empty()) problems.push_back({run.run_number, run_prefix(run.run_number) + problem});
     }
-    if (run.start_strategy == START_FROM_FILE && !is_there(initial_solution_file_name(run.run_number))) {
-      problems.push_back({run.run_number, run_prefix(run.run_number) + initial_solution_file_name(run.run_number) +
-                                              " is missing; start strategy 5 reads it."});
+    if (run.start_strategy == START_FROM_FILE) {
+      const std::string name = initial_solution_file_name(run.run_number);
+      if (!open_owned_file(name, "rb")) {
+        std::string problem = unopened(name, errno);
+        problem.back() = ';';
+        problems.push_back({run.run_number, run_prefix(run.run_number) + problem + " start strategy 5 reads it."});
+      }
     }
   }
   return problems;

@@ -166,6 +166,10 @@ run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --varia
 expect_status 0 "the profile as CSV"
 [ "$(grep -c '^region,categorical,' profile.csv)" -eq 12 ] || fail "profile.csv: $(head -3 profile.csv)"
 [ "$(grep -c '^age,numeric,' profile.csv)" -eq 3 ] || fail "profile.csv: $(head -3 profile.csv)"
+# The survey may follow a list: it is not taken for one more variable.
+run "$bin/clusprof" --run 1 --clusters 3 --respondent resp_id --variables region,age survey.csv --csv profile2.csv
+expect_status 0 "the survey after the variables"
+cmp -s profile.csv profile2.csv || fail "the survey after the variables gives another profile"
 size=$(wc -c <profile.01)
 run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --variables age --csv survey.csv
 expect_status 1 "the profile's CSV over the survey"

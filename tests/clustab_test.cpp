@@ -427,12 +427,16 @@ RunRecord shoppers_record() {
     section.reproducibility = 50.0;
     section.mean_agreement = 50.0;
     section.sizes.assign(static_cast<std::size_t>(k), 10 / k);
+    section.outliers = 10 - k * (10 / k);
     section.means.assign(static_cast<std::size_t>(k), {1.0});
     section.grand_means = {1.0};
     section.f_ratios = {2.0};
     section.overall_f = 2.0;
     section.variance_explained = 30.0 + k;
-    if (k > 2) section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+    if (k > 2) {
+      section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+      section.previous_table[1][1] = 10;  // every respondent, as a record must hold them
+    }
     record.sections.push_back(section);
   }
   return record;
@@ -451,8 +455,8 @@ TEST_F(ClustabFormTest, WFromATableComparesEverySolution) {
   const ScreenState& overview = wait(2);
   EXPECT_EQ(trimmed_row(overview, 0), "Which number of clusters: run 1, Shoppers");
   EXPECT_EQ(trimmed_row(overview, 3), overview_table_lines(solution_overview(record))[1]);
-  // Four clusters of 2 of the 10 respondents: under the minimum of 3, marked.
-  EXPECT_EQ(trimmed_row(overview, 5), "  4*          50.00     50.00      2.00     34.00        2   20.00        0");
+  // Four clusters of 2 of the 10 respondents and 2 outliers: under the minimum of 3, marked.
+  EXPECT_EQ(trimmed_row(overview, 5), "  4*          50.00     50.00      2.00     34.00        2   20.00        2");
   EXPECT_NE(read_file("whichk.01").find("Which number of clusters"), std::string::npos);
 
   // Without the record, W says why.
@@ -534,7 +538,10 @@ TEST_F(ClustabFormTest, MWritesAWorkbookWhenTheNameTypedEndsInXlsx) {
     section.means.assign(static_cast<std::size_t>(k), {1.0});
     section.grand_means = {1.0};
     section.f_ratios = {2.0};
-    if (k > 2) section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+    if (k > 2) {
+      section.previous_table.assign(static_cast<std::size_t>(k), std::vector<int>(static_cast<std::size_t>(k) + 1, 0));
+      section.previous_table[1][1] = 10;  // every respondent, as a record must hold them
+    }
     record.sections.push_back(section);
   }
   write_text("solutions.01.json", run_record_text(record));

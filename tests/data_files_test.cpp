@@ -241,12 +241,20 @@ TEST_F(DataFilesTest, TheBoxIsRedOverTheRowsOfItsKind) {
   EXPECT_EQ(keys().log().beeps, 1);
 }
 
-TEST_F(DataFilesTest, WriteProtectedDataFileCountsAsMissing) {
+// Nothing is written to the data file, so a write-protected one serves; one that may not be read
+// is not available.
+TEST_F(DataFilesTest, WriteProtectedDataFileIsReadAndAnUnreadableOneIsNot) {
   testing::as_unprivileged(folder_, [&] {
     write_file("clusdat.01", data_file_bytes(plain_data_header(2), records(5, 2)));
+    write_text("labels.01", "a\r\nb\r\n");
     ::chmod("clusdat.01", 0444);
-    keys().press(' ');
+    ::chmod("labels.01", 0444);
     DataFileHeader header;
+    EXPECT_EQ(check_data_file(1, 2, 10, 2, header), 5);
+    EXPECT_EQ(header.file_variables, 2);
+    EXPECT_EQ(count_labels(1), 2);
+    ::chmod("clusdat.01", 0000);
+    keys().press(' ');
     EXPECT_EQ(ending_status([&] { check_data_file(1, 2, 10, 2, header); }), 1);
     EXPECT_EQ(trimmed_row(error_screen(), 12, 10), "NO CLUSDAT FILE IS AVAILABLE.");
   });

@@ -100,6 +100,15 @@ TEST(ProfileRecordTest, RefusesWhatDoesNotFit) {
       {replaced("\"df\": 0", "\"df\": 1"), "a test without its figures"},
       {replaced("\"categories\": [\"North\"]", "\"categories\": [7]"), "\"categories\" holds something other than text"},
       {replaced("\"survey\": \"survey.csv\"", "\"survey\": 1"), "\"survey\" is not text"},
+      // Figures out of their range, and counts that do not add up.
+      {replaced("\"p_value\": 0.078", "\"p_value\": 7.8"), "\"p_value\" is not a probability"},
+      {replaced("\"p_value\": 0.028", "\"p_value\": -0.028"), "\"p_value\" is not a probability"},
+      {replaced("\"chi_square\": 4.8", "\"chi_square\": -4.8"), "\"chi_square\" is negative"},
+      {replaced("\"without_row\": 1", "\"without_row\": 2"), "\"join\" does not account for the run's respondents"},
+      {replaced("\"sizes\": [5, 3]", "\"sizes\": [5, 4]"), "\"sizes\" do not add up to the respondents profiled"},
+      {replaced("\"with_value\": 8", "\"with_value\": 9"), "\"age\" does not account for the respondents profiled"},
+      {replaced("\"n\": [5, 3]", "\"n\": [6, 2]"), "\"n\" of \"age\" exceeds a cluster's size"},
+      {replaced("[[4, 0], [1, 3]]", "[[4, 0], [1, 4]]"), "\"gender\" does not account for the respondents profiled"},
   };
   for (const auto& c : cases) {
     try {

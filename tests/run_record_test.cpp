@@ -127,6 +127,19 @@ TEST(RunRecord, DamagedRecordsAreRefusedWithAReason) {
       {changed("\"Brand\"", "7"), "\"labels\" holds something other than text"},
       {changed("\"previous_table\": []", "\"previous_table\": [[1]]"),
        "\"previous_table\" is not a row per cluster of the previous solution"},
+      // Figures out of their range, and counts that do not add up to the run's respondents.
+      {changed("\"reproducibility\": 80.67", "\"reproducibility\": 1e300"),
+       "\"reproducibility\" is not a percentage from -100 to 100"},
+      {changed("\"average_agreement\": 80.67", "\"average_agreement\": -100.5"),
+       "\"average_agreement\" is not a percentage from -100 to 100"},
+      {changed("null,\n     80.67", "null,\n     100.01"), "\"agreement\" is not a percentage from -100 to 100"},
+      {changed("\"variance_explained\": 41.8", "\"variance_explained\": -0.5"),
+       "\"variance_explained\" is not a percentage from 0 to 100"},
+      {changed("\"outliers\": 5", "\"outliers\": 6"),
+       "\"sizes\" and \"outliers\" of the solution of 2 clusters do not add up to the 580 respondents"},
+      {changed("\"respondents\": 580", "\"respondents\": 581"),
+       "\"sizes\" and \"outliers\" of the solution of 2 clusters do not add up to the 581 respondents"},
+      {changed("\"smallest_cluster\": 200", "\"smallest_cluster\": 600"), "\"smallest_cluster\" is larger than the run's respondents"},
   };
   for (const Case& c : cases) {
     try {

@@ -1,6 +1,8 @@
 // The study flow from a prepared run to its reports: the run's counts written into control.00,
 // the random sample, the check before a batch, the reports split into runs and pages, and what a
 // batch did.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -216,6 +218,29 @@ TEST(BatchCheck, NamesEveryRunThatWouldStopTheBatch) {
   for (const BatchProblem& problem : check_batch()) {
     EXPECT_EQ(problem.text.substr(0, 6), "Run " + std::to_string(problem.run_number) + ":");
   }
+}
+
+// A file that is there but may not be read is named with the reason, not as missing; one that
+// may not be written serves, as nothing writes to it.
+TEST(BatchCheck, FilesThatCannotBeReadAreNotCalledMissing) {
+  TempFolder folder;
+  testing::as_unprivileged(folder, [] {
+    std::vector<RunControl> runs = {default_run(1, "Run", 20, 3), default_run(2, "Run", 20, 3)};
+    runs[1].start_strategy = 5;
+    runs[1].replications = 1;
+    write_text("control.00", control_file_text(runs));
+    write_run_files(1, 20, 3, 3);
+    write_run_files(2, 20, 3, 3);
+    write_text("clusinit.02", "1 1\n");
+    for (const char* name : {"clusdat.01", "labels.01", "clusdat.02", "labels.02", "clusinit.02"}) ::chmod(name, 0444);
+    EXPECT_EQ(problem_texts(), std::vector<std::string>{});
+    for (const char* name : {"clusdat.01", "labels.02", "clusinit.02"}) ::chmod(name, 0000);
+    EXPECT_EQ(problem_texts(), (std::vector<std::string>{
+                                   "Run 1: clusdat.01 cannot be opened: Permission denied.",
+                                   "Run 2: labels.02 cannot be opened: Permission denied.",
+                                   "Run 2: clusinit.02 cannot be opened: Permission denied; start strategy 5 reads it.",
+                               }));
+  });
 }
 
 TEST(BatchCheck, ControlFileProblems) {

@@ -170,6 +170,22 @@ TEST_F(SurveyWorkbookTest, CategoryPercentagesOfColumnsNamedCategorical) {
   EXPECT_FALSE(file_exists("merged.csv"));
 }
 
+// Text cells go into the workbook byte for byte, as into a merged CSV: blanks around them stay;
+// a row of blanks only is no respondent's row in either.
+TEST_F(SurveyWorkbookTest, TextCellsKeepTheirBlanks) {
+  const RunSolutions run = fixture_run();
+  write_text("survey.csv", "id, name\n1001,  two blanks  \n  ,  \n1002,\tx\n");
+  merge_into_survey(run, {"survey.csv", "id", "merged.xlsx"});
+  const std::string strings = zip_part("merged.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find(">  two blanks  </t>"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("<t>name</t>"), std::string::npos) << strings;
+  const std::string respondents = zip_part("merged.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(is_text_cell(respondents, "B3"));
+  EXPECT_EQ(cell_xml(respondents, "A4"), "");  // two respondents' rows after the header
+  merge_into_survey(run, {"survey.csv", "id", "merged.csv"});
+  EXPECT_NE(read_file("merged.csv").find("1001,  two blanks  ,"), std::string::npos) << read_file("merged.csv");
+}
+
 TEST_F(SurveyWorkbookTest, TextsThatAreNoUtf8) {
   const struct {
     std::string text;
@@ -300,6 +316,7 @@ TEST_F(SavMergeTest, RefusedMergesWriteNothing) {
   const RunSolutions run = fixture_run();
   std::filesystem::copy_file(FIXTURES + "/stat/survey.sav", "survey.sav");
   write_text("survey.csv", "id,v\n1001,1\n");
+  write_text("others.csv", "id,v\n5,1\n6,2\n");
   // A survey that has a k2 of its own (in another case).
   StatSurvey with_k2 = read_stat_survey("survey.sav");
   with_k2.variables[6].name = "K2";
@@ -324,9 +341,16 @@ TEST_F(SavMergeTest, RefusedMergesWriteNothing) {
       {"survey.sav", "nothing", "merged.sav", "No column is named \"nothing\"."},
       {"survey.sav", "respid", "./survey.sav",
        "\"./survey.sav\" is the survey itself; the merged survey goes to a file of its own."},
+      // A survey of other respondents: every segment column would be empty.
+      {"others.csv", "id", "merged.csv",
+       "No row of \"others.csv\" is for a respondent of run 1 (2 rows, 12 respondents in respid.01); nothing is "
+       "written."},
+      {"others.csv", "id", "merged.xlsx",
+       "No row of \"others.csv\" is for a respondent of run 1 (2 rows, 12 respondents in respid.01); nothing is "
+       "written."},
   };
   for (const Case& c : cases) {
-    for (const char* output : {"merged.dta", "merged", "merged.sav", "merged.csv"}) write_text(output, "old");
+    for (const char* output : {"merged.dta", "merged", "merged.sav", "merged.csv", "merged.xlsx"}) write_text(output, "old");
     try {
       merge_into_survey(run, {c.survey, c.respondent, c.output});
       ADD_FAILURE() << c.output;
@@ -335,7 +359,9 @@ TEST_F(SavMergeTest, RefusedMergesWriteNothing) {
         EXPECT_STREQ(error.what(), c.message);
       }
     }
-    for (const char* output : {"merged.dta", "merged", "merged.sav", "merged.csv"}) EXPECT_EQ(read_file(output), "old");
+    for (const char* output : {"merged.dta", "merged", "merged.sav", "merged.csv", "merged.xlsx"}) {
+      EXPECT_EQ(read_file(output), "old");
+    }
   }
   EXPECT_EQ(read_file("survey.sav"), read_file(FIXTURES + "/stat/survey.sav"));
 }
