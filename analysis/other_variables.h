@@ -8,7 +8,7 @@
 
 #include "analysis/profile_tests.h"
 #include "analysis/run_solutions.h"
-#include "engine/cluster_profile.h"
+#include "engine/core/profile_statistics.h"
 #include "engine/labels_file.h"
 
 namespace korvan {

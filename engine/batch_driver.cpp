@@ -159,7 +159,7 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
   }
   if (k > run.min_clusters) steps.relabel_solution(engine.run, k);
   page_break(engine, FORCE_NEW_PAGE);
-  if (steps.profile_clusters(engine, k) == -2) return SectionEnd::END_OF_BATCH;
+  if (steps.profile_clusters(engine.run, engine.pages, engine.section, engine.settings, k) == -2) return SectionEnd::END_OF_BATCH;
   record_previous_table(engine, k);
   engine.run.record.sections.push_back(engine.section.figures);
   return SectionEnd::GO_ON;

@@ -37,7 +37,8 @@ class ClusteringSteps {
   // Renumbers the run's k-cluster solution to follow the (k - 1)-cluster one.
   virtual void relabel_solution(RunState& run, int k) = 0;
   // Shows and reports the solution's profiles; 0, or -2 when End was pressed at a pause.
-  virtual int profile_clusters(EngineState& engine, int k) = 0;
+  virtual int profile_clusters(RunState& run, BatchPages& pages, SectionState& section, const EngineSettings& settings,
+                               int k) = 0;
   // Writes "respid.%02d" from the run's solutions.
   virtual void save_respondent_ids(const RunState& run) = 0;
   // Tabulates successive solutions on the screen and in clusout.

@@ -30,12 +30,10 @@ struct EngineSettings {
   std::function<std::time_t()> clock = [] { return std::time(nullptr); };
 };
 
-// The work tables, allocated once for the whole program and used by every run in turn.
+// The starts' work tables, allocated once for the whole program and used by every run in turn;
+// the memberships a run hands between its steps live with the run and its section.
 struct EngineTables {
-  CentreTable centres{};
-  CentreTable centre_sums{};
-  MembershipArea members_a{};
-  MembershipArea members_b{};
+  CentreTable centres{};  // the starting centres of the replication in hand
   SampleTable sample_rows{};
   StartTables start_tables{};
   EngineRandom random;

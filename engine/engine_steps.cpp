@@ -34,7 +34,10 @@ void EngineSteps::adopt_replicate(RunState& run, const SectionState& section, in
   korvan::adopt_replicate(run, section, k, chosen_number);
 }
 void EngineSteps::relabel_solution(RunState& run, int k) { korvan::relabel_solution(run, k); }
-int EngineSteps::profile_clusters(EngineState& engine, int k) { return korvan::profile_clusters(engine, k); }
+int EngineSteps::profile_clusters(RunState& run, BatchPages& pages, SectionState& section,
+                                  const EngineSettings& settings, int k) {
+  return korvan::profile_clusters(run, pages, section, settings, k);
+}
 void EngineSteps::save_respondent_ids(const RunState& run) { korvan::save_respondent_ids(run); }
 void EngineSteps::tabulate_solutions(RunState& run, BatchPages& pages) { korvan::tabulate_solutions(run, pages); }
 

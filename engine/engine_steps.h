@@ -19,7 +19,8 @@ class EngineSteps final : public ClusteringSteps {
                        int k) override;
   void adopt_replicate(RunState& run, const SectionState& section, int k, int chosen_number) override;
   void relabel_solution(RunState& run, int k) override;
-  int profile_clusters(EngineState& engine, int k) override;
+  int profile_clusters(RunState& run, BatchPages& pages, SectionState& section, const EngineSettings& settings,
+                       int k) override;
   void save_respondent_ids(const RunState& run) override;
   void tabulate_solutions(RunState& run, BatchPages& pages) override;
 };

@@ -66,10 +66,10 @@ class RecordingSteps final : public ClusteringSteps {
     calls += "adopt" + std::to_string(k) + ":" + std::to_string(chosen) + " ";
   }
   void relabel_solution(RunState&, int k) override { calls += "relabel" + std::to_string(k) + " "; }
-  int profile_clusters(EngineState& e, int k) override {
+  int profile_clusters(RunState& run, BatchPages&, SectionState&, const EngineSettings&, int k) override {
     calls += "profile" + std::to_string(k) + " ";
-    e.run.clusout.printf("PROFILE %d", k);
-    e.run.summary.printf("PROFILE %d", k);
+    run.clusout.printf("PROFILE %d", k);
+    run.summary.printf("PROFILE %d", k);
     return profile_result;
   }
   void save_respondent_ids(const RunState& run) override { calls += "respid" + std::to_string(run.respondents_present) + " "; }
@@ -314,7 +314,10 @@ TEST_F(BatchDriverTest, IdFilesOfAnEarlierRunAreDeletedBeforeTheRun) {
       inner.adopt_replicate(run, section, k, c);
     }
     void relabel_solution(RunState& run, int k) override { inner.relabel_solution(run, k); }
-    int profile_clusters(EngineState& e, int k) override { return inner.profile_clusters(e, k); }
+    int profile_clusters(RunState& run, BatchPages& pages, SectionState& section, const EngineSettings& settings,
+                         int k) override {
+      return inner.profile_clusters(run, pages, section, settings, k);
+    }
     void save_respondent_ids(const RunState& run) override { inner.save_respondent_ids(run); }
     void tabulate_solutions(RunState& run, BatchPages& pages) override { inner.tabulate_solutions(run, pages); }
   } watch;

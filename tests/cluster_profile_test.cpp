@@ -58,7 +58,7 @@ class ClusterProfileTest : public ConsoleTest {
     engine_->run.control.lines_per_page = 60;
   }
 
-  // Writes clusdat.01 and labels.01, holds the run's k-cluster solution (also in members_a);
+  // Writes clusdat.01 and labels.01, holds the run's k-cluster solution;
   // sets N and the variable count; opens both reports.
   void use_solution(const std::vector<std::vector<float>>& values, const std::vector<int>& members, int k,
                     const std::vector<std::string>& labels) {
@@ -72,7 +72,6 @@ class ClusterProfileTest : public ConsoleTest {
     write_file("clusdat.01", data_file_bytes(plain_data_header(variables), records));
     write_text("labels.01", labels_file_text(labels));
     std::copy(bytes.begin(), bytes.end(), engine_->run.solutions.set(k).begin());
-    std::copy(bytes.begin(), bytes.end(), engine_->tables.members_a.begin());  // as profile_clusters takes them
     engine_->run.control.variables = variables;
     engine_->run.respondents_present = static_cast<std::int16_t>(values.size());
     engine_->run.clusout.open_for_append("clusout.01");
@@ -88,11 +87,19 @@ class ClusterProfileTest : public ConsoleTest {
   }
   // The records the profile reads: here from the file, no run having kept them in memory.
   const DataRecords& records() {
-    auto found = profile_records(*engine_);
+    auto found = profile_records(engine_->run);
     EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const DataRecords>>(found));
     records_ = std::get<std::shared_ptr<const DataRecords>>(found);
     return *records_;
   }
+  // The passes over the records and the solution held for k clusters.
+  ProfileInput input(int k) {
+    return {&records(), &engine_->run.solutions.of(k), engine_->run.respondents_present, engine_->run.control.variables,
+            k, engine_->settings.threads};
+  }
+  int profile(int k) { return profile_clusters(engine_->run, engine_->pages, engine_->section, engine_->settings, k); }
+  ProfileLayout layout() const { return profile_layout(engine_->run, engine_->section); }
+  ProfileReport report() { return {engine_->run.clusout, engine_->pages.pager}; }
   const std::vector<ScreenState>& waits() { return keys().log().screens_at_key_waits; }
   void press(const std::vector<std::uint16_t>& list) {
     for (const std::uint16_t key : list) keys().press(key);
@@ -110,7 +117,7 @@ class ClusterProfileTest : public ConsoleTest {
 TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
   ProfileStatistics stats;
-  accumulate_cluster_sums(*engine_, 2, records(), stats);
+  engine_->section.outliers = static_cast<std::int16_t>(accumulate_cluster_sums(input(2), stats));
   EXPECT_EQ(engine_->section.outliers, 1);
   EXPECT_EQ(stats.sizes[0], 2);
   EXPECT_EQ(stats.sizes[1], 3);
@@ -124,7 +131,7 @@ TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
   EXPECT_EQ(stats.deviations[0][0], 2.0 - 19.0 / 5);
   EXPECT_EQ(stats.deviations[1][1], 4.0 - 22.0 / 5);
 
-  accumulate_within_squares(*engine_, 2, records(), stats);
+  accumulate_within_squares(input(2), stats);
   EXPECT_EQ(stats.within_squares[0], 20.0);
   EXPECT_EQ(stats.within_squares[1], 26.0);
   const double overall = compute_f_ratios(2, 2, stats);
@@ -213,8 +220,8 @@ TEST_F(ClusterProfileTest, FiguresDoNotMoveWithAnOffset) {
     }
     use_solution(values, members, 4, {"a", "b", "c"});
     ProfileStatistics stats;
-    accumulate_cluster_sums(*engine_, 4, records(), stats);
-    accumulate_within_squares(*engine_, 4, records(), stats);
+    engine_->section.outliers = static_cast<std::int16_t>(accumulate_cluster_sums(input(4), stats));
+    accumulate_within_squares(input(4), stats);
     const double overall = compute_f_ratios(3, 4, stats);
     const TwoPassFigures expected = two_pass_figures(values, members, 4);
     for (std::size_t v = 0; v < 2; ++v) {
@@ -304,7 +311,7 @@ TEST_F(ClusterProfileTest, InfiniteAndUndefinedRatios) {
 // The whole profile of the small fixture without pauses, every line worked out by hand.
 TEST_F(ClusterProfileTest, ReportsOfASmallSolution) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
-  EXPECT_EQ(profile_clusters(*engine_, 2), 0);
+  EXPECT_EQ(profile(2), 0);
   EXPECT_EQ(keys().log().key_waits, 0);
   EXPECT_EQ(engine_->section.outliers, 1);
 
@@ -343,7 +350,7 @@ TEST_F(ClusterProfileTest, AClusterWithoutMembersShowsAndWritesZeros) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 3, {"Age", "Income"});
   engine_->run.control.pause_each_screen = 1;
   for (int i = 0; i < 5; ++i) keys().press('x');
-  EXPECT_EQ(profile_clusters(*engine_, 3), 0);
+  EXPECT_EQ(profile(3), 0);
   ASSERT_EQ(waits().size(), 5u);
 
   const std::string age = " 1 " + blanks(27) + "Age";
@@ -402,7 +409,7 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
     engine_->run.clusout.open_for_append("clusout.01");
     engine_->pages.pager = ReportPager{};
     engine_->section.outliers = static_cast<std::int16_t>(c.k == 10 ? 3 : 0);
-    write_profile_table(*engine_, c.k, stats, stats.means, labels);
+    write_profile_table(layout(), report(), c.k, stats, stats.means, labels);
     const std::vector<std::string> lines = lines_of(clusout());
     const std::size_t first = c.k == 10 ? 1 : 0;
     EXPECT_EQ(lines[0], c.k == 10 ? "Number of outliers: 3" : c.header) << c.k;
@@ -417,7 +424,7 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
     // Ten clusters need 81 columns, one more than the screen has, so only narrower tables here.
     if (c.k == 10) continue;
     clear_screen();  // as the profile does before each table
-    show_profile_table(*engine_, c.k, stats, stats.means, labels);
+    show_profile_table(layout(), c.k, stats, stats.means, labels);
     EXPECT_EQ(text_at(5, 0), c.header) << c.k;
     EXPECT_EQ(text_at(6, 0), c.sizes) << c.k;
     EXPECT_EQ(text_at(8, 0).substr(0, 3), "91 ") << c.k;
@@ -436,7 +443,7 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
 
   engine_->run.control.variables = 15;
   keys().press(KEY_END);
-  show_profile_table(*engine_, 2, stats, stats.means, labels);
+  show_profile_table(layout(), 2, stats, stats.means, labels);
   ASSERT_EQ(waits().size(), 1u);
   EXPECT_EQ(trimmed_row(waits()[0], 22).substr(0, 3), "15 ");
   EXPECT_EQ(trimmed_row(waits()[0], 24), blanks(27) + "Press any key to continue.");
@@ -444,7 +451,7 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
   engine_->run.control.variables = 16;
   press({'x', KEY_ENTER, 'x', 'x'});
   keys().type_ahead(KEY_ENTER);  // typed before the first pause: discarded, not an answer
-  show_profile_table(*engine_, 2, stats, stats.means, labels);
+  show_profile_table(layout(), 2, stats, stats.means, labels);
   ASSERT_EQ(waits().size(), 6u);  // the discarded key is read too
   EXPECT_EQ(trimmed_row(waits()[2], 24), blanks(27) + "Press any key to continue.");
   EXPECT_EQ(trimmed_row(waits()[2], 22).substr(0, 3), "15 ");
@@ -457,7 +464,7 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
 
   // End at a page pause leaves the table at once.
   keys().press(KEY_END);
-  show_profile_table(*engine_, 2, stats, stats.means, labels);
+  show_profile_table(layout(), 2, stats, stats.means, labels);
   EXPECT_EQ(waits().size(), 7u);
   EXPECT_EQ(keys().keys_left(), 0u);
 }
@@ -480,13 +487,13 @@ TEST_F(ClusterProfileTest, PerClusterScreensListTheExtremes) {
   labels[49] = "Fiftieth";
   labels[103] = "Hundred and fourth";
   labels[0] = "First";
-  EXPECT_EQ(show_sorted_variables(*engine_, 2, stats, labels), 0);
+  EXPECT_EQ(show_sorted_variables(layout(), 2, stats, labels), 0);
   EXPECT_EQ(keys().log().key_waits, 0);
 
   engine_->run.control.pause_each_screen = 1;
   keys().press('x');
   keys().press('x');
-  EXPECT_EQ(show_sorted_variables(*engine_, 2, stats, labels), 0);
+  EXPECT_EQ(show_sorted_variables(layout(), 2, stats, labels), 0);
   const ScreenState& screen = waits()[0];
   EXPECT_EQ(trimmed_row(screen, 0), blanks(22) + "Cluster 1 Contains 10 Individuals.");
   EXPECT_EQ(trimmed_row(screen, 1), blanks(6) + "(Variables Sorted by Cluster's Means as Deviations from Grand Means)");
@@ -530,7 +537,7 @@ TEST_F(ClusterProfileTest, PerClusterScreenAnswers) {
   LabelTable labels;
   for (const Case& c : cases) {
     press(c.keys);
-    EXPECT_EQ(show_sorted_variables(*engine_, 3, stats, labels), c.answer) << c.name;
+    EXPECT_EQ(show_sorted_variables(layout(), 3, stats, labels), c.answer) << c.name;
     EXPECT_EQ(keys().keys_left(), 0u) << c.name;
   }
 }
@@ -540,7 +547,7 @@ TEST_F(ClusterProfileTest, ReviewShowsAgainAndWritesOnce) {
   engine_->run.control.pause_each_screen = 1;
   // Means table; deviations table; cluster 1; review; deviations table; cluster 1; go on.
   press({'x', 'x', 'x', KEY_ENTER, 'x', 'x', 'x'});
-  EXPECT_EQ(profile_clusters(*engine_, 2), 0);
+  EXPECT_EQ(profile(2), 0);
   ASSERT_EQ(waits().size(), 7u);
   EXPECT_EQ(trimmed_row(waits()[0], 3), "  Number of outliers: 1");
   EXPECT_EQ(trimmed_row(waits()[0], 4), blanks(27) + "Cluster Means and F Ratios");
@@ -559,7 +566,7 @@ TEST_F(ClusterProfileTest, EndBetweenClusterScreensStopsBeforeTheDeviationReport
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
   engine_->run.control.pause_each_screen = 1;
   press({'x', 'x', KEY_END});
-  EXPECT_EQ(profile_clusters(*engine_, 2), -2);
+  EXPECT_EQ(profile(2), -2);
   const std::string report = clusout();
   EXPECT_EQ(report.substr(0, 26), "Cluster Means and F Ratios");
   EXPECT_EQ(report.find("Deviations"), std::string::npos);
@@ -595,7 +602,7 @@ TEST_F(ClusterProfileTest, WrittenSortedListsNameTheMoreExtremeClusters) {
   labels[0] = "Likes the brand";
   labels[1] = "Price conscious";
   labels[99] = "Respondent's overall attitude!";
-  write_sorted_variables(*engine_, 4, stats, labels);
+  write_sorted_variables(layout(), report(), 4, stats, labels);
   const std::vector<std::string> lines = lines_of(clusout());
 
   ASSERT_EQ(lines.size(), 4 * 105u + 1);  // per cluster: the page break, 3 heading lines, 100 variables
@@ -634,7 +641,7 @@ TEST_F(ClusterProfileTest, UnusableFilesEndOnTheirScreens) {
     use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
     c.damage();
     keys().press(' ');
-    EXPECT_EQ(ending_status([&] { profile_clusters(*engine_, 2); }), ENGINE_FAILURE_STATUS) << c.name;
+    EXPECT_EQ(ending_status([&] { profile(2); }), ENGINE_FAILURE_STATUS) << c.name;
     const ScreenState& screen = waits().back();
     EXPECT_EQ(trimmed_row(screen, 10, 10) + "|" + trimmed_row(screen, 12, 10) + "|" + trimmed_row(screen, 14, 10),
               c.rows)
@@ -653,7 +660,7 @@ TEST_F(ClusterProfileTest, RecordsThatCannotBeReadComeBackAsAFault) {
   for (const auto& [damage, expected] : cases) {
     use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
     damage();
-    const auto found = profile_records(*engine_);
+    const auto found = profile_records(engine_->run);
     const auto* fault = std::get_if<RecordsFault>(&found);
     ASSERT_NE(fault, nullptr);
     EXPECT_EQ(std::make_pair(fault->kind, fault->location), expected);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/core/profile_statistics.h"
 #include "engine/core/reclassification.h"
 #include "engine/core/start_strategy.h"
 #include "engine/core/starting_points.h"
@@ -384,6 +385,48 @@ TEST(ClusteringCore, APrioriFaultsInTheirOrder) {
     CentreTable centres{};
     const auto got = a_priori_centres(StartRecords{&records, 3, 3}, &words, {1, 2, 3}, c.k, centres);
     EXPECT_EQ(got ? std::optional<StartFault>(got->fault) : std::nullopt, c.fault) << c.name;
+  }
+}
+
+// The profile's two passes over records in memory, by groups of variables on any number of
+// threads, give the bits of the plain arithmetic one respondent at a time.
+TEST(ProfileStatisticsCore, PassesGiveTheFiguresOfOneRespondentAtATime) {
+  std::vector<std::vector<float>> values;
+  MembershipArea members{};
+  std::uint32_t state = 99;
+  constexpr int VARIABLES = 40;
+  constexpr int RESPONDENTS = 300;
+  for (int r = 0; r < RESPONDENTS; ++r) {
+    std::vector<float> row;
+    for (int v = 0; v < VARIABLES; ++v) {
+      state = state * 1664525u + 1013904223u;
+      row.push_back(static_cast<float>(state >> 9) / 4096.0f + static_cast<float>(r % 4));
+    }
+    values.push_back(row);
+    members[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(MEMBER_BASE + r % 4);  // cluster 0: outliers
+  }
+  const DataRecords data = records_of(values);
+  const int k = 3;
+  const auto plain = std::make_unique<ProfileStatistics>();
+  for (int r = 0; r < RESPONDENTS; ++r) {
+    if (r % 4 != 0) add_to_cluster_sums(VARIABLES, r % 4, values[static_cast<std::size_t>(r)].data(), *plain);
+  }
+  compute_means(VARIABLES, k, *plain);
+  for (int r = 0; r < RESPONDENTS; ++r) {
+    if (r % 4 != 0) add_to_within_squares(VARIABLES, r % 4, values[static_cast<std::size_t>(r)].data(), *plain);
+  }
+  compute_f_ratios(VARIABLES, k, *plain);
+  for (const int threads : {1, 3}) {
+    const auto stats = std::make_unique<ProfileStatistics>();
+    const ProfileInput input{&data, &members, RESPONDENTS, VARIABLES, k, threads};
+    EXPECT_EQ(accumulate_cluster_sums(input, *stats), RESPONDENTS / 4) << threads;
+    accumulate_within_squares(input, *stats);
+    compute_f_ratios(VARIABLES, k, *stats);
+    EXPECT_EQ(stats->sizes, plain->sizes) << threads;
+    EXPECT_EQ(stats->means, plain->means) << threads;
+    EXPECT_EQ(stats->within_squares, plain->within_squares) << threads;
+    EXPECT_EQ(stats->f_ratios, plain->f_ratios) << threads;
+    EXPECT_EQ(stats->overall_f, plain->overall_f) << threads;
   }
 }
 

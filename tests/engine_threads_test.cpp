@@ -61,9 +61,10 @@ class KeepingSteps final : public ClusteringSteps {
     inner_.adopt_replicate(run, section, k, chosen);
   }
   void relabel_solution(RunState& run, int k) override { inner_.relabel_solution(run, k); }
-  int profile_clusters(EngineState& e, int k) override {
-    keep(e.run, k, id_file_name(k));
-    return inner_.profile_clusters(e, k);
+  int profile_clusters(RunState& run, BatchPages& pages, SectionState& section, const EngineSettings& settings,
+                       int k) override {
+    keep(run, k, id_file_name(k));
+    return inner_.profile_clusters(run, pages, section, settings, k);
   }
   void save_respondent_ids(const RunState& run) override { inner_.save_respondent_ids(run); }
   void tabulate_solutions(RunState& run, BatchPages& pages) override { inner_.tabulate_solutions(run, pages); }

@@ -54,10 +54,10 @@ class LabelNamingSteps final : public ClusteringSteps {
   int choose_replicate(RunState&, BatchPages&, EngineTables&, SectionState&, int) override { return 0; }
   void adopt_replicate(RunState&, const SectionState&, int, int) override {}
   void relabel_solution(RunState&, int) override {}
-  int profile_clusters(EngineState& engine, int) override {
+  int profile_clusters(RunState& run, BatchPages&, SectionState&, const EngineSettings&, int) override {
     LabelTable labels;
-    read_labels(engine.run.control.run_number, labels);
-    engine.run.clusout.printf("\nFIRST VARIABLE %s", labels[0].c_str());
+    read_labels(run.control.run_number, labels);
+    run.clusout.printf("\nFIRST VARIABLE %s", labels[0].c_str());
     return 0;
   }
   void save_respondent_ids(const RunState&) override {}
