@@ -53,7 +53,6 @@ struct RunState {
   DataFileHeader header;
   // The run's records, read once by the run checks; empty until then.
   std::shared_ptr<const DataRecords> data;
-  std::int32_t respondent_id = 0;        // respondent number of the record read last
   ReportFile clusout;
   ReportFile summary;
   std::time_t run_start = 0;

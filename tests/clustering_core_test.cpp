@@ -98,7 +98,7 @@ std::string member_bytes(const ReplicationTables& tables, int n) {
   return bytes;
 }
 
-TEST(ClusteringCore, ClosestPairAndDistancesTakeTheFirstAmongEquals) {
+TEST(ClusteringCoreTest, ClosestPairAndDistancesTakeTheFirstAmongEquals) {
   CentreTable centres{};
   set_centres(centres, {{0, 0}, {3, 4}, {0, 0}, {3, 4}});
   int a = -1;
@@ -167,7 +167,7 @@ TEST(DistanceStart, ThreadsGiveTheCentresOfOneRespondentAtATime) {
   }
 }
 
-TEST(ClusteringCore, HierarchicalStartMergesTheFirstOfEquallyClosePairs) {
+TEST(ClusteringCoreTest, HierarchicalStartMergesTheFirstOfEquallyClosePairs) {
   struct Case {
     const char* name;
     std::vector<std::vector<float>> sample;
@@ -195,7 +195,7 @@ TEST(ClusteringCore, HierarchicalStartMergesTheFirstOfEquallyClosePairs) {
   }
 }
 
-TEST(ClusteringCore, DensityStartLowersTheSimilarOfEachChosenRespondent) {
+TEST(ClusteringCoreTest, DensityStartLowersTheSimilarOfEachChosenRespondent) {
   // A and B are identical (similarity 1). A is chosen first (first of the two densest); then
   // every similarity of B drops to 0, so C (3) follows although B was denser than C at first.
   const auto rows = std::make_unique<SampleTable>();
@@ -207,7 +207,7 @@ TEST(ClusteringCore, DensityStartLowersTheSimilarOfEachChosenRespondent) {
   EXPECT_EQ(centres[1][0], 3.0f);
 }
 
-TEST(ClusteringCore, ReclassifySetsOutliersAsideFromTheSecondPass) {
+TEST(ClusteringCoreTest, ReclassifySetsOutliersAsideFromTheSecondPass) {
   // Pass 0 assigns all seven (threshold infinite): {0, 0, 1} and {10, 10, 11, 40}; mean squared
   // distance 902 / 7, times 3 = 386.6. Pass 1: 40 lies 22.25 from 17.75, squared 495.06, above
   // the threshold: an outlier, the only change. Pass 2 changes nothing.
@@ -228,7 +228,7 @@ TEST(ClusteringCore, ReclassifySetsOutliersAsideFromTheSecondPass) {
   EXPECT_EQ(passes.records[2].changed, 0);
 }
 
-TEST(ClusteringCore, ReclassifyTiesGoToTheLowerClusterAndEmptyClustersToZero) {
+TEST(ClusteringCoreTest, ReclassifyTiesGoToTheLowerClusterAndEmptyClustersToZero) {
   // 1 is 1 from cluster 2 (at 0) and from cluster 5 (at 2): it joins cluster 2. Nobody joins
   // cluster 5, whose centre becomes 0. One pass: everyone counts as changed.
   const DataRecords data = records_of({{1}, {100}, {50}, {60}});
@@ -244,7 +244,7 @@ TEST(ClusteringCore, ReclassifyTiesGoToTheLowerClusterAndEmptyClustersToZero) {
   EXPECT_EQ(passes.records[0].changed, 4);
 }
 
-TEST(ClusteringCore, AReportThatSaysStopEndsThePasses) {
+TEST(ClusteringCoreTest, AReportThatSaysStopEndsThePasses) {
   const DataRecords data = records_of({{0}, {0}, {1}, {10}, {10}, {11}, {40}});
   CentreTable start{};
   set_centres(start, {{0}, {1}});
@@ -287,7 +287,7 @@ std::uint64_t fingerprint(const std::string& bytes, const CentreTable& centres, 
   return hash;
 }
 
-TEST(ClusteringCore, SameRecordsGiveTheSameBits) {
+TEST(ClusteringCoreTest, SameRecordsGiveTheSameBits) {
   const DataRecords data = records_of(generated_data());
   const StartRecords view{&data, data.count, data.count};
   const auto start_tables = std::make_unique<StartTables>();
@@ -317,7 +317,7 @@ TEST(ClusteringCore, SameRecordsGiveTheSameBits) {
 
 // The starts only compute: a fault comes back as a value and the program goes on. Three
 // records are in memory; the file holds `in_file` of them.
-TEST(ClusteringCore, StartsReturnTheirFaults) {
+TEST(ClusteringCoreTest, StartsReturnTheirFaults) {
   struct Case {
     const char* name;
     std::optional<int> in_file;  // nothing: the file no longer opens
@@ -362,7 +362,7 @@ TEST(ClusteringCore, StartsReturnTheirFaults) {
   EXPECT_EQ(centre(centres, 1, 1), (std::vector<float>{9}));
 }
 
-TEST(ClusteringCore, APrioriFaultsInTheirOrder) {
+TEST(ClusteringCoreTest, APrioriFaultsInTheirOrder) {
   struct Case {
     const char* name;
     const char* clusinit;
