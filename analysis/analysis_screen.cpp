@@ -1,14 +1,14 @@
 #include "analysis/analysis_screen.h"
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
-#include "control/run_control.h"
-#include "prep/message_text.h"
-#include "prep/prep_screen.h"
+#include "output/text_format.h"
+#include "formats/run_control.h"
+#include "survey/message_text.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

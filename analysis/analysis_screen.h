@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/run_solutions.h"
-#include "prep/csv_reader.h"
+#include "results/run_solutions.h"
+#include "survey/csv_reader.h"
 
 namespace korvan {
 

@@ -7,18 +7,18 @@
 #include <ctime>
 #include <optional>
 
-#include "analysis/analysis_error.h"
-#include "analysis/analysis_report.h"
+#include "results/analysis_error.h"
+#include "results/analysis_report.h"
 #include "analysis/other_variables.h"
 #include "analysis/profile_csv.h"
 #include "analysis/profile_report.h"
-#include "analysis/text_output.h"
-#include "control/control_file.h"
+#include "results/text_output.h"
+#include "formats/control_file.h"
 #include "analysis/significance_tables.h"
-#include "engine/engine_limits.h"
-#include "console/text_format.h"
-#include "prep/checked_output.h"
-#include "prep/command_line.h"
+#include "formats/engine_limits.h"
+#include "output/text_format.h"
+#include "cli/checked_output.h"
+#include "cli/command_line.h"
 
 namespace korvan {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/analysis_error.h"
-#include "analysis/analysis_report.h"
+#include "results/analysis_error.h"
+#include "results/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/other_variables.h"
 #include "analysis/profile_column_list.h"
@@ -16,13 +16,14 @@
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
-#include "prep/column_selection.h"
-#include "prep/csv_reader.h"
-#include "prep/survey_file.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
-#include "prep/prep_screen.h"
+#include "output/text_format.h"
+#include "survey/column_selection.h"
+#include "survey/csv_reader.h"
+#include "survey/survey_file.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
+#include "console/form_screen.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 
@@ -309,7 +310,7 @@ void profile_clusters_form() {
   form.runs_here = runs_with_solutions();
   if (form.runs_here.size() == 1) form.run = form.runs_here.front();
   set_text_field(form.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
-  init_screen();
+  init_screen(read_screen_color());
   draw_form(form);
   if (form.run != 0) load_run(form);
   show_columns(form);

@@ -7,17 +7,17 @@
 #include <map>
 #include <optional>
 
-#include "analysis/analysis_error.h"
-#include "analysis/analysis_report.h"
+#include "results/analysis_error.h"
+#include "results/analysis_report.h"
 #include "analysis/cross_tabulation.h"
-#include "analysis/solution_overview.h"
-#include "analysis/text_output.h"
+#include "results/solution_overview.h"
+#include "results/text_output.h"
 #include "analysis/solutions_csv.h"
 #include "analysis/survey_merge.h"
 #include "analysis/tabulation_report.h"
-#include "engine/engine_limits.h"
-#include "prep/checked_output.h"
-#include "prep/command_line.h"
+#include "formats/engine_limits.h"
+#include "cli/checked_output.h"
+#include "cli/command_line.h"
 
 namespace korvan {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/analysis_report.h"
+#include "results/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/cross_tabulation.h"
 #include "analysis/solution_overview_screen.h"
@@ -13,11 +13,12 @@
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
-#include "prep/message_text.h"
-#include "prep/prep_screen.h"
+#include "output/text_format.h"
+#include "survey/message_text.h"
+#include "console/form_screen.h"
 #include "report/report_page.h"
 #include "report/run_report_file.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 
@@ -187,7 +188,7 @@ void tabulate_solutions_form() {
   Form form;
   form.runs_here = runs_with_solutions();
   if (form.runs_here.size() == 1) form.run = form.runs_here.front();
-  init_screen();
+  init_screen(read_screen_color());
   draw_form(form);
   if (form.run != 0) load_run(form);
   int field = RUN;

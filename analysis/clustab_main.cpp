@@ -3,7 +3,7 @@
 #include "analysis/clustab_command_line.h"
 #include "analysis/clustab_form.h"
 #include "console/console_session.h"
-#include "prep/checked_output.h"
+#include "cli/checked_output.h"
 
 int main(int argc, char** argv) {
   using namespace korvan;

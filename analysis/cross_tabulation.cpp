@@ -1,7 +1,7 @@
 #include "analysis/cross_tabulation.h"
 
-#include "analysis/analysis_error.h"
-#include "console/text_format.h"
+#include "results/analysis_error.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

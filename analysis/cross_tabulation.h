@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 #include "engine/pair_table.h"
 
 namespace korvan {

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cctype>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/survey_merge.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "prep/csv_reader.h"
-#include "prep/survey_file.h"
-#include "prep/prep_error.h"
-#include "prep/prep_screen.h"
+#include "survey/csv_reader.h"
+#include "survey/survey_file.h"
+#include "survey/prep_error.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

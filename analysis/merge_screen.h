@@ -2,7 +2,7 @@
 // the survey export, its respondent column and the merged file's name, then what was written.
 #pragma once
 
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 
 namespace korvan {
 

@@ -5,17 +5,17 @@
 #include <limits>
 #include <unordered_map>
 
-#include "analysis/analysis_error.h"
-#include "console/text_format.h"
-#include "engine/f_ratio.h"
-#include "prep/column_selection.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
-#include "prep/prepared_files.h"
-#include "prep/respondent_table.h"
-#include "prep/survey_values.h"
-#include "prep/csv_reader.h"
-#include "prep/survey_file.h"
+#include "results/analysis_error.h"
+#include "output/text_format.h"
+#include "statistics/f_ratio.h"
+#include "survey/column_selection.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
+#include "survey/column_labels.h"
+#include "survey/respondent_table.h"
+#include "survey/survey_values.h"
+#include "survey/csv_reader.h"
+#include "survey/survey_file.h"
 
 namespace korvan {
 

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/profile_tests.h"
-#include "analysis/run_solutions.h"
+#include "statistics/profile_tests.h"
+#include "results/run_solutions.h"
 #include "engine/core/profile_statistics.h"
-#include "engine/labels_file.h"
+#include "formats/labels_file.h"
+#include "formats/profile_record.h"
 
 namespace korvan {
 
@@ -24,19 +25,9 @@ struct ProfileRequest {
   bool labels_from_names = false;  // labels from the names even where the file has variable labels
 };
 
-// What became of the run's respondents in the join; every one is counted in exactly one of
-// without_row, outliers and profiled.
-struct JoinCounts {
-  int without_row = 0;        // no row of the CSV has the respondent's number
-  int outliers = 0;           // in cluster 0 of the solution
-  int profiled = 0;           // in a cluster, with a row of the CSV
-  int missing = 0;            // of the profiled: a missing value in some variable, left out of it only
-  long rows_not_in_run = 0;   // rows of the CSV for no respondent of the run
-};
-
 // A numeric variable's test: its one-way F ratio on the profiled respondents who have a value, in
 // the g clusters that hold values (df1 g - 1, df2 n - g). The F ratio is infinite or undefined
-// (NaN) as engine/f_ratio.h decides, and so is its p-value then 0 or undefined.
+// (NaN) as statistics/f_ratio.h decides, and so is its p-value then 0 or undefined.
 struct NumericTest {
   int with_value = 0;                   // n
   int missing = 0;

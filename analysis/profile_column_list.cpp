@@ -6,12 +6,12 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/scrolling_list.h"
-#include "console/text_format.h"
-#include "prep/ascii_transliteration.h"
-#include "prep/column_selection.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
-#include "prep/prep_screen.h"
+#include "output/text_format.h"
+#include "survey/ascii_transliteration.h"
+#include "survey/column_selection.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

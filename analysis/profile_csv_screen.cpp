@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-#include "analysis/analysis_error.h"
-#include "analysis/analysis_report.h"
+#include "results/analysis_error.h"
+#include "results/analysis_report.h"
 #include "analysis/analysis_screen.h"
 #include "analysis/profile_csv.h"
-#include "analysis/text_output.h"
+#include "results/text_output.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
-#include "control/control_file.h"
-#include "prep/message_text.h"
-#include "prep/prep_screen.h"
+#include "output/text_format.h"
+#include "formats/control_file.h"
+#include "survey/message_text.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

@@ -1,11 +1,11 @@
 #include "analysis/profile_report.h"
 
 
-#include "analysis/analysis_report.h"
-#include "analysis/profile_record.h"
+#include "results/analysis_report.h"
+#include "analysis/cluster_profile_record.h"
 #include "analysis/significance_tables.h"
 #include "console/screen.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "engine/profile_screens.h"
 
 namespace korvan {

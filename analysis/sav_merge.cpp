@@ -9,10 +9,10 @@
 #include <fstream>
 #include <limits>
 
-#include "analysis/analysis_error.h"
-#include "control/control_file.h"
-#include "prep/prep_error.h"
-#include "prep/stat_survey_writing.h"
+#include "results/analysis_error.h"
+#include "output/file_replacement.h"
+#include "survey/prep_error.h"
+#include "survey/stat_survey_writing.h"
 
 namespace korvan {
 
@@ -121,7 +121,7 @@ MergeCounts merge_into_sav(const RunSolutions& solutions, const MergeRequest& re
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }
-  if (!replace_file_contents(request.output_path, bytes, WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(request.output_path, bytes)) {
     throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
   }
   return join.counts;

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 #include "analysis/survey_merge.h"
-#include "prep/stat_survey.h"
+#include "survey/stat_survey.h"
 
 namespace korvan {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "console/text_format.h"
-#include "engine/f_ratio.h"
+#include "output/text_format.h"
+#include "statistics/f_ratio.h"
 
 namespace korvan {
 

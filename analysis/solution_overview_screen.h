@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "analysis/solution_overview.h"
+#include "results/solution_overview.h"
 
 namespace korvan {
 

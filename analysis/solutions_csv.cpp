@@ -1,8 +1,8 @@
 #include "analysis/solutions_csv.h"
 
-#include "analysis/text_output.h"
-#include "control/control_file.h"
-#include "engine/file_names.h"
+#include "results/text_output.h"
+#include "formats/control_file.h"
+#include "formats/file_names.h"
 
 namespace korvan {
 

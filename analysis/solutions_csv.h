@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 
 namespace korvan {
 

@@ -11,17 +11,17 @@
 #include <limits>
 #include <unordered_map>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/sav_merge.h"
 #include "analysis/survey_workbook.h"
-#include "control/control_file.h"
-#include "prep/column_selection.h"
-#include "prep/csv_records.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
-#include "prep/respondent_table.h"
-#include "prep/stat_survey.h"
-#include "prep/survey_file.h"
+#include "output/file_replacement.h"
+#include "survey/column_selection.h"
+#include "survey/csv_records.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
+#include "survey/respondent_table.h"
+#include "survey/stat_survey.h"
+#include "survey/survey_file.h"
 
 namespace korvan {
 
@@ -215,7 +215,7 @@ MergeCounts merge_into_survey_csv(const RunSolutions& solutions, const MergeRequ
     std::vector<bool> in_survey(solutions.respondents.size(), false);
     const std::string merged = merged_csv_of_stat_survey(solutions, table, request.survey_path, counts, in_survey);
     counts.not_in_survey = static_cast<int>(std::count(in_survey.begin(), in_survey.end(), false));
-    if (!replace_file_contents(request.output_path, merged, WhenNoTemporaryFile::REFUSE)) {
+    if (!replace_file_contents(request.output_path, merged)) {
       throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
     }
     return counts;
@@ -264,7 +264,7 @@ MergeCounts merge_into_survey_csv(const RunSolutions& solutions, const MergeRequ
   }
   copy_to(text.size());
 
-  if (!replace_file_contents(request.output_path, merged, WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(request.output_path, merged)) {
     throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + std::strerror(errno) + ".");
   }
   return join.counts;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/run_solutions.h"
-#include "prep/respondent_table.h"
+#include "results/run_solutions.h"
+#include "survey/respondent_table.h"
 
 namespace korvan {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <numeric>
 
-#include "analysis/analysis_error.h"
-#include "analysis/profile_tests.h"
-#include "engine/file_names.h"
-#include "prep/prep_error.h"
-#include "prep/survey_file.h"
-#include "prep/survey_values.h"
+#include "results/analysis_error.h"
+#include "statistics/profile_tests.h"
+#include "formats/file_names.h"
+#include "survey/prep_error.h"
+#include "survey/survey_file.h"
+#include "survey/survey_values.h"
 
 namespace korvan {
 

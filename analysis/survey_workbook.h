@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "analysis/other_variables.h"
-#include "analysis/run_solutions.h"
-#include "analysis/solution_overview.h"
+#include "results/run_solutions.h"
+#include "results/solution_overview.h"
 #include "analysis/survey_merge.h"
 #include "analysis/workbook_file.h"
-#include "engine/run_record.h"
+#include "formats/run_record.h"
 
 namespace korvan {
 

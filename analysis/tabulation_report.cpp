@@ -1,8 +1,8 @@
 #include "analysis/tabulation_report.h"
 
-#include "analysis/analysis_report.h"
-#include "console/text_format.h"
-#include "prep/message_text.h"
+#include "results/analysis_report.h"
+#include "output/text_format.h"
+#include "survey/message_text.h"
 
 namespace korvan {
 

@@ -12,8 +12,8 @@
 #include <map>
 #include <memory>
 
-#include "analysis/analysis_error.h"
-#include "control/control_file.h"
+#include "results/analysis_error.h"
+#include "output/file_replacement.h"
 
 namespace korvan {
 

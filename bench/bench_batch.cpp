@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "control/control_file.h"
-#include "engine/data_file.h"
-#include "engine/labels_file.h"
+#include "formats/control_file.h"
+#include "formats/data_file.h"
+#include "formats/labels_file.h"
 #include "tools/batch_writer.h"
 
 namespace korvan {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/core/reclassification.h"
 #include "engine/start_steps.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "console/console_session.h"
-#include "console/text_format.h"
-#include "control/control_file.h"
+#include "output/text_format.h"
+#include "formats/run_control.h"
 
 namespace korvan {
 
@@ -92,8 +92,8 @@ bool console_has_terminal() { return console().backend->has_terminal(); }
 
 const ScreenState& console_state() { return console().state; }
 
-void init_screen() {
-  screen_color = read_screen_color();
+void init_screen(std::int16_t color) {
+  screen_color = color;
   fill_attribute(screen_color, 1, 1, SCREEN_ROWS, SCREEN_COLUMNS);
 }
 

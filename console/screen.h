@@ -93,7 +93,9 @@ bool console_has_terminal();
 // The grid and cursor as they stand.
 const ScreenState& console_state();
 
-void init_screen();
+// Paints the whole screen in `color`, which becomes the screen colour; the programs take it from
+// "control.00" (read_screen_color in formats/control_file.h).
+void init_screen(std::int16_t color);
 void fill_attribute(int attribute, int top, int left, int bottom, int right);
 void clear_screen();
 void clear_line_from(int row, int column);

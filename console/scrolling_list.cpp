@@ -4,7 +4,7 @@
 
 #include "console/screen.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

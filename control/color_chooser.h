@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "control/run_control.h"  // usable_color
+#include "formats/run_control.h"  // usable_color
 
 namespace korvan {
 

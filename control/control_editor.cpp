@@ -5,7 +5,7 @@
 #include "console/field_editors.h"
 #include "console/program_end.h"
 #include "console/screen_pieces.h"
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "control/editor_saves.h"
 #include "control/editor_screen.h"
 #include "control/help_screens.h"
@@ -172,7 +172,7 @@ void confirm_delete_all(RunTable& table, EditorSaves& saves) {
 
 void control_values_editor(bool started_with_arguments) {
   EditorSaves saves;
-  init_screen();
+  init_screen(read_screen_color());
   clear_screen();
   hide_cursor();
   RunTable table;

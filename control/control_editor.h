@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "control/editor_saves.h"
-#include "control/run_control.h"
+#include "formats/run_control.h"
 
 namespace korvan {
 

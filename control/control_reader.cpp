@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console/screen.h"
-#include "control/integer_scan.h"
+#include "formats/integer_scan.h"
 
 namespace korvan {
 

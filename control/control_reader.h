@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/run_control.h"
+#include "formats/run_control.h"
 
 namespace korvan {
 

@@ -6,7 +6,7 @@ add_library(korvan_control_editor
   ${CMAKE_CURRENT_LIST_DIR}/color_chooser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_screens.cpp
 )
-target_link_libraries(korvan_control_editor PUBLIC korvan_console korvan_control)
+target_link_libraries(korvan_control_editor PUBLIC korvan_console korvan_formats)
 
 add_executable(clusctl ${CMAKE_CURRENT_LIST_DIR}/clusctl_main.cpp)
 target_link_libraries(clusctl PRIVATE korvan_control_editor)

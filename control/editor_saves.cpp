@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/screen_pieces.h"
-#include "control/control_file.h"
-#include "control/folder_lock.h"
+#include "formats/control_file.h"
+#include "output/folder_lock.h"
 
 namespace korvan {
 

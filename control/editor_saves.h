@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "control/run_control.h"
+#include "formats/run_control.h"
 
 namespace korvan {
 

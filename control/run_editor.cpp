@@ -6,7 +6,7 @@
 #include "console/field_editors.h"
 #include "console/screen_pieces.h"
 #include "control/color_chooser.h"
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "control/editor_saves.h"
 #include "control/editor_screen.h"
 #include "control/help_screens.h"

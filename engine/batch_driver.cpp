@@ -7,14 +7,15 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "control/control_reader.h"
-#include "control/folder_lock.h"
-#include "control/pair_journal.h"
+#include "output/folder_lock.h"
+#include "formats/pair_journal.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
-#include "engine/labels_file.h"
+#include "formats/file_names.h"
+#include "formats/labels_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/replication_run.h"
-#include "control/control_file.h"
-#include "engine/run_checks.h"
+#include "output/file_replacement.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 
@@ -167,7 +168,7 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
 
 void write_run_record(EngineState& engine) {
   const std::string name = run_record_file_name(engine.run.control.run_number);
-  if (!replace_file_contents(name, run_record_text(engine.run.record), WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(name, run_record_text(engine.run.record))) {
     output_file_error(name, "cannot be written in this folder");
   }
 }
@@ -200,7 +201,7 @@ int end_batch(EngineState& engine, ControlFileReader& reader) {
 
 int batch(EngineState& engine, ClusteringSteps& steps) {
   engine.pages.first_section = true;
-  init_screen();
+  init_screen(read_screen_color());
   clear_screen();
   hide_cursor();
   // Two batches in one folder would share, and delete, each other's group and id files. The

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "console/screen.h"
-#include "engine/run_checks.h"
+#include "engine/run_file_checks.h"
 
 namespace korvan {
 

@@ -55,10 +55,6 @@ void engine_fail_boxed(int top, int bottom, const std::vector<MessageLine>& line
   end_engine(ENGINE_FAILURE_STATUS);
 }
 
-void temporary_file_write_error(const std::string& name) {
-  engine_fail_boxed(11, 17, {{12, "THERE IS AN ERROR WRITING A TEMPORARY FILE."}, {13, name + "."}});
-}
-
 void control_file_error(const std::string& message, const std::string& detail) {
   std::vector<MessageLine> lines{{12, message}};
   if (!detail.empty()) lines.push_back({13, detail});

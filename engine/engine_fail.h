@@ -39,9 +39,6 @@ int leaving_engine_screen(int argument_count, const std::function<int()>& body);
 // Boxed form: a box in bright white on red over 1-based rows top to bottom, columns 5 to 75.
 [[noreturn]] void engine_fail_boxed(int top, int bottom, const std::vector<MessageLine>& lines,
                                     std::optional<int> location_code = std::nullopt);
-// The boxed screen of a temporary membership file that cannot be written whole.
-[[noreturn]] void temporary_file_write_error(const std::string& name);
-
 // The control-file form of the boxed screen: box over rows 1 to 17, the message at row 12.
 [[noreturn]] void control_file_error(const std::string& message, const std::string& detail = {});
 

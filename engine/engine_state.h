@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "control/run_control.h"
-#include "engine/data_file.h"
+#include "formats/run_control.h"
+#include "formats/data_file.h"
+#include "formats/engine_limits.h"
 #include "engine/core/clustering_tables.h"
-#include "engine/engine_limits.h"
 #include "engine/core/engine_random.h"
 #include "engine/core/solution_set.h"
 #include "engine/report_file.h"
-#include "engine/run_record.h"
+#include "formats/run_record.h"
 
 namespace korvan {
 

@@ -1,6 +1,6 @@
 #include "engine/pair_table.h"
 
-#include "console/text_format.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "engine/f_ratio.h"
+#include "statistics/f_ratio.h"
 
 namespace korvan {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/profile_statistics.h"
-#include "engine/labels_file.h"
+#include "formats/labels_file.h"
 #include "engine/report_file.h"
 
 namespace korvan {

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "console/screen.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
-#include "engine/membership_file.h"
+#include "formats/file_names.h"
+#include "formats/membership_file.h"
+#include "engine/temporary_files.h"
 
 namespace korvan {
 

@@ -3,8 +3,9 @@
 #include "console/screen.h"
 #include "engine/clustering_steps.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
-#include "engine/membership_file.h"
+#include "formats/file_names.h"
+#include "formats/membership_file.h"
+#include "engine/temporary_files.h"
 
 namespace korvan {
 

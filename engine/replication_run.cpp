@@ -12,7 +12,7 @@
 #include "console/screen_pieces.h"
 #include "engine/core/reclassification.h"
 #include "engine/replication_progress.h"
-#include "engine/run_checks.h"
+#include "engine/run_file_checks.h"
 
 namespace korvan {
 

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "engine/engine_fail.h"
 
 namespace korvan {

@@ -8,17 +8,18 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/text_format.h"
-#include "control/control_file.h"
-#include "control/integer_scan.h"
-#include "control/owned_file.h"
-#include "engine/data_file.h"
+#include "output/text_format.h"
+#include "output/file_replacement.h"
+#include "formats/integer_scan.h"
+#include "output/owned_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
-#include "engine/run_checks.h"
-#include "engine/membership_file.h"
+#include "formats/file_names.h"
+#include "formats/membership_file.h"
+#include "engine/temporary_files.h"
 #include "engine/pair_table.h"
-#include "engine/respid_file.h"
+#include "formats/respid_file.h"
 
 namespace korvan {
 
@@ -89,7 +90,7 @@ void save_respondent_ids(const RunState& run) {
   if (fault == RespidFault::NO_DATA_FILE) data_file_error(1, LOCATION_RESPID_OPEN);
   if (fault == RespidFault::DATA_FILE_UNREADABLE) data_file_error(2, LOCATION_RESPID_RECORD);
   const std::string name = respid_file_name(control.run_number);
-  if (!replace_file_contents(name, respid, WhenNoTemporaryFile::REFUSE)) {
+  if (!replace_file_contents(name, respid)) {
     const std::string error = std::strerror(errno);
     const std::string refusal = output_path_refusal(resolved_output_path(name));
     output_file_error(name, refusal.empty() ? error : refusal);

@@ -5,9 +5,9 @@
 #include <bit>
 #include <memory>
 
-#include "engine/data_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
-#include "engine/run_checks.h"
 
 namespace korvan {
 

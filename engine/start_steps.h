@@ -5,7 +5,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/core/starting_points.h"
-#include "engine/initial_solution_file.h"
+#include "formats/initial_solution_file.h"
 
 namespace korvan {
 

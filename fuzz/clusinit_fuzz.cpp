@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 #include "engine/engine_state.h"
 #include "engine/start_steps.h"
 #include "fuzz/fuzz_support.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/control_file.h"
-#include "control/run_control.h"
+#include "formats/control_file.h"
+#include "formats/run_control.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace korvan;

@@ -1,7 +1,7 @@
 // "control.00" as the control values editor loads it: every run in its own slot with a title of
 // at most 60 characters, and load, save, load giving the same table (but for what the loader
 // drops: the leading white space of every title but the first, and runs titled with white space).
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace korvan;

@@ -1,7 +1,7 @@
 // "control.00" as the engine reads it: the check of the first run, then the runs line by line, and
 // the start-up colour read. Every run read keeps the shape of a run, and the runs written again by
 // the editor's writer are read back the same.
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "control/control_reader.h"
 #include "fuzz/fuzz_support.h"
 

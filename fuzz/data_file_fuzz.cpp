@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/run_checks.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
+#include "formats/engine_limits.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace korvan;

@@ -1,7 +1,8 @@
 // The labels file "labels.01": the count and the labels read against a model of the format, the
 // run check accepting exactly that count, and the labels written again by the preparation's
 // writer read back the same.
-#include "engine/labels_file.h"
+#include "formats/labels_file.h"
+#include "engine/run_file_checks.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace korvan;

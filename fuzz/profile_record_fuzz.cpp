@@ -2,8 +2,8 @@
 // with a ProfileRecordError, never anything worse; an accepted record is whole (a figure per
 // cluster everywhere, a row of counts per category, the figures of a test exactly when there is
 // one), and the report draws its categorical variables without fault.
-#include "analysis/profile_record.h"
-#include "engine/engine_limits.h"
+#include "formats/profile_record.h"
+#include "formats/engine_limits.h"
 #include "fuzz/fuzz_support.h"
 #include "report/category_bars.h"
 

@@ -1,13 +1,13 @@
 // The respondent identification file "respid.01" as clustab and clusprof read it: a refusal is
 // an AnalysisError that changes nothing; an accepted file holds whole solutions, and the engine's
 // writer, given the same respondents and memberships, writes a file that reads back the same.
-#include "analysis/analysis_error.h"
-#include "analysis/run_solutions.h"
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
+#include "results/analysis_error.h"
+#include "results/run_solutions.h"
+#include "formats/data_file.h"
+#include "formats/engine_limits.h"
 #include "engine/engine_state.h"
-#include "engine/file_names.h"
-#include "engine/respid_file.h"
+#include "formats/file_names.h"
+#include "formats/respid_file.h"
 #include "engine/solution_links.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/batch_writer.h"

@@ -1,8 +1,8 @@
 // The run record "solutions.%02d.json" through parse_run_record: any text is read or refused with
 // a RunRecordError, never anything worse; an accepted record is whole (a label per variable, a
 // table per solution of the right size), and its text is read again to the same text.
-#include "engine/engine_limits.h"
-#include "engine/run_record.h"
+#include "formats/engine_limits.h"
+#include "formats/run_record.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace korvan;

@@ -6,15 +6,15 @@
 // either refuses it leaving no file behind or writes the run's two files.
 #include <cmath>
 
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/labels_file.h"
-#include "engine/run_checks.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
+#include "formats/engine_limits.h"
+#include "formats/labels_file.h"
 #include "fuzz/fuzz_support.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
-#include "prep/stat_survey.h"
-#include "prep/survey_file.h"
+#include "survey/prep_error.h"
+#include "survey/stat_survey.h"
+#include "survey/survey_file.h"
 
 using namespace korvan;
 

@@ -6,17 +6,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/labels_file.h"
-#include "engine/run_checks.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
+#include "formats/engine_limits.h"
+#include "formats/labels_file.h"
 #include "fuzz/fuzz_support.h"
-#include "prep/column_selection.h"
-#include "prep/csv_reader.h"
+#include "survey/column_selection.h"
+#include "survey/csv_reader.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
-#include "prep/prepared_files.h"
-#include "prep/respondent_table.h"
+#include "survey/prep_error.h"
+#include "survey/column_labels.h"
+#include "survey/respondent_table.h"
 
 using namespace korvan;
 

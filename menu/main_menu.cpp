@@ -3,6 +3,7 @@
 #include "console/program_end.h"
 #include "console/screen.h"
 #include "console/screen_pieces.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 
@@ -37,7 +38,7 @@ void draw_menu() {
 }  // namespace
 
 void main_menu() {
-  init_screen();
+  init_screen(read_screen_color());
   for (;;) {
     draw_menu();
     for (;;) {

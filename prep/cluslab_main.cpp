@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "console/console_session.h"
-#include "control/run_control.h"
-#include "prep/command_line.h"
+#include "formats/run_control.h"
+#include "cli/command_line.h"
 #include "prep/labels_editor.h"
 
 int main(int argc, char** argv) {

@@ -7,11 +7,11 @@
 #include <map>
 #include <optional>
 
-#include "engine/engine_limits.h"
-#include "prep/checked_output.h"
-#include "prep/command_line.h"
+#include "formats/engine_limits.h"
+#include "cli/checked_output.h"
+#include "cli/command_line.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
+#include "survey/prep_error.h"
 
 namespace korvan {
 

@@ -1,7 +1,7 @@
 // clusprep: prepares a run's data file and labels file from a survey export in CSV. With
 // arguments it works from the command line; without, it shows its form (the main menu's option 3).
 #include "console/console_session.h"
-#include "prep/checked_output.h"
+#include "cli/checked_output.h"
 #include "prep/clusprep_command_line.h"
 #include "prep/prep_form.h"
 

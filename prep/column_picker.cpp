@@ -6,11 +6,11 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/scrolling_list.h"
-#include "console/text_format.h"
-#include "engine/engine_limits.h"
-#include "prep/ascii_transliteration.h"
-#include "prep/message_text.h"
-#include "prep/prep_screen.h"
+#include "output/text_format.h"
+#include "formats/engine_limits.h"
+#include "survey/ascii_transliteration.h"
+#include "survey/message_text.h"
+#include "console/form_screen.h"
 
 namespace korvan {
 

@@ -4,18 +4,19 @@
 #include <cmath>
 #include <limits>
 
-#include "control/control_file.h"
-#include "control/run_control.h"
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/file_names.h"
-#include "engine/labels_file.h"
-#include "prep/column_selection.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
+#include "formats/control_file.h"
+#include "formats/run_control.h"
+#include "formats/data_file.h"
+#include "formats/engine_limits.h"
+#include "formats/file_names.h"
+#include "formats/labels_file.h"
+#include "survey/column_selection.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
 #include "prep/prepared_files.h"
+#include "survey/column_labels.h"
 #include "prep/respondent_sample.h"
-#include "prep/survey_file.h"
+#include "survey/survey_file.h"
 
 namespace korvan {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "prep/preprocessing.h"
-#include "prep/respondent_table.h"
+#include "survey/respondent_table.h"
 
 namespace korvan {
 

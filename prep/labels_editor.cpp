@@ -12,18 +12,19 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "console/scrolling_list.h"
-#include "console/text_format.h"
-#include "control/control_file.h"
-#include "control/folder_lock.h"
-#include "control/pair_journal.h"
-#include "control/run_control.h"
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/file_names.h"
-#include "engine/labels_file.h"
-#include "prep/message_text.h"
-#include "prep/prep_screen.h"
+#include "output/text_format.h"
+#include "output/file_replacement.h"
+#include "output/folder_lock.h"
+#include "formats/pair_journal.h"
+#include "formats/run_control.h"
+#include "formats/data_file.h"
+#include "formats/engine_limits.h"
+#include "formats/file_names.h"
+#include "formats/labels_file.h"
+#include "survey/message_text.h"
+#include "console/form_screen.h"
 #include "prep/prepared_files.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 
@@ -205,7 +206,7 @@ bool save_labels(const LabelList& list) {
     refusal = "Cannot save \"" + name + "\": a batch is running in this folder.";
   } else if (settled != PairOutcome::DONE) {
     refusal = unsettled_pair_message(settled);
-  } else if (replace_file_contents(name, labels_file_text(list.labels), WhenNoTemporaryFile::REFUSE)) {
+  } else if (replace_file_contents(name, labels_file_text(list.labels))) {
     return true;
   } else {
     refusal = "Cannot save \"" + name + "\": " + std::strerror(errno) + ".";
@@ -217,7 +218,7 @@ bool save_labels(const LabelList& list) {
 }  // namespace
 
 void edit_labels(int run_number) {
-  init_screen();
+  init_screen(read_screen_color());
   draw_title();
   if (run_number < 1 || run_number > MAX_RUNS) {
     run_number = ask_number(4, string_printf("Run number (1 - %d)", MAX_RUNS), 1, MAX_RUNS);

@@ -8,17 +8,18 @@
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
-#include "control/run_control.h"
-#include "engine/engine_limits.h"
+#include "output/text_format.h"
+#include "formats/run_control.h"
+#include "formats/engine_limits.h"
 #include "prep/column_picker.h"
-#include "prep/column_selection.h"
-#include "prep/csv_reader.h"
-#include "prep/survey_file.h"
+#include "survey/column_selection.h"
+#include "survey/csv_reader.h"
+#include "survey/survey_file.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
-#include "prep/prep_screen.h"
-#include "prep/survey_values.h"
+#include "survey/prep_error.h"
+#include "console/form_screen.h"
+#include "survey/survey_values.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 
@@ -278,7 +279,7 @@ void prepare_data_form() {
   form.numbers[RUN] = 1;
   form.numbers[SEED] = 1;
   set_text_field(form.file_name.data(), WIDE_ENTRY, only_survey_file());
-  init_screen();
+  init_screen(read_screen_color());
   draw_form(form);
   int field = FILE_NAME;
   for (;;) {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "console/text_format.h"
-#include "prep/message_text.h"
-#include "prep/prep_error.h"
+#include "output/text_format.h"
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
 
 namespace korvan {
 

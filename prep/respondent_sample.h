@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "prep/respondent_table.h"
+#include "survey/respondent_table.h"
 
 namespace korvan {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "analysis/profile_tests.h"
-#include "console/text_format.h"
+#include "statistics/profile_tests.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

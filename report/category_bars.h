@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "analysis/profile_record.h"
+#include "formats/profile_record.h"
 #include "report/chart_frame.h"
 
 namespace korvan {

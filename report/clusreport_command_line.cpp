@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/engine_limits.h"
-#include "prep/checked_output.h"
-#include "prep/command_line.h"
+#include "formats/engine_limits.h"
+#include "cli/checked_output.h"
+#include "cli/command_line.h"
 #include "report/report_page.h"
 #include "report/run_report_file.h"
 

@@ -1,5 +1,5 @@
 // clusreport: the report of a finished run as one self-contained HTML page.
-#include "prep/checked_output.h"
+#include "cli/checked_output.h"
 #include "report/clusreport_command_line.h"
 
 int main(int argc, char** argv) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "console/text_format.h"
-#include "engine/f_ratio.h"
+#include "output/text_format.h"
+#include "statistics/f_ratio.h"
 #include "report/snake_chart.h"
 
 namespace korvan {

@@ -4,11 +4,11 @@
 #include <array>
 #include <utility>
 
-#include "analysis/profile_tests.h"
-#include "analysis/solution_overview.h"
-#include "console/text_format.h"
-#include "engine/f_ratio.h"
-#include "engine/file_names.h"
+#include "statistics/profile_tests.h"
+#include "results/solution_overview.h"
+#include "output/text_format.h"
+#include "statistics/f_ratio.h"
+#include "formats/file_names.h"
 #include "report/category_bars.h"
 #include "report/heat_table.h"
 #include "report/segment_tree.h"

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "analysis/profile_record.h"
-#include "engine/run_record.h"
+#include "formats/profile_record.h"
+#include "formats/run_record.h"
 
 namespace korvan {
 

@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 
-#include "analysis/analysis_error.h"
-#include "analysis/profile_record.h"
-#include "analysis/text_output.h"
-#include "control/control_file.h"
-#include "control/folder_lock.h"
-#include "engine/file_names.h"
-#include "engine/run_record.h"
+#include "results/analysis_error.h"
+#include "formats/profile_record.h"
+#include "results/text_output.h"
+#include "formats/control_file.h"
+#include "output/folder_lock.h"
+#include "formats/file_names.h"
+#include "formats/run_record.h"
 #include "report/report_page.h"
 
 namespace korvan {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/run_record.h"
+#include "formats/run_record.h"
 #include "report/chart_frame.h"
 
 namespace korvan {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/text_format.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

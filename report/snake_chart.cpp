@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/text_format.h"
+#include "output/text_format.h"
 
 namespace korvan {
 

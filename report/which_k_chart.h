@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/solution_overview.h"
+#include "results/solution_overview.h"
 #include "report/chart_frame.h"
 
 namespace korvan {

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "control/control_reader.h"
-#include "control/owned_file.h"
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/file_names.h"
-#include "engine/initial_solution_file.h"
-#include "engine/labels_file.h"
+#include "output/owned_file.h"
+#include "formats/data_file.h"
+#include "formats/engine_limits.h"
+#include "formats/file_names.h"
+#include "formats/initial_solution_file.h"
+#include "formats/labels_file.h"
 
 namespace korvan {
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/solution_overview_screen.h"
 #include "console/screen.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
-#include "engine/run_record.h"
-#include "prep/prep_screen.h"
+#include "output/text_format.h"
+#include "formats/run_record.h"
+#include "console/form_screen.h"
 #include "study/report_viewer.h"
 
 namespace korvan {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "control/control_reader.h"
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 
 namespace korvan {
 

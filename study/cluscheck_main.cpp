@@ -8,9 +8,10 @@
 
 #include "console/console_session.h"
 #include "console/screen.h"
-#include "prep/command_line.h"
+#include "cli/command_line.h"
 #include "study/batch_check.h"
 #include "study/batch_check_screen.h"
+#include "formats/control_file.h"
 
 int main(int argc, char** argv) {
   using namespace korvan;
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 1 : 2;
   }
   return run_program("cluscheck", 2, [&] {
-    init_screen();
+    init_screen(read_screen_color());
     const bool run_anyway = confirm_batch(problems);
     restore_video_mode();
     return run_anyway ? 0 : 1;

@@ -8,11 +8,12 @@
 
 #include "console/console_session.h"
 #include "console/screen.h"
-#include "control/control_file.h"
-#include "prep/command_line.h"
+#include "output/file_replacement.h"
+#include "cli/command_line.h"
 #include "study/batch_end_screen.h"
 #include "study/batch_outcome.h"
 #include "study/report_viewer.h"
+#include "formats/control_file.h"
 
 int main(int argc, char** argv) {
   using namespace korvan;
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   return run_program("clusview", 1, [&] {
-    init_screen();
+    init_screen(read_screen_color());
     int result = 0;
     if (outcome) {
       show_batch_end(*outcome, program_folder());

@@ -7,8 +7,8 @@
 
 #include "console/screen.h"
 #include "console/screen_pieces.h"
-#include "console/text_format.h"
-#include "prep/prep_screen.h"
+#include "output/text_format.h"
+#include "console/form_screen.h"
 #include "study/report_files.h"
 
 namespace korvan {

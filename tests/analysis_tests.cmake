@@ -22,7 +22,7 @@ target_link_libraries(profile_tests_test PRIVATE korvan_analysis)
 
 # F1 and Esc on every screen of the four companion programs.
 korvan_test(companion_keys_test companion_keys_test.cpp)
-target_link_libraries(companion_keys_test PRIVATE korvan_analysis_screens)
+target_link_libraries(companion_keys_test PRIVATE korvan_analysis_screens korvan_prep_screens)
 target_compile_definitions(companion_keys_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
 korvan_test(survey_export_test survey_export_test.cpp)
 target_link_libraries(survey_export_test PRIVATE korvan_analysis)

@@ -6,13 +6,13 @@
 #include <map>
 
 #include "console/console_session.h"
-#include "control/control_file.h"
-#include "control/folder_lock.h"
+#include "formats/control_file.h"
+#include "output/folder_lock.h"
 #include "engine/batch_driver.h"
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/engine_steps.h"
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 

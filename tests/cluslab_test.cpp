@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_file.h"
-#include "engine/labels_file.h"
+#include "formats/data_file.h"
+#include "formats/labels_file.h"
 #include "prep/labels_editor.h"
 #include "prep_test_support.h"
 #include "tools/batch_writer.h"

@@ -9,17 +9,17 @@
 #include <random>
 #include <sstream>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/clusprof_form.h"
 #include "analysis/profile_column_list.h"
 #include "analysis/other_variables.h"
 #include "analysis/profile_csv.h"
-#include "analysis/profile_record.h"
+#include "analysis/cluster_profile_record.h"
 #include "analysis/profile_report.h"
 #include "analysis/significance_tables.h"
-#include "console/text_format.h"
-#include "control/control_file.h"
-#include "engine/data_file.h"
+#include "output/text_format.h"
+#include "formats/control_file.h"
+#include "formats/data_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/clustab_form.h"
-#include "analysis/solution_overview.h"
+#include "results/solution_overview.h"
 #include "analysis/cross_tabulation.h"
-#include "analysis/run_solutions.h"
+#include "results/run_solutions.h"
 #include "analysis/solutions_csv.h"
 #include "analysis/tabulation_report.h"
-#include "control/control_file.h"
-#include "engine/data_file.h"
+#include "formats/control_file.h"
+#include "formats/data_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 

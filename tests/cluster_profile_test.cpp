@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "engine/cluster_profile.h"
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
-#include "engine/labels_file.h"
+#include "formats/file_names.h"
+#include "formats/labels_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 

@@ -8,8 +8,8 @@
 
 #include "analysis/clusprof_form.h"
 #include "analysis/clustab_form.h"
-#include "control/control_file.h"
-#include "control/run_control.h"
+#include "formats/control_file.h"
+#include "formats/run_control.h"
 #include "prep/labels_editor.h"
 #include "prep/prep_form.h"
 #include "prep_test_support.h"

@@ -9,6 +9,7 @@
 #include "console/screen_pieces.h"
 #include "console/scrolling_list.h"
 #include "test_support.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 namespace {
@@ -55,7 +56,7 @@ TEST(ScrollingListTest, KeysMoveTheChosenLineAndTheWindowFollows) {
 class ConsolePieces : public ConsoleTest {};
 
 TEST_F(ConsolePieces, TheListDrawsItsWindowAndPaintsTheChosenLine) {
-  init_screen();
+  init_screen(read_screen_color());
   ScrollingList list(2, 3);
   list.set_count(4);
   list.move(KEY_DOWN);

@@ -10,8 +10,8 @@
 
 #include "console/field_editors.h"
 #include "control/color_chooser.h"
-#include "control/control_file.h"
-#include "control/folder_lock.h"
+#include "formats/control_file.h"
+#include "output/folder_lock.h"
 #include "control/run_editor.h"
 #include "screen_expectations.h"
 #include "test_support.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "control/control_file.h"
+#include "formats/control_file.h"
+#include "output/file_replacement.h"
 #include "control/control_reader.h"
 #include "test_support.h"
 
@@ -133,16 +134,21 @@ TEST(EditorControlFile, AFailedSaveLeavesTheOldFileWhole) {
   });
 }
 
-TEST(EditorControlFile, ReadOnlyFolderRewritesInPlace) {
+// A folder where no temporary file can be made: the save is refused with the reason and the old
+// file stays whole, even where the file itself may be written (rewriting it in place could leave
+// half of it after a full disk or a kill).
+TEST(EditorControlFile, ReadOnlyFolderRefusesTheSaveAndKeepsTheFile) {
   TempFolder folder;
   testing::as_unprivileged(folder, [] {
     write_text("control.00", RUN_1);
     ::chmod(".", 0555);
     RunTable table;
     table[0] = RunControl{"Changed", 1, 1, 1, 2, 2, 1, 1, 1, 0, 0, 60, 31, 0};
-    EXPECT_TRUE(save_control_file(table).saved);
+    const SaveOutcome outcome = save_control_file(table);
     ::chmod(".", 0755);
-    EXPECT_EQ(read_file("control.00"), "Changed\r\n1 1 1 2 2 1 1 1 0 0 60 31 0 \r\n");
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(outcome.reason, "Permission denied");
+    EXPECT_EQ(read_file("control.00"), RUN_1);
   });
 }
 
@@ -174,15 +180,32 @@ TEST(ReplaceFileContents, WritesThroughLinksAndLeavesSpecialFilesAlone) {
   ASSERT_EQ(::mkfifo("fifo", 0644), 0);
   std::filesystem::create_symlink("fifo", "to-fifo");
   std::filesystem::create_directory("folder");
-  for (const char* name : {"fifo", "to-fifo", "folder"}) {
-    for (const WhenNoTemporaryFile fallback : {WhenNoTemporaryFile::REWRITE_IN_PLACE, WhenNoTemporaryFile::REFUSE}) {
-      EXPECT_FALSE(replace_file_contents(name, "text", fallback)) << name;
-    }
-  }
+  for (const char* name : {"fifo", "to-fifo", "folder"}) EXPECT_FALSE(replace_file_contents(name, "text")) << name;
   EXPECT_EQ(errno, EISDIR);
   EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
   EXPECT_TRUE(std::filesystem::is_symlink("to-fifo"));
   EXPECT_TRUE(std::filesystem::is_directory("folder"));
+}
+
+// Where no temporary file can be made beside the file, nothing is written: the old file stays
+// whole, and errno says why.
+TEST(ReplaceFileContents, WithoutATemporaryFileTheOldFileStaysWhole) {
+  TempFolder folder;
+  // A name that leaves no room for the temporary's suffix.
+  const std::string long_name(250, 'x');
+  write_text(long_name, "old");
+  EXPECT_FALSE(replace_file_contents(long_name, "new"));
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_EQ(read_file(long_name), "old");
+  testing::as_unprivileged(folder, [] {
+    write_text("control.00", RUN_1);
+    ::chmod(".", 0555);  // the file may be written, the folder not
+    EXPECT_FALSE(replace_file_contents("control.00", "new"));
+    const int error = errno;
+    ::chmod(".", 0755);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(read_file("control.00"), RUN_1);
+  });
 }
 
 // The engine's reader: each case is a control file and the results of the first-run check and

@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "console/console_session.h"
-#include "engine/data_file.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
 #include "engine/engine_fail.h"
-#include "engine/engine_limits.h"
-#include "engine/labels_file.h"
+#include "formats/engine_limits.h"
+#include "formats/labels_file.h"
 #include "test_support.h"
-#include "engine/run_checks.h"
 #include "tools/batch_writer.h"
 
 namespace korvan {

@@ -6,12 +6,12 @@
 #include <map>
 
 #include "console/console_session.h"
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "engine/batch_driver.h"
 #include "engine/engine_steps.h"
-#include "engine/file_names.h"
-#include "engine/initial_solution_file.h"
-#include "engine/labels_file.h"
+#include "formats/file_names.h"
+#include "formats/initial_solution_file.h"
+#include "formats/labels_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "control/control_reader.h"
-#include "engine/data_file.h"
-#include "engine/initial_solution_file.h"
-#include "engine/labels_file.h"
-#include "engine/membership_file.h"
-#include "engine/respid_file.h"
+#include "formats/data_file.h"
+#include "formats/initial_solution_file.h"
+#include "formats/labels_file.h"
+#include "formats/membership_file.h"
+#include "formats/respid_file.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 

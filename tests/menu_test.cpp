@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "control/run_control.h"
+#include "formats/run_control.h"
 #include "screen_expectations.h"
 #include "test_support.h"
 

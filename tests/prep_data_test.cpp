@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "console/program_end.h"
-#include "engine/data_file.h"
-#include "engine/engine_limits.h"
-#include "engine/labels_file.h"
-#include "engine/run_checks.h"
+#include "formats/data_file.h"
+#include "engine/run_file_checks.h"
+#include "formats/engine_limits.h"
+#include "formats/labels_file.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
-#include "prep/prepared_files.h"
+#include "survey/prep_error.h"
+#include "survey/column_labels.h"
 #include "test_support.h"
 
 namespace korvan {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "control/control_file.h"
-#include "engine/data_file.h"
+#include "formats/control_file.h"
+#include "formats/data_file.h"
 #include "prep/prep_form.h"
 #include "prep_test_support.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "prep/column_selection.h"
-#include "prep/csv_reader.h"
-#include "prep/prep_error.h"
-#include "prep/survey_values.h"
+#include "survey/column_selection.h"
+#include "survey/csv_reader.h"
+#include "survey/prep_error.h"
+#include "survey/survey_values.h"
 #include "test_support.h"
 
 namespace korvan {

@@ -19,7 +19,7 @@ target_link_libraries(file_pair_test PRIVATE korvan_prep_screens)
 
 # Survey files of SPSS, Stata and SAS through clusprep, clusprof, the merge and the picker.
 korvan_test(stat_survey_test stat_survey_test.cpp)
-target_link_libraries(stat_survey_test PRIVATE korvan_analysis_screens)
+target_link_libraries(stat_survey_test PRIVATE korvan_analysis_screens korvan_prep_screens)
 target_compile_definitions(stat_survey_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
 # The SPSS fixture through the command lines, then the launcher's options 3, 4 and 5 in tmux.
 add_test(NAME stat_survey_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/stat_survey_tmux.sh ${CMAKE_BINARY_DIR}/bin

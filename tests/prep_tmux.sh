@@ -15,8 +15,10 @@ source "$(dirname "$0")/tmux_support.sh"
 tmux_work prep
 
 # ---- The committed demo survey is what its generator makes ---------------------------------
-"$bin/make_demo_survey" "$work/survey.csv" || fail "make_demo_survey failed"
+"$bin/make_demo_survey" "$work/survey.csv" "$work/survey_weighted.csv" || fail "make_demo_survey failed"
 cmp -s "$work/survey.csv" "$survey" || fail "the committed demo survey differs from what make_demo_survey makes"
+cmp -s "$work/survey_weighted.csv" "$(dirname "$survey")/survey_weighted.csv" ||
+  fail "the committed weighted demo survey differs from what make_demo_survey makes"
 
 # ---- The command lines ---------------------------------------------------------------------
 mkdir -p "$work/cli"

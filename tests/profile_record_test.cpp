@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "analysis/profile_record.h"
+#include "formats/profile_record.h"
 
 namespace korvan {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "analysis/profile_tests.h"
+#include "statistics/profile_tests.h"
 
 namespace korvan {
 namespace {

@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "console/text_format.h"
-#include "engine/run_record.h"
+#include "output/text_format.h"
+#include "formats/run_record.h"
 
 namespace korvan {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "console/screen.h"
 #include "test_support.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 namespace {
@@ -173,11 +174,11 @@ TEST_F(ScreenTest, NoCharacterSequenceMakesOutputLoop) {
 
 TEST_F(ScreenTest, InitScreenTakesTheFirstRunsColour) {
   TempFolder folder;
-  init_screen();
+  init_screen(read_screen_color());
   EXPECT_EQ(screen_color, 31);
   EXPECT_EQ(attribute_at(24, 79), 31);
   write_text("control.00", "Black on grey\r\n1 500 12 2 10 5 4 100 0 1 60 112 3 \r\n");
-  init_screen();
+  init_screen(read_screen_color());
   EXPECT_EQ(screen_color, 112);
   EXPECT_EQ(attribute_at(0, 0), 112);
 }

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 #include "engine/replicate_choice.h"
 #include "engine/solution_links.h"
 #include "test_support.h"

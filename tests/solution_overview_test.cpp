@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "analysis/solution_overview_screen.h"
-#include "console/text_format.h"
+#include "output/text_format.h"
 #include "test_support.h"
 
 namespace korvan {

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 #include "engine/engine_fail.h"
-#include "engine/file_names.h"
+#include "formats/file_names.h"
 #include "engine/core/reclassification.h"
 #include "engine/replication_progress.h"
 #include "engine/replication_run.h"
-#include "engine/run_checks.h"
+#include "engine/run_file_checks.h"
 #include "engine/start_steps.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"

@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <set>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/other_variables.h"
 #include "analysis/survey_merge.h"
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 #include "prep/column_picker.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
-#include "prep/stat_survey.h"
-#include "prep/survey_file.h"
+#include "survey/prep_error.h"
+#include "survey/stat_survey.h"
+#include "survey/survey_file.h"
 #include "prep_test_support.h"
 
 namespace korvan {

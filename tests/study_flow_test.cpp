@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "control/control_file.h"
-#include "control/folder_lock.h"
-#include "engine/data_file.h"
-#include "engine/labels_file.h"
+#include "formats/control_file.h"
+#include "output/folder_lock.h"
+#include "formats/data_file.h"
+#include "formats/labels_file.h"
 #include "prep/data_preparation.h"
-#include "prep/prep_error.h"
+#include "survey/prep_error.h"
 #include "prep/respondent_sample.h"
 #include "study/batch_check.h"
 #include "study/batch_outcome.h"

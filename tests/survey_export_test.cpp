@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <regex>
 
-#include "analysis/analysis_error.h"
-#include "analysis/profile_tests.h"
+#include "results/analysis_error.h"
+#include "statistics/profile_tests.h"
 #include "analysis/sav_merge.h"
 #include "analysis/survey_merge.h"
 #include "analysis/survey_workbook.h"
 #include "analysis/workbook_file.h"
-#include "prep/stat_survey.h"
-#include "prep/stat_survey_writing.h"
+#include "survey/stat_survey.h"
+#include "survey/stat_survey_writing.h"
 #include "test_support.h"
 
 namespace korvan {

@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
-#include "analysis/analysis_error.h"
+#include "results/analysis_error.h"
 #include "analysis/survey_merge.h"
-#include "prep/csv_reader.h"
-#include "prep/csv_records.h"
+#include "survey/csv_reader.h"
+#include "survey/csv_records.h"
 #include "test_support.h"
 
 namespace korvan {

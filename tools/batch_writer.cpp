@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "control/control_file.h"
+#include "formats/control_file.h"
 
 namespace korvan {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "control/run_control.h"
+#include "formats/run_control.h"
 
 namespace korvan {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control/control_file.h"
-#include "engine/data_file.h"
-#include "engine/labels_file.h"
+#include "formats/control_file.h"
+#include "formats/data_file.h"
+#include "formats/labels_file.h"
 #include "tools/batch_writer.h"
 
 namespace {

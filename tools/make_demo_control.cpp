@@ -3,7 +3,7 @@
 // standardized ratings into 3 to 6 clusters of at least 40 respondents each.
 #include <cstdio>
 
-#include "control/control_file.h"
+#include "formats/control_file.h"
 #include "tools/batch_writer.h"
 
 int main() {

@@ -3,9 +3,16 @@
 // their gender, age (a few left blank, as real exports have) and region. Made once with a fixed
 // seed and committed; the demo prepares its data files from it with clusprep.
 //
-//   make_demo_survey FILE
+// With a second file it also writes tools/demo/survey_weighted.csv: the same rows with a column
+// `weight`, as a panel would deliver them after oversampling the East and the under-30s: each
+// respondent's design weight (0.5 in the East, 0.6 under 30 where the age is known, their product
+// for both) times a non-response adjustment of 0.85 to 1.15 drawn from a random stream of its own,
+// so that the first file stays as it was.
+//
+//   make_demo_survey FILE [WEIGHTED_FILE]
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -60,22 +67,41 @@ int rating(double mean, double spread, std::mt19937& generator) {
   return static_cast<int>(value < 1.0 ? 1.0 : (value > 7.0 ? 7.0 : value));
 }
 
+// A line of both files: the survey's cells as they are written, then the line end.
+struct Line {
+  std::string cells;
+  void add(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};
+
+void Line::add(const char* format, ...) {
+  char piece[256];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(piece, sizeof piece, format, args);
+  va_end(args);
+  if (length > 0) cells.append(piece, static_cast<std::size_t>(length));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_demo_survey FILE\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_demo_survey FILE [WEIGHTED_FILE]\n");
     return 2;
   }
   std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out) {
-    std::fprintf(stderr, "make_demo_survey: cannot write %s\n", argv[1]);
+  std::FILE* weighted = argc == 3 ? std::fopen(argv[2], "wb") : nullptr;
+  if (!out || (argc == 3 && !weighted)) {
+    std::fprintf(stderr, "make_demo_survey: cannot write %s\n", !out ? argv[1] : argv[2]);
     return 1;
   }
   std::mt19937 generator(20260607u);
-  std::fprintf(out, "resp_id,gender,age,region");
-  for (const std::string& statement : STATEMENTS) std::fprintf(out, ",%s", statement.c_str());
-  std::fprintf(out, "\r\n");
+  std::mt19937 adjustments(20261215u);  // the weights' own stream
+  Line header;
+  header.add("resp_id,gender,age,region");
+  for (const std::string& statement : STATEMENTS) header.add(",%s", statement.c_str());
+  std::fprintf(out, "%s\r\n", header.cells.c_str());
+  if (weighted) std::fprintf(weighted, "%s,weight\r\n", header.cells.c_str());
   std::vector<double> shares;
   for (const Segment& segment : SEGMENTS) shares.push_back(segment.share);
   int respondent = 20000;
@@ -87,11 +113,17 @@ int main(int argc, char** argv) {
     const int age = std::max(18, std::min(84, static_cast<int>(std::round(segment.age + 12.0 * normal(generator)))));
     const bool age_left_blank = uniform(generator) < 0.02;
     const std::string& region = REGIONS[static_cast<std::size_t>(pick(segment.regions, generator))];
-    std::fprintf(out, "%d,%s,", respondent, gender);
-    if (!age_left_blank) std::fprintf(out, "%d", age);
-    std::fprintf(out, ",%s", region.c_str());
-    for (double mean : segment.means) std::fprintf(out, ",%d", rating(erratic ? 4.0 : mean, erratic ? 2.5 : 0.9, generator));
-    std::fprintf(out, "\r\n");
+    Line line;
+    line.add("%d,%s,", respondent, gender);
+    if (!age_left_blank) line.add("%d", age);
+    line.add(",%s", region.c_str());
+    for (double mean : segment.means) line.add(",%d", rating(erratic ? 4.0 : mean, erratic ? 2.5 : 0.9, generator));
+    std::fprintf(out, "%s\r\n", line.cells.c_str());
+    if (weighted) {
+      const double design = (region == "East" ? 0.5 : 1.0) * (!age_left_blank && age < 30 ? 0.6 : 1.0);
+      std::fprintf(weighted, "%s,%.4f\r\n", line.cells.c_str(), design * (0.85 + 0.3 * uniform(adjustments)));
+    }
   }
-  return std::fclose(out) == 0 ? 0 : 1;
+  const bool closed = std::fclose(out) == 0;
+  return closed && (!weighted || std::fclose(weighted) == 0) ? 0 : 1;
 }

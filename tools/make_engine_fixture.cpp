@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "control/control_file.h"
-#include "engine/data_file.h"
-#include "engine/initial_solution_file.h"
-#include "engine/labels_file.h"
+#include "formats/control_file.h"
+#include "formats/data_file.h"
+#include "formats/initial_solution_file.h"
+#include "formats/labels_file.h"
 #include "tools/batch_writer.h"
 
 int main(int argc, char** argv) {

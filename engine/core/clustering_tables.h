@@ -5,13 +5,13 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
+#include "formats/membership_file.h"
 
 namespace korvan {
 
 using CentreTable = std::array<std::array<float, MAX_VARIABLES>, MAX_CLUSTERS>;
 using SampleTable = std::array<std::array<float, MAX_VARIABLES>, SAMPLE_SIZE>;
-using MembershipArea = std::array<std::uint8_t, MAX_RESPONDENTS>;
 using PairMatrix = std::array<std::array<float, SAMPLE_SIZE>, SAMPLE_SIZE>;
 
 // The starting strategies' working tables: the sample list and its random keys while a sample

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/engine_limits.h"
+#include "formats/engine_limits.h"
 
 namespace korvan {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/core/thread_pool.h"
-#include "engine/f_ratio.h"
+#include "statistics/f_ratio.h"
 
 namespace korvan {
 

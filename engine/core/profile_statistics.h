@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/clustering_tables.h"
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 
 namespace korvan {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "engine/core/clustering_tables.h"
-#include "engine/data_file.h"
+#include "formats/data_file.h"
 
 namespace korvan {
 

@@ -11,8 +11,8 @@
 #include "engine/core/clustering_tables.h"
 #include "engine/core/engine_random.h"
 #include "engine/core/thread_pool.h"
-#include "engine/data_file.h"
-#include "engine/initial_solution_file.h"
+#include "formats/data_file.h"
+#include "formats/initial_solution_file.h"
 
 namespace korvan {
 

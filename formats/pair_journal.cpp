@@ -1,0 +1,188 @@
+#include "formats/pair_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "formats/run_control.h"
+#include "formats/file_names.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr const char* JOURNAL_HEADING = "KORVAN FILE PAIR 1";
+constexpr const char* JOURNAL_TEMPORARY_NAME = ".korvan.pair.new";
+// A journal is a few short lines; anything longer is not one.
+constexpr std::size_t LONGEST_JOURNAL = 256;
+
+bool write_all(int fd, const std::string& contents) {
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void sync_folder() {
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::fsync(folder);
+  ::close(folder);
+}
+
+// A new file of that name with the contents, flushed to disk. Whatever stood under the name
+// (a file left by a stopped writer, a symbolic link) is removed first, never written through.
+bool write_new_file(const std::string& name, const std::string& contents) {
+  ::unlink(name.c_str());
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) ::unlink(name.c_str());
+  return ok;
+}
+
+bool is_regular_file(const std::string& name) {
+  struct stat status {};
+  return ::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool exists(const std::string& name) {
+  struct stat status {};
+  return ::lstat(name.c_str(), &status) == 0;
+}
+
+// The journal's text, or nothing when there is no journal; a journal that is not a plain file
+// or too long to be one gives text that names no run.
+std::optional<std::string> read_journal() {
+  struct stat status {};
+  if (::lstat(PAIR_JOURNAL_FILE_NAME, &status) != 0) return errno == ENOENT ? std::nullopt : std::optional<std::string>("");
+  if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > LONGEST_JOURNAL) return std::string();
+  const int fd = ::open(PAIR_JOURNAL_FILE_NAME, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  std::string text(LONGEST_JOURNAL + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  return text;
+}
+
+// Renames what is still to be renamed of the run's pair, then removes the journal. A temporary
+// file already renamed is no longer there; both were whole when the journal was written.
+PairOutcome roll_forward(int run_number, int stop_after_step) {
+  const FilePairNames names = file_pair_names(run_number);
+  const struct {
+    const std::string& temporary;
+    const std::string& final_name;
+    int step;
+  } renames[] = {{names.data_temporary, names.data, PAIR_DATA_RENAMED},
+                 {names.labels_temporary, names.labels, PAIR_LABELS_RENAMED}};
+  // Only plain files are renamed into place, and nothing at all when either is something else.
+  for (const auto& rename : renames) {
+    if (exists(rename.temporary) && !is_regular_file(rename.temporary)) return PairOutcome::JOURNAL_DAMAGED;
+  }
+  for (const auto& rename : renames) {
+    if (exists(rename.temporary)) {
+      if (::rename(rename.temporary.c_str(), rename.final_name.c_str()) != 0) return PairOutcome::NOT_WRITTEN;
+      sync_folder();
+    }
+    if (stop_after_step == rename.step) return PairOutcome::STOPPED;
+  }
+  if (::unlink(PAIR_JOURNAL_FILE_NAME) != 0 && errno != ENOENT) return PairOutcome::NOT_WRITTEN;
+  sync_folder();
+  return PairOutcome::DONE;
+}
+
+// Without a journal no temporary file of a pair can be renamed any more: the old pairs stand.
+void remove_stopped_temporaries() {
+  for (int run = 1; run <= MAX_RUNS; ++run) {
+    const FilePairNames names = file_pair_names(run);
+    ::unlink(names.data_temporary.c_str());
+    ::unlink(names.labels_temporary.c_str());
+  }
+  ::unlink(JOURNAL_TEMPORARY_NAME);
+}
+
+}  // namespace
+
+FilePairNames file_pair_names(int run_number) {
+  const std::string data = data_file_name(run_number);
+  const std::string labels = labels_file_name(run_number);
+  return {data, labels, data + ".new", labels + ".new"};
+}
+
+std::string pair_journal_text(int run_number) {
+  const FilePairNames names = file_pair_names(run_number);
+  return std::string(JOURNAL_HEADING) + "\nrun " + two_digits(run_number) + "\n" + names.data_temporary + " " +
+         names.data + "\n" + names.labels_temporary + " " + names.labels + "\n";
+}
+
+std::optional<int> pair_journal_run(std::string_view text) {
+  // Only the exact text of one run's journal counts, so that a journal never names another file.
+  for (int run = 1; run <= MAX_RUNS; ++run) {
+    if (text == pair_journal_text(run)) return run;
+  }
+  return std::nullopt;
+}
+
+PairOutcome replace_file_pair(int run_number, const std::string& data, const std::string& labels,
+                              int stop_after_step) {
+  const FilePairNames names = file_pair_names(run_number);
+  const auto give_up = [&] {
+    ::unlink(names.data_temporary.c_str());
+    ::unlink(names.labels_temporary.c_str());
+    ::unlink(JOURNAL_TEMPORARY_NAME);
+    return PairOutcome::NOT_WRITTEN;
+  };
+  if (!write_new_file(names.data_temporary, data)) return give_up();
+  if (stop_after_step == PAIR_DATA_TEMPORARY_WRITTEN) return PairOutcome::STOPPED;
+  if (!write_new_file(names.labels_temporary, labels)) return give_up();
+  sync_folder();
+  if (stop_after_step == PAIR_LABELS_TEMPORARY_WRITTEN) return PairOutcome::STOPPED;
+  // The journal itself appears whole or not at all.
+  if (!write_new_file(JOURNAL_TEMPORARY_NAME, pair_journal_text(run_number)) ||
+      ::rename(JOURNAL_TEMPORARY_NAME, PAIR_JOURNAL_FILE_NAME) != 0) {
+    return give_up();
+  }
+  sync_folder();
+  if (stop_after_step == PAIR_JOURNAL_WRITTEN) return PairOutcome::STOPPED;
+  // From here on the new pair stands: what this writer leaves undone, the next reader completes.
+  return roll_forward(run_number, stop_after_step);
+}
+
+PairOutcome settle_file_pairs() {
+  const std::optional<std::string> journal = read_journal();
+  if (!journal) {
+    remove_stopped_temporaries();
+    return PairOutcome::DONE;
+  }
+  const std::optional<int> run = pair_journal_run(*journal);
+  if (!run) return PairOutcome::JOURNAL_DAMAGED;
+  return roll_forward(*run, 0);
+}
+
+std::string unsettled_pair_message(PairOutcome outcome) {
+  switch (outcome) {
+    case PairOutcome::JOURNAL_DAMAGED:
+      return std::string(PAIR_JOURNAL_FILE_NAME) + " is damaged; check the run files and remove it.";
+    case PairOutcome::NOT_WRITTEN:
+      return "A half-replaced pair of run files cannot be completed here.";
+    default:
+      return {};
+  }
+}
+
+}  // namespace korvan

@@ -1,0 +1,68 @@
+// A run's data file "clusdat.%02d" and labels file "labels.%02d" belong together: the labels
+// name the data file's variables. They are replaced as one pair through the journal
+// ".korvan.pair": both new files are written beside the old ones under fixed temporary names and
+// flushed to disk, the journal then names the pair, both are renamed into place, and the journal
+// goes. A journal found in the folder means a replacement that was stopped after both new files
+// were whole: any program that reads the pair first completes it. Without a journal, temporary
+// files of a replacement stopped earlier are removed and the old pair stands.
+//
+// All of this runs under the folder lock (output/folder_lock.h), so that no two programs replace
+// or complete a pair at once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvan {
+
+inline constexpr const char* PAIR_JOURNAL_FILE_NAME = ".korvan.pair";
+
+struct FilePairNames {
+  std::string data;
+  std::string labels;
+  std::string data_temporary;
+  std::string labels_temporary;
+};
+
+// The run's two files and their temporary names: "clusdat.01.new" and "labels.01.new".
+FilePairNames file_pair_names(int run_number);
+
+// The journal of a run's replacement, and the run a journal names. A journal is exactly the text
+// that pair_journal_text writes for a run from 1 to MAX_RUNS; anything else (a damaged or a
+// hand-made file, names of other files) gives no run.
+std::string pair_journal_text(int run_number);
+std::optional<int> pair_journal_run(std::string_view text);
+
+// The writer's steps, in order; a replacement stopped after step 3 is completed by the next reader.
+enum PairStep : int {
+  PAIR_DATA_TEMPORARY_WRITTEN = 1,
+  PAIR_LABELS_TEMPORARY_WRITTEN = 2,
+  PAIR_JOURNAL_WRITTEN = 3,
+  PAIR_DATA_RENAMED = 4,
+  PAIR_LABELS_RENAMED = 5,
+  PAIR_JOURNAL_REMOVED = 6,
+};
+
+enum class PairOutcome {
+  DONE,             // the pair is replaced (or, for settle_file_pairs, no pair is half replaced)
+  NOT_WRITTEN,      // a file could not be written; the old pair stands
+  JOURNAL_DAMAGED,  // the journal is not one this system wrote; nothing was renamed
+  STOPPED,          // the writer stopped after the step asked for (tests)
+};
+
+// Replaces the run's pair. Must be called under the folder lock, after settle_file_pairs.
+// `stop_after_step` (0: none) stops the writer after that step, as a kill would.
+PairOutcome replace_file_pair(int run_number, const std::string& data, const std::string& labels,
+                              int stop_after_step = 0);
+
+// Completes a replacement whose journal is in the folder, or removes what a replacement stopped
+// before its journal left. Must be called under the folder lock, before either file is read.
+// JOURNAL_DAMAGED: no file was touched; neither file of any run may be read.
+// NOT_WRITTEN: a rename failed; the journal stays for the next attempt.
+PairOutcome settle_file_pairs();
+
+// Why settle_file_pairs left the folder unsettled, in one line; empty for DONE.
+std::string unsettled_pair_message(PairOutcome outcome);
+
+}  // namespace korvan

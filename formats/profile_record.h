@@ -1,0 +1,91 @@
+// "profile.%02d.json", the last profile clusprof made of a run, for programs (the HTML report):
+// the solution, the join's counts, and every numeric and categorical variable with its figures
+// and tests. Replaced whole each time clusprof profiles the run.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+
+namespace korvan {
+
+// Version 2 added each numeric variable's "n" per cluster, infinite ("inf") and undefined (null)
+// F ratios, and each chi-square's small expected counts; version 1 records are still read.
+inline constexpr int PROFILE_RECORD_VERSION = 2;
+
+std::string profile_record_file_name(int run_number);
+
+// A record read back: the figures as written, for programs that draw or compare them.
+// Figures that do not exist (the mean of a cluster without values, an undefined F ratio or
+// p-value) are NaN; an infinite F ratio is infinity.
+struct ProfileRecordNumeric {
+  std::string name;
+  std::string label;
+  std::vector<double> means;  // per cluster
+  std::vector<int> n;         // per cluster, its respondents with a value; empty in version 1
+  double grand_mean = 0.0;
+  double f_ratio = 0.0;
+  int df1 = 0;
+  int df2 = 0;
+  double p_value = 1.0;
+  int with_value = 0;
+  int missing = 0;
+};
+
+struct ProfileRecordCategorical {
+  std::string name;
+  std::string label;
+  std::vector<std::string> categories;
+  std::vector<std::vector<int>> counts;  // [category][cluster - 1]
+  // Adjusted residuals [category][cluster - 1], chi-square and p-value; none when untested (one
+  // category or one cluster with members).
+  std::optional<std::vector<std::vector<double>>> residuals;
+  std::optional<double> chi_square;
+  int df = 0;
+  std::optional<double> p_value;
+  int missing = 0;
+  // The test's cells, those with an expected count under 5 and the smallest expected count.
+  int cells = 0;
+  int small_expected_cells = 0;
+  double minimum_expected = 0.0;
+};
+
+// What became of the run's respondents in the join; every one is counted in exactly one of
+// without_row, outliers and profiled.
+struct JoinCounts {
+  int without_row = 0;        // no row of the CSV has the respondent's number
+  int outliers = 0;           // in cluster 0 of the solution
+  int profiled = 0;           // in a cluster, with a row of the CSV
+  int missing = 0;            // of the profiled: a missing value in some variable, left out of it only
+  long rows_not_in_run = 0;   // rows of the CSV for no respondent of the run
+};
+
+struct ProfileRecord {
+  int run_number = 0;
+  int clusters = 0;
+  std::string survey;
+  int respondents = 0;
+  JoinCounts join;
+  std::vector<int> sizes;  // per cluster
+  double overall_f = 0.0;
+  std::vector<ProfileRecordNumeric> numeric;
+  std::vector<ProfileRecordCategorical> categorical;
+};
+
+// The record as JSON; the same record gives the same bytes.
+std::string profile_record_text(const ProfileRecord& record);
+
+class ProfileRecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a record written by profile_record_text; throws ProfileRecordError naming what is wrong.
+ProfileRecord parse_profile_record(const std::string& text);
+// Reads "profile.%02d.json" of the run from the current folder, or nothing when there is none;
+// throws ProfileRecordError naming the file and what is wrong with it.
+std::optional<ProfileRecord> read_profile_record(int run_number);
+
+}  // namespace korvan

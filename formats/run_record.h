@@ -1,0 +1,80 @@
+// "solutions.%02d.json", the record of a finished run for programs: the run's control values,
+// its data file, and for every number of clusters the replications, their agreement, the
+// chosen solution's profile and its cross-tabulation with the previous solution. Replaced
+// whole at the end of each run; a run stopped part-way leaves the earlier record as it was.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/run_control.h"
+#include "formats/data_file.h"
+
+namespace korvan {
+
+// The run's control values by the names the record gives them, in the control file's order.
+std::array<std::pair<const char*, int>, 13> named_control_values(const RunControl& run);
+
+// The layout's version, raised whenever a field changes its meaning or goes away.
+inline constexpr int RUN_RECORD_VERSION = 2;
+
+struct ReplicationFigures {
+  int start_code = 0;  // 1 distance-based, 2 hierarchical, 3 density-based, 5 a priori
+  int iterations = 0;  // passes after the first, as the progress screen shows them
+  int smallest_cluster = 0;
+  std::optional<double> average_agreement;  // the report's AVG row; none for one replication
+};
+
+struct SectionFigures {
+  int clusters = 0;
+  std::vector<ReplicationFigures> replications;
+  // Pairwise adjusted agreement in percent, [i][j]; none on the diagonal and for one replication.
+  std::vector<std::vector<std::optional<double>>> agreement;
+  int chosen = 1;                          // 1-based
+  std::optional<double> reproducibility;   // the chosen replication's average agreement
+  std::optional<double> mean_agreement;    // over every pair of replications
+  int outliers = 0;
+  std::vector<int> sizes;                  // clusters 1 to k
+  std::vector<std::vector<double>> means;  // [cluster][variable]
+  std::vector<double> grand_means;
+  std::vector<double> f_ratios;  // infinite or undefined (NaN) as statistics/f_ratio.h decides
+  double overall_f = 0.0;
+  double variance_explained = 0.0;  // percent: between over total sums of squares, all variables
+  // Respondents of cluster r of the previous solution (0 the outliers) in cluster c of this one
+  // (0 the outliers), [r][c]; empty for the run's first solution.
+  std::vector<std::vector<int>> previous_table;
+};
+
+struct RunRecord {
+  RunControl run;
+  DataFileHeader header;
+  int respondents = 0;  // N, the records present
+  std::vector<std::string> labels;
+  std::vector<SectionFigures> sections;
+};
+
+class RunRecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string run_record_file_name(int run_number);
+
+// The record as JSON, the figures rounded as the reports print them. The same record gives
+// the same bytes.
+std::string run_record_text(const RunRecord& record);
+// Reads a record written by run_record_text; throws RunRecordError naming what is wrong.
+RunRecord parse_run_record(const std::string& text);
+
+// Reads "solutions.%02d.json" of the run from the current folder; throws RunRecordError with a
+// message that names the file and what is wrong.
+RunRecord read_run_record(int run_number);
+
+// A figure as the reports print it with `decimals` decimals, as a number again.
+double as_printed(double value, int decimals);
+
+}  // namespace korvan

@@ -1,0 +1,103 @@
+#include "survey/respondent_table.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "survey/message_text.h"
+#include "survey/prep_error.h"
+#include "survey/survey_file.h"
+#include "survey/survey_values.h"
+
+namespace korvan {
+
+namespace {
+
+constexpr double MISSING = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t QUOTED_TEXT_LENGTH = 40;
+
+// Cell text in a message: cut, so that a stray paragraph does not flood the screen.
+std::string quoted_cell(const std::string& text) {
+  if (text.size() <= QUOTED_TEXT_LENGTH) return in_quotes(text);
+  return in_quotes(text.substr(0, QUOTED_TEXT_LENGTH) + "...");
+}
+
+std::string place(const std::string& path, long line, const CsvHeader& header, int column) {
+  return in_quotes(path) + ", " + row_place(header, line) + ", " + column_title(header, column);
+}
+
+std::string with_thousands(long number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+}  // namespace
+
+std::string column_title(const CsvHeader& header, int column) {
+  const std::string& name = header.names[static_cast<std::size_t>(column)];
+  if (name.empty()) return "column " + std::to_string(column + 1);
+  return "column " + in_quotes(name);
+}
+
+RespondentTable read_respondents(const TableRequest& request) {
+  RespondentTable table;
+  table.values.resize(request.columns.size());
+  std::unordered_map<std::int32_t, long> line_of_number;
+  std::vector<double> row_values(request.columns.size());
+  const auto on_row = [&](const CsvRow& row) {
+    if (static_cast<long>(table.respondent_numbers.size()) >= request.most_respondents) {
+      ++table.left_out;
+      return;
+    }
+    const std::string& id_text = row.cells[static_cast<std::size_t>(request.respondent_column)];
+    const auto number = parse_respondent_number(id_text);
+    if (!number) {
+      const std::string where = place(request.path, row.line, table.header, request.respondent_column);
+      if (id_text.find_first_not_of(" \t") == std::string::npos) throw PrepError(where + ": the respondent number is missing.");
+      throw PrepError(where + ": " + quoted_cell(id_text) +
+                      " is not a respondent number (a whole number from -2147483648 to 2147483647).");
+    }
+    const auto [first, fresh] = line_of_number.emplace(*number, row.line);
+    if (!fresh) {
+      throw PrepError(in_quotes(request.path) + ": respondent number " + std::to_string(*number) + " is on " +
+                      row_place(table.header, first->second) + " and again on " + row_place(table.header, row.line) +
+                      ".");
+    }
+    bool complete = true;
+    for (std::size_t v = 0; v < request.columns.size(); ++v) {
+      const std::string& text = row.cells[static_cast<std::size_t>(request.columns[v])];
+      const auto value = parse_survey_value(text, table.header.delimiter);
+      row_values[v] = value ? *value : MISSING;
+      if (value) continue;
+      complete = false;
+      if (request.missing == MissingValues::REFUSE) {
+        const std::string where = place(request.path, row.line, table.header, request.columns[v]);
+        if (text.find_first_not_of(" \t") == std::string::npos) throw PrepError(where + ": the value is missing.");
+        throw PrepError(where + ": " + quoted_cell(text) + " is not a number.");
+      }
+    }
+    if (!complete && request.missing == MissingValues::DROP_RESPONDENT) {
+      ++table.dropped;
+      return;
+    }
+    table.respondent_numbers.push_back(*number);
+    table.lines.push_back(row.line);
+    for (std::size_t v = 0; v < row_values.size(); ++v) table.values[v].push_back(row_values[v]);
+  };
+  table.header = read_survey(request.path, [&](const CsvHeader& header) { table.header = header; }, on_row);
+
+  if (table.respondent_numbers.empty()) {
+    if (table.dropped > 0) {
+      throw PrepError("Every respondent of " + in_quotes(request.path) + " has a missing value; none is left.");
+    }
+    throw PrepError(in_quotes(request.path) + " holds no respondents, only a header row.");
+  }
+  if (table.left_out > 0 && !request.keep_first) {
+    const std::string most = with_thousands(request.most_respondents);
+    throw PrepError(in_quotes(request.path) + " holds more than " + most + " respondents, more than the engine takes; ask to keep the first " + most + ".");
+  }
+  return table;
+}
+
+}  // namespace korvan

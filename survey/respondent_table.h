@@ -1,0 +1,44 @@
+// The respondents of a survey export as the clustering needs them: each one's respondent number
+// and the values of the chosen columns, a missing value standing as NaN until it is dealt with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "survey/csv_reader.h"
+
+namespace korvan {
+
+// What becomes of a missing value: refused, its respondent dropped, filled with the variable's
+// mean (by the preparation, after reading), or kept as NaN for a caller that counts the gaps.
+enum class MissingValues { REFUSE, DROP_RESPONDENT, FILL_WITH_MEAN, KEEP_AS_MISSING };
+
+struct TableRequest {
+  std::string path;
+  int respondent_column = 0;       // 0-based
+  std::vector<int> columns;        // 0-based, in variable order
+  MissingValues missing = MissingValues::REFUSE;
+  int most_respondents = 0;
+  bool keep_first = false;         // more respondents than the most: keep the first ones
+};
+
+struct RespondentTable {
+  CsvHeader header;
+  std::vector<std::int32_t> respondent_numbers;
+  std::vector<long> lines;                  // the line of each respondent's row
+  std::vector<std::vector<double>> values;  // [variable][respondent]
+  int dropped = 0;                          // respondents with a missing value, left out
+  long left_out = 0;                        // rows after the first most_respondents
+};
+
+// Reads the export. A row after the first `most_respondents` kept ones is only counted. Throws
+// PrepError when the file cannot be read as CSV, a respondent number is missing, not whole, out
+// of range or repeated, a value is missing while they are refused, no respondent is left, or more
+// than the most are there without `keep_first`.
+RespondentTable read_respondents(const TableRequest& request);
+
+// The display of a column in messages: its header name, or its position when it has none.
+std::string column_title(const CsvHeader& header, int column);
+
+}  // namespace korvan
