@@ -195,7 +195,8 @@ void tabulate_solutions_form() {
   entries.runs_here = runs_with_solutions();
   if (entries.runs_here.size() == 1) entries.run = entries.runs_here.front();
   // The solutions' fields take their range from the run's solutions.
-  entries.form.fields = {run_field(entries.run), form_number("Rows: solution of (clusters)", ROWS_ROW, entries.rows, 0, 0),
+  entries.form.fields = {run_field(entries.run),
+                         form_number("Rows: solution of (clusters)", ROWS_ROW, entries.rows, 0, 0),
                          form_number("Columns: solution of (clusters)", COLUMNS_ROW, entries.columns, 0, 0)};
   entries.form.help = [] { page_over_screen(form_help); };
   entries.form.edited = [&](int field, FieldExit exit) {

@@ -14,8 +14,9 @@ namespace korvan {
 namespace {
 
 FieldExit edit_text(const FormField& field) {
-  const std::int16_t result = edit_form_text_field(field.place.row, field.place.column, field.place.column + field.width - 1, field.text,
-                                                   field.kind == FieldKind::LIST);
+  const FieldPlace& at = field.place;
+  const std::int16_t result =
+      edit_form_text_field(at.row, at.column, at.column + field.width - 1, field.text, field.kind == FieldKind::LIST);
   hide_cursor();
   if (result == FIELD_LEAVE) return FieldExit::LEAVE;
   if (result == FIELD_LIST) return FieldExit::LIST;
