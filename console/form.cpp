@@ -13,6 +13,26 @@ namespace korvan {
 
 namespace {
 
+// The label ends in its colon two columns before the entry.
+void draw_label(const FormField& field) {
+  print_at(field.place.row, field.place.label_column,
+           string_printf("%-*s:", field.place.column - 2 - field.place.label_column, field.label.c_str()));
+}
+
+// The entry as it stands: a text cut to its width, a number left-aligned in five cells.
+void show_entry(const FormField& field) {
+  if (field.kind != FieldKind::NUMBER) {
+    print_at(field.place.row, field.place.column, printable(field.text, field.width));
+    return;
+  }
+  set_cursor(field.place.row, field.place.column);
+  if (field.zero_blank && *field.number == 0) {
+    screen_printf("%-5s", "");
+  } else {
+    screen_printf("%-5d", *field.number);
+  }
+}
+
 FieldExit edit_text(const FormField& field) {
   const FieldPlace& at = field.place;
   const std::int16_t result =
@@ -71,9 +91,9 @@ FormField number_field(const std::string& label, FieldPlace place, int digits, i
   return field;
 }
 
-FormEnd run_form(Form& form, int first) {
+FormEnd run_form(Form& form) {
   const int count = static_cast<int>(form.fields.size());
-  int field = first;
+  int field = 0;
   for (;;) {
     const FormField& current = form.fields[static_cast<std::size_t>(field)];
     FieldExit exit = current.kind == FieldKind::NUMBER ? edit_number(current) : edit_text(current);
@@ -103,31 +123,11 @@ FormEnd run_form(Form& form, int first) {
   }
 }
 
-void draw_label(const FormField& field) {
-  print_at(field.place.row, field.place.label_column,
-           string_printf("%-*s:", field.place.column - 2 - field.place.label_column, field.label.c_str()));
-}
-
-void show_entry(const FormField& field) {
-  if (field.kind != FieldKind::NUMBER) {
-    print_at(field.place.row, field.place.column, printable(field.text, field.width));
-    return;
-  }
-  set_cursor(field.place.row, field.place.column);
-  if (field.zero_blank && *field.number == 0) {
-    screen_printf("%-5s", "");
-  } else {
-    screen_printf("%-5d", *field.number);
-  }
-}
-
-void draw_field(const FormField& field) {
-  draw_label(field);
-  show_entry(field);
-}
-
 void draw_fields(const Form& form) {
-  for (const FormField& field : form.fields) draw_field(field);
+  for (const FormField& field : form.fields) {
+    draw_label(field);
+    show_entry(field);
+  }
 }
 
 }  // namespace korvan

@@ -50,7 +50,8 @@ constexpr int FORM_CLOSES = -1;
 struct Form {
   std::vector<FormField> fields;
   std::function<void()> help;  // F1 in any field
-  // END, given the field it was pressed in: the field to go on with, or FORM_CLOSES.
+  // END (or an exit that `edited` turned into FINISH), given the field it came from: the field to
+  // go on with, or FORM_CLOSES.
   std::function<int(int field)> finish;
   // Called after every edit that did not leave the form, before the loop carries out the exit:
   // returns the exit to carry out (STAY for none). Without it, every exit is carried out as it is.
@@ -59,15 +60,11 @@ struct Form {
 
 enum class FormEnd { CLOSED, LEFT };
 
-// Edits the form's fields from `first` on until `finish` closes it or the user leaves it.
-FormEnd run_form(Form& form, int first = 0);
+// Edits the form's fields from the first on until `finish` closes the form or the user leaves it.
+FormEnd run_form(Form& form);
 
-// A field's label and its entry as they stand.
-void draw_field(const FormField& field);
+// Every field's label and its entry as it stands: a text cut to its width, a number left-aligned
+// in five cells.
 void draw_fields(const Form& form);
-// A field's label alone.
-void draw_label(const FormField& field);
-// A field's entry alone: a text cut to its width, a number left-aligned in five cells.
-void show_entry(const FormField& field);
 
 }  // namespace korvan

@@ -124,7 +124,7 @@ TEST_F(FormHooks, EditedTurnsAnExitIntoAnotherAndTheFieldsDrawAsTheyStand) {
   // A number field that shows 0 as empty.
   sample.count = 0;
   sample.form.fields[0].zero_blank = true;
-  show_entry(sample.form.fields[0]);
+  draw_fields(sample.form);
   EXPECT_EQ(text_at(COUNT_ROW, 2), "Count   :");
 }
 
