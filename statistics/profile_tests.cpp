@@ -23,23 +23,39 @@ double chi_square_p_value(double statistic, int degrees_of_freedom) {
   return boost::math::cdf(boost::math::complement(boost::math::chi_squared(degrees_of_freedom), statistic));
 }
 
-std::vector<std::vector<double>> expected_counts(const std::vector<std::vector<int>>& counts) {
-  const std::size_t categories = counts.size();
-  const std::size_t clusters = categories > 0 ? counts[0].size() : 0;
-  std::vector<double> row_totals(categories, 0.0);
-  std::vector<double> column_totals(clusters, 0.0);
+namespace {
+
+// The margins of a category x cluster table.
+struct TableTotals {
+  std::vector<double> rows;
+  std::vector<double> columns;
   double total = 0.0;
-  for (std::size_t i = 0; i < categories; ++i) {
-    for (std::size_t j = 0; j < clusters; ++j) {
-      row_totals[i] += counts[i][j];
-      column_totals[j] += counts[i][j];
-      total += counts[i][j];
+};
+
+TableTotals totals_of(const std::vector<std::vector<int>>& counts) {
+  TableTotals totals;
+  totals.rows.assign(counts.size(), 0.0);
+  totals.columns.assign(counts.empty() ? 0 : counts[0].size(), 0.0);
+  for (std::size_t i = 0; i < totals.rows.size(); ++i) {
+    for (std::size_t j = 0; j < totals.columns.size(); ++j) {
+      totals.rows[i] += counts[i][j];
+      totals.columns[j] += counts[i][j];
+      totals.total += counts[i][j];
     }
   }
-  std::vector<std::vector<double>> expected(categories, std::vector<double>(clusters, 0.0));
-  for (std::size_t i = 0; i < categories; ++i) {
-    for (std::size_t j = 0; j < clusters; ++j) {
-      if (row_totals[i] > 0.0 && column_totals[j] > 0.0) expected[i][j] = row_totals[i] * column_totals[j] / total;
+  return totals;
+}
+
+}  // namespace
+
+std::vector<std::vector<double>> expected_counts(const std::vector<std::vector<int>>& counts) {
+  const TableTotals totals = totals_of(counts);
+  std::vector<std::vector<double>> expected(totals.rows.size(), std::vector<double>(totals.columns.size(), 0.0));
+  for (std::size_t i = 0; i < totals.rows.size(); ++i) {
+    for (std::size_t j = 0; j < totals.columns.size(); ++j) {
+      if (totals.rows[i] > 0.0 && totals.columns[j] > 0.0) {
+        expected[i][j] = totals.rows[i] * totals.columns[j] / totals.total;
+      }
     }
   }
   return expected;
@@ -47,18 +63,12 @@ std::vector<std::vector<double>> expected_counts(const std::vector<std::vector<i
 
 ChiSquareTest chi_square_test(const std::vector<std::vector<int>>& counts) {
   ChiSquareTest test;
-  const std::size_t categories = counts.size();
-  const std::size_t clusters = categories > 0 ? counts[0].size() : 0;
-  std::vector<double> row_totals(categories, 0.0);
-  std::vector<double> column_totals(clusters, 0.0);
-  double total = 0.0;
-  for (std::size_t i = 0; i < categories; ++i) {
-    for (std::size_t j = 0; j < clusters; ++j) {
-      row_totals[i] += counts[i][j];
-      column_totals[j] += counts[i][j];
-      total += counts[i][j];
-    }
-  }
+  const TableTotals totals = totals_of(counts);
+  const std::vector<double>& row_totals = totals.rows;
+  const std::vector<double>& column_totals = totals.columns;
+  const double total = totals.total;
+  const std::size_t categories = row_totals.size();
+  const std::size_t clusters = column_totals.size();
   test.residuals.assign(categories, std::vector<double>(clusters, 0.0));
   int rows_used = 0;
   int columns_used = 0;
