@@ -5,7 +5,9 @@
 #include "console/console_session.h"
 #include "cli/checked_output.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int program_main(int argc, char** argv) {
   using namespace korvan;
   if (argc > 1) {
     // A printer file that cannot be written ends the program: its error screen has said why on
@@ -15,4 +17,11 @@ int main(int argc, char** argv) {
     });
   }
   return run_form("clustab", tabulate_solutions_form);
+}
+
+}  // namespace
+
+// Memory running out anywhere ends with a message and status 1, never with an abort.
+int main(int argc, char** argv) {
+  return korvan::run_within_memory("clustab", [&] { return program_main(argc, argv); });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include "results/analysis_error.h"
@@ -77,42 +78,44 @@ Columns columns_of(const ProfileRequest& request) {
 
 bool is_missing(double value) { return std::isnan(value); }
 
-std::string trimmed(const std::string& cell) {
+std::string_view trimmed(std::string_view cell) {
   const std::size_t first = cell.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   return cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
 }
 
 // An empty cell or NA: no value. Anything else is a value, a number or a category.
-bool is_missing_text(const std::string& cell) {
-  const std::string text = trimmed(cell);
+bool is_missing_text(std::string_view cell) {
+  const std::string_view text = trimmed(cell);
   return text.empty() || text == "NA" || text == "na" || text == "N/A" || text == "n/a";
 }
 
-// The cells of the given columns, by respondent number (rows whose number cannot be read have
-// been refused by the respondent table already).
-std::unordered_map<std::int32_t, std::vector<std::string>> cells_by_respondent(const std::string& path,
-                                                                               int respondent_column,
-                                                                               const std::vector<int>& columns) {
-  std::unordered_map<std::int32_t, std::vector<std::string>> cells;
-  read_survey(path, [](const CsvHeader&) {}, [&](const CsvRow& row) {
-    const auto number = parse_respondent_number(row.cells[static_cast<std::size_t>(respondent_column)]);
-    if (!number) return;
-    std::vector<std::string>& kept = cells[*number];
-    for (const int column : columns) kept.push_back(row.cells[static_cast<std::size_t>(column)]);
-  });
-  return cells;
-}
+// A categorical column's cells as codes, one per respondent of the table: each distinct text
+// (blanks around it trimmed) is kept once, and MISSING where the cell has no value.
+struct CategoryColumn {
+  static constexpr std::uint32_t MISSING = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::string> texts;
+  std::unordered_map<std::string, std::uint32_t> code_of;
+  std::vector<std::uint32_t> codes;
 
-// The categories of a column as the profile lists them: codes in rising order when every value
-// is a number, otherwise the texts in byte order.
-std::vector<std::string> categories_of(const std::vector<std::string>& values, char delimiter) {
-  std::vector<std::string> categories;
-  bool all_numbers = true;
-  for (const std::string& value : values) {
-    if (std::find(categories.begin(), categories.end(), value) == categories.end()) categories.push_back(value);
-    all_numbers = all_numbers && parse_survey_value(value, delimiter).has_value();
+  void add(const std::string& cell) {
+    if (is_missing_text(cell)) {
+      codes.push_back(MISSING);
+      return;
+    }
+    const auto [found, fresh] = code_of.emplace(std::string(trimmed(cell)), static_cast<std::uint32_t>(texts.size()));
+    if (fresh) texts.push_back(found->first);
+    codes.push_back(found->second);
   }
+};
+
+// The categories of a column as the profile lists them, from the distinct values in the order
+// they are first met: codes in rising order when every value is a number, otherwise the texts in
+// byte order.
+std::vector<std::string> categories_of(const std::vector<std::string>& distinct, char delimiter) {
+  std::vector<std::string> categories = distinct;
+  bool all_numbers = true;
+  for (const std::string& value : categories) all_numbers = all_numbers && parse_survey_value(value, delimiter).has_value();
   if (all_numbers) {
     std::stable_sort(categories.begin(), categories.end(), [&](const std::string& a, const std::string& b) {
       return *parse_survey_value(a, delimiter) < *parse_survey_value(b, delimiter);
@@ -178,23 +181,32 @@ void profile_numeric(int v, int k, const std::vector<std::pair<std::size_t, int>
 
 CategoricalProfile profile_categorical(const std::string& name, int k,
                                        const std::vector<std::pair<std::size_t, int>>& profiled,
-                                       const std::vector<std::string>& cells, char delimiter,
+                                       const CategoryColumn& column, char delimiter,
                                        const std::vector<std::pair<std::string, std::string>>& value_labels) {
   CategoricalProfile categorical;
   categorical.name = name;
-  std::vector<std::string> present;
+  // The values of the profiled respondents only, each once, in the run's order.
+  std::vector<std::string> distinct;
+  std::vector<bool> met(column.texts.size(), false);
   for (const auto& [row, cluster] : profiled) {
-    if (!is_missing_text(cells[row])) present.push_back(trimmed(cells[row]));
+    const std::uint32_t code = column.codes[row];
+    if (code == CategoryColumn::MISSING || met[code]) continue;
+    met[code] = true;
+    distinct.push_back(column.texts[code]);
   }
-  categorical.categories = categories_of(present, delimiter);
+  categorical.categories = categories_of(distinct, delimiter);
+  std::vector<std::size_t> category_of_code(column.texts.size(), 0);
+  for (std::size_t c = 0; c < categorical.categories.size(); ++c) {
+    category_of_code[column.code_of.at(categorical.categories[c])] = c;
+  }
   categorical.counts.assign(categorical.categories.size(), std::vector<int>(static_cast<std::size_t>(k), 0));
   for (const auto& [row, cluster] : profiled) {
-    if (is_missing_text(cells[row])) {
+    const std::uint32_t code = column.codes[row];
+    if (code == CategoryColumn::MISSING) {
       ++categorical.missing;
       continue;
     }
-    const auto found = std::find(categorical.categories.begin(), categorical.categories.end(), trimmed(cells[row]));
-    ++categorical.counts[static_cast<std::size_t>(found - categorical.categories.begin())][static_cast<std::size_t>(cluster - 1)];
+    ++categorical.counts[category_of_code[code]][static_cast<std::size_t>(cluster - 1)];
   }
   categorical.test = chi_square_test(categorical.counts);
   // Codes with value labels go by their labels, in the codes' order.
@@ -207,6 +219,22 @@ CategoricalProfile profile_categorical(const std::string& name, int k,
     }
   }
   return categorical;
+}
+
+// The codes of columns found to hold texts only after their rows were read as numbers: the
+// survey is read again for them alone, row by row onto the respondents of the table.
+void read_category_columns(const std::string& path, const RespondentTable& table, const std::vector<int>& columns,
+                           std::vector<CategoryColumn*>& into) {
+  std::size_t next = 0;
+  read_survey(
+      path, [](const CsvHeader&) {},
+      [&](const CsvRow& row) {
+        if (next >= table.lines.size() || table.lines[next] != row.line) return;
+        ++next;
+        for (std::size_t c = 0; c < columns.size(); ++c) into[c]->add(row.cells[static_cast<std::size_t>(columns[c])]);
+      },
+      CellBlanks::TRIM, columns);
+  if (next != table.lines.size()) throw AnalysisError(in_quotes(path) + " changed while it was read.");
 }
 
 }  // namespace
@@ -226,28 +254,47 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   profile.csv_path = request.csv_path;
   RespondentTable table;
   Columns columns;
-  std::unordered_map<std::int32_t, std::vector<std::string>> cells;
   std::vector<bool> categorical;  // per variable
+  // Per variable: its codes where it is categorical, else none; read as the rows are kept.
+  std::vector<CategoryColumn> category_columns;
+  std::vector<bool> complete_rows;  // per respondent of the table: a value in every variable
   try {
     columns = columns_of(request);
     profile.respondent_title = column_title(columns.header, columns.respondent);
+    const std::size_t count = columns.variables.size();
+    category_columns.resize(count);
+    std::vector<bool> text(columns.marked_categorical);
+    std::vector<bool> any_value(count, false);
     // Rows with missing values stay, NaN marking each gap: each is left out of its variable only.
     TableRequest table_request{request.csv_path, columns.respondent, columns.variables, MissingValues::KEEP_AS_MISSING,
                                std::numeric_limits<int>::max(), false};
-    table = read_respondents(table_request);
-    cells = cells_by_respondent(request.csv_path, columns.respondent, columns.variables);
-    for (std::size_t v = 0; v < columns.variables.size(); ++v) {
-      // A column holding any text that is not a number is categorical.
-      bool text = columns.marked_categorical[v];
-      bool any_value = false;
-      for (const auto& [number, row] : cells) {
-        if (is_missing_text(row[v])) continue;
-        any_value = true;
-        text = text || !parse_survey_value(trimmed(row[v]), columns.header.delimiter).has_value();
+    table_request.on_kept_row = [&](const CsvRow& row) {
+      bool complete = true;
+      for (std::size_t v = 0; v < count; ++v) {
+        const std::string& cell = row.cells[static_cast<std::size_t>(columns.variables[v])];
+        if (columns.marked_categorical[v]) category_columns[v].add(cell);
+        if (is_missing_text(cell)) {
+          complete = false;
+          continue;
+        }
+        any_value[v] = true;
+        // A column holding any text that is not a number is categorical.
+        if (!text[v] && !parse_survey_value(trimmed(cell), columns.header.delimiter).has_value()) text[v] = true;
       }
+      complete_rows.push_back(complete);
+    };
+    table = read_respondents(table_request);
+    std::vector<int> late_columns;
+    std::vector<CategoryColumn*> late;
+    for (std::size_t v = 0; v < count; ++v) {
       // A column without any value is profiled as numeric, with n 0 and no figures.
-      categorical.push_back(text && any_value);
+      categorical.push_back(text[v] && any_value[v]);
+      if (categorical.back() && !columns.marked_categorical[v]) {
+        late_columns.push_back(columns.variables[v]);
+        late.push_back(&category_columns[v]);
+      }
     }
+    if (!late.empty()) read_category_columns(request.csv_path, table, late_columns, late);
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }
@@ -275,10 +322,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     }
     ++counts.profiled;
     profiled.emplace_back(row, m);
-    const std::vector<std::string>& row_cells = cells[table.respondent_numbers[row]];
-    bool complete = true;
-    for (const std::string& cell : row_cells) complete = complete && !is_missing_text(cell);
-    if (!complete) ++counts.missing;
+    if (!complete_rows[row]) ++counts.missing;
   }
   counts.rows_not_in_run = std::count(row_joined.begin(), row_joined.end(), false);
   if (counts.profiled == 0) {
@@ -288,9 +332,6 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
                                       count_of(counts.outliers, "outlier").c_str()));
   }
 
-  // The cells of each profiled row, by the row of the respondent table.
-  std::vector<std::vector<std::string>> row_cells(table.respondent_numbers.size());
-  for (const auto& [row, cluster] : profiled) row_cells[row] = cells[table.respondent_numbers[row]];
   ProfileStatistics& stats = profile.stats;
   for (const auto& [row, cluster] : profiled) ++stats.sizes[static_cast<std::size_t>(cluster - 1)];
   OverallFRatio overall;
@@ -299,12 +340,10 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     const auto at = static_cast<std::size_t>(column);
     const std::string& name = columns.header.names[at];
     if (categorical[v]) {
-      std::vector<std::string> cells_of_column(table.respondent_numbers.size());
-      for (const auto& [row, cluster] : profiled) cells_of_column[row] = row_cells[row][v];
       static const std::vector<std::pair<std::string, std::string>> no_labels;
       const auto& value_labels = at < columns.header.details.size() ? columns.header.details[at].value_labels : no_labels;
       profile.categorical.push_back(
-          profile_categorical(name, k, profiled, cells_of_column, columns.header.delimiter, value_labels));
+          profile_categorical(name, k, profiled, category_columns[v], columns.header.delimiter, value_labels));
       profile.categorical.back().label = column_label(
           columns.header, column, static_cast<int>(profile.categorical.size()), LABEL_WIDTH, request.labels_from_names);
       continue;

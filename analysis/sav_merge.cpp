@@ -82,15 +82,12 @@ StatSurvey survey_with_solutions(StatSurvey survey, const RunSolutions& solution
     survey.label_sets.push_back(std::move(set));
     survey.variables.push_back(std::move(variable));
     const auto& members = solutions.clusters[static_cast<std::size_t>(s)];
-    for (std::size_t r = 0; r < survey.rows.size(); ++r) {
-      StatValue cell;
-      if (r < join.respondent_of_row.size() && join.respondent_of_row[r]) {
-        cell.number = members[*join.respondent_of_row[r]];
-      } else {
-        cell.number = std::numeric_limits<double>::quiet_NaN();
-        cell.missing = StatMissing::SYSTEM;
-      }
-      survey.rows[r].push_back(cell);
+    StatColumn& column = survey.columns.emplace_back();
+    column.numbers.reserve(survey.row_count);
+    for (std::size_t r = 0; r < survey.row_count; ++r) {
+      const bool clustered = r < join.respondent_of_row.size() && join.respondent_of_row[r];
+      column.numbers.push_back(clustered ? members[*join.respondent_of_row[r]]
+                                         : std::numeric_limits<double>::quiet_NaN());
     }
   }
   return survey;
@@ -111,7 +108,7 @@ MergeCounts merge_into_sav(const RunSolutions& solutions, const MergeRequest& re
   } catch (const PrepError& error) {
     throw AnalysisError(error.what());
   }
-  if (survey.rows.size() != respondents.respondent_numbers.size()) {
+  if (survey.row_count != respondents.respondent_numbers.size()) {
     throw AnalysisError(quoted(request.survey_path) + " changed while it was read; nothing is written.");
   }
   const SurveyJoin join = join_survey_rows(solutions, respondents.respondent_numbers, request.survey_path);

@@ -41,54 +41,53 @@ std::vector<SheetCell> labelled_row(const std::string& label, std::initializer_l
 
 }  // namespace
 
-SurveyTable survey_table(const MergeRequest& request) {
-  const RespondentTable respondents = survey_respondents(request);
-  SurveyTable survey;
-  survey.respondents = respondents.respondent_numbers;
-  try {
-    read_survey(
-        request.survey_path, [&](const CsvHeader& header) { survey.names = header.names; },
-        [&](const CsvRow& row) {
-          std::vector<SheetCell> cells;
-          cells.reserve(row.cells.size());
-          for (const std::string& text : row.cells) {
-            if (const std::optional<double> number = parse_survey_value(text, respondents.header.delimiter)) {
-              cells.emplace_back(*number);
-            } else if (text.find_first_not_of(" \t") == std::string::npos) {
-              cells.emplace_back(std::monostate{});
-            } else {
-              cells.emplace_back(text);
-            }
-          }
-          survey.rows.push_back(std::move(cells));
-        },
-        CellBlanks::KEEP);
-  } catch (const PrepError& error) {
-    throw AnalysisError(error.what());
-  }
-  if (survey.rows.size() != survey.respondents.size()) {
-    throw AnalysisError(quoted(request.survey_path) + " changed while it was read; nothing is written.");
-  }
-  return survey;
-}
-
-WorkbookSheet respondents_sheet(const SurveyTable& survey, const RunSolutions& solutions, const SurveyJoin& join) {
+WorkbookSheet respondents_sheet(const MergeRequest& request, const RespondentTable& respondents,
+                                const RunSolutions& solutions, const SurveyJoin& join) {
   WorkbookSheet sheet{"Respondents", {}, 1, 0};
-  std::vector<SheetCell> header(survey.names.begin(), survey.names.end());
+  std::vector<SheetCell> header(respondents.header.names.begin(), respondents.header.names.end());
   for (const std::string& name : merged_column_names(solutions)) header.emplace_back(name);
   sheet.rows.push_back(std::move(header));
-  for (std::size_t r = 0; r < survey.rows.size(); ++r) {
-    std::vector<SheetCell> row = survey.rows[r];
-    row.resize(survey.names.size());
-    for (const auto& members : solutions.clusters) {
-      if (join.respondent_of_row[r]) {
-        row.emplace_back(static_cast<double>(members[*join.respondent_of_row[r]]));
-      } else {
-        row.emplace_back(std::monostate{});
-      }
+  sheet.streamed_rows = static_cast<long>(join.respondent_of_row.size());
+  const std::size_t columns = respondents.header.names.size();
+  const char delimiter = respondents.header.delimiter;
+  sheet.stream_rows = [&request, &solutions, &join, columns, delimiter](const SheetRowSink& put) {
+    const auto changed = [&] {
+      return AnalysisError(quoted(request.survey_path) + " changed while it was read; nothing is written.");
+    };
+    std::size_t r = 0;
+    std::vector<SheetCell> cells;
+    try {
+      read_survey(
+          request.survey_path, [](const CsvHeader&) {},
+          [&](const CsvRow& row) {
+            if (r >= join.respondent_of_row.size()) throw changed();
+            cells.clear();
+            for (const std::string& text : row.cells) {
+              if (const std::optional<double> number = parse_survey_value(text, delimiter)) {
+                cells.emplace_back(*number);
+              } else if (text.find_first_not_of(" \t") == std::string::npos) {
+                cells.emplace_back(std::monostate{});
+              } else {
+                cells.emplace_back(text);
+              }
+            }
+            cells.resize(columns);
+            for (const auto& members : solutions.clusters) {
+              if (join.respondent_of_row[r]) {
+                cells.emplace_back(static_cast<double>(members[*join.respondent_of_row[r]]));
+              } else {
+                cells.emplace_back(std::monostate{});
+              }
+            }
+            put(cells);
+            ++r;
+          },
+          CellBlanks::KEEP);
+    } catch (const PrepError& error) {
+      throw AnalysisError(error.what());
     }
-    sheet.rows.push_back(std::move(row));
-  }
+    if (r != join.respondent_of_row.size()) throw changed();
+  };
   return sheet;
 }
 
@@ -250,9 +249,9 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
     throw AnalysisError(std::string(error.what()) + " The workbook's profiles come from it.");
   }
   const std::vector<SectionFigures> sections = record_sections(record, solutions);
-  const SurveyTable survey = survey_table(request);
-  const SurveyJoin join = join_survey_rows(solutions, survey.respondents, request.survey_path);
-  std::vector<WorkbookSheet> sheets{respondents_sheet(survey, solutions, join)};
+  const RespondentTable respondents = survey_respondents(request);
+  const SurveyJoin join = join_survey_rows(solutions, respondents.respondent_numbers, request.survey_path);
+  std::vector<WorkbookSheet> sheets{respondents_sheet(request, respondents, solutions, join)};
   for (const SectionFigures& section : sections) {
     std::vector<CategoricalProfile> categorical;
     if (!request.categorical.empty()) {

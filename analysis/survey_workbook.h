@@ -18,19 +18,14 @@
 
 namespace korvan {
 
-// The survey as its sheet shows it: a row of cells per respondent, in the survey's order.
-struct SurveyTable {
-  std::vector<std::string> names;
-  std::vector<std::int32_t> respondents;
-  std::vector<std::vector<SheetCell>> rows;
-};
-
-// The survey's rows as the survey reader reads them (a CSV export, or a file of SPSS, Stata or
-// SAS): a cell that reads as a number (a decimal comma in a semicolon file too) is a number, an
-// empty or missing one empty, any other a text (a date as "2024-03-01").
-SurveyTable survey_table(const MergeRequest& request);
-
-WorkbookSheet respondents_sheet(const SurveyTable& survey, const RunSolutions& solutions, const SurveyJoin& join);
+// The sheet "Respondents": the survey's header with k2 ... k10 appended, then its rows as the
+// survey reader reads them (a CSV export, or a file of SPSS, Stata or SAS), read again while the
+// sheet is written so that only one row is held at a time: a cell that reads as a number (a
+// decimal comma in a semicolon file too) is a number, an empty or missing one empty, any other a
+// text (a date as "2024-03-01"). `respondents` is the survey's first reading, `join` its rows
+// joined with the run; a survey whose rows are not those of that reading is refused as changed.
+WorkbookSheet respondents_sheet(const MergeRequest& request, const RespondentTable& respondents,
+                                const RunSolutions& solutions, const SurveyJoin& join);
 // The solution's sheet, named as its column ("k4"), with the categorical profiles of the survey's
 // columns made by clusprof's join for the same solution.
 WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& section,

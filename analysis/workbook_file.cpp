@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -67,8 +68,9 @@ std::size_t shown_width(const SheetCell& cell) {
   char shown[64];
   if (const auto* text = std::get_if<std::string>(&cell)) return characters_of(*text);
   if (const auto* number = std::get_if<double>(&cell)) {
-    std::snprintf(shown, sizeof shown, "%.10g", *number);
-    return std::strlen(shown);
+    // As "%.10g" prints it (the standard makes them the same), without the cost of printf.
+    const auto written = std::to_chars(shown, shown + sizeof shown, *number, std::chars_format::general, 10);
+    return static_cast<std::size_t>(written.ptr - shown);
   }
   if (const auto* formatted = std::get_if<FormattedNumber>(&cell)) {
     const int decimals = decimals_of(formatted->format);
@@ -83,35 +85,37 @@ std::size_t shown_width(const SheetCell& cell) {
 }
 
 // Column widths in Excel's characters: the widest cell and a little room, within bounds.
-std::vector<double> column_widths(const WorkbookSheet& sheet) {
-  std::vector<std::size_t> widest;
-  for (const auto& row : sheet.rows) {
-    if (widest.size() < row.size()) widest.resize(row.size(), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) widest[c] = std::max(widest[c], shown_width(row[c]));
-  }
+std::vector<double> column_widths(const std::vector<std::size_t>& widest) {
   std::vector<double> widths;
   for (const std::size_t width : widest) widths.push_back(static_cast<double>(std::clamp<std::size_t>(width + 2, 8, 60)));
   return widths;
 }
 
-void check_sheet(const WorkbookSheet& sheet) {
-  if (static_cast<long>(sheet.rows.size()) > WORKBOOK_MAX_ROWS) {
-    throw AnalysisError("The sheet " + quoted(sheet.name) + " would have " + std::to_string(sheet.rows.size()) +
+void refuse_row_count(const WorkbookSheet& sheet, long rows) {
+  if (rows > WORKBOOK_MAX_ROWS) {
+    throw AnalysisError("The sheet " + quoted(sheet.name) + " would have " + std::to_string(rows) +
                         " rows; a workbook's sheet holds at most " + std::to_string(WORKBOOK_MAX_ROWS) + ".");
   }
-  for (const auto& row : sheet.rows) {
-    if (static_cast<long>(row.size()) > WORKBOOK_MAX_COLUMNS) {
-      throw AnalysisError("The sheet " + quoted(sheet.name) + " would have " + std::to_string(row.size()) +
-                          " columns; a workbook's sheet holds at most " + std::to_string(WORKBOOK_MAX_COLUMNS) + ".");
-    }
-    for (const SheetCell& cell : row) {
-      const auto* text = std::get_if<std::string>(&cell);
-      if (text && text->size() > WORKBOOK_MAX_TEXT) {
-        throw AnalysisError("A cell of the sheet " + quoted(sheet.name) + " holds " + std::to_string(text->size()) +
-                            " bytes of text; a workbook's cell holds at most " + std::to_string(WORKBOOK_MAX_TEXT) + ".");
-      }
+}
+
+void check_row(const WorkbookSheet& sheet, const std::vector<SheetCell>& row) {
+  if (static_cast<long>(row.size()) > WORKBOOK_MAX_COLUMNS) {
+    throw AnalysisError("The sheet " + quoted(sheet.name) + " would have " + std::to_string(row.size()) +
+                        " columns; a workbook's sheet holds at most " + std::to_string(WORKBOOK_MAX_COLUMNS) + ".");
+  }
+  for (const SheetCell& cell : row) {
+    const auto* text = std::get_if<std::string>(&cell);
+    if (text && text->size() > WORKBOOK_MAX_TEXT) {
+      throw AnalysisError("A cell of the sheet " + quoted(sheet.name) + " holds " + std::to_string(text->size()) +
+                          " bytes of text; a workbook's cell holds at most " + std::to_string(WORKBOOK_MAX_TEXT) + ".");
     }
   }
+}
+
+// What can be checked before a cell is written: every row held, and the number of rows.
+void check_sheet(const WorkbookSheet& sheet) {
+  refuse_row_count(sheet, static_cast<long>(sheet.rows.size()) + sheet.streamed_rows);
+  for (const auto& row : sheet.rows) check_row(sheet, row);
 }
 
 struct WorkbookCloser {
@@ -120,9 +124,18 @@ struct WorkbookCloser {
   }
 };
 
-// Fills the workbook at `file`; returns the library's error, LXW_NO_ERROR when written.
+// A failure of the library while a sheet is written, carried out of the row sink.
+struct LibraryError {
+  lxw_error error;
+};
+
+// Fills the workbook at `file`; returns the library's error, LXW_NO_ERROR when written. What a
+// sheet's stream of rows throws, and AnalysisError for a streamed row a workbook cannot hold,
+// are thrown on.
 lxw_error fill_workbook(const std::string& file, const std::vector<WorkbookSheet>& sheets) {
-  std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(file.c_str()));
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new_opt(file.c_str(), &options));
   if (!workbook) return LXW_ERROR_CREATING_XLSX_FILE;
   // A fixed creation time, so that the same sheets give the same bytes.
   lxw_doc_properties properties{};
@@ -140,37 +153,56 @@ lxw_error fill_workbook(const std::string& file, const std::vector<WorkbookSheet
     }
     return format;
   };
-  for (const WorkbookSheet& sheet : sheets) {
-    lxw_worksheet* worksheet = workbook_add_worksheet(workbook.get(), sheet.name.c_str());
-    if (!worksheet) return LXW_ERROR_SHEETNAME_ALREADY_USED;
-    const std::vector<double> widths = column_widths(sheet);
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-      const auto column = static_cast<lxw_col_t>(c);
-      if (const lxw_error error = worksheet_set_column(worksheet, column, column, widths[c], nullptr)) return error;
-    }
-    if (sheet.header_rows > 0 || sheet.header_columns > 0) {
-      worksheet_freeze_panes(worksheet, static_cast<lxw_row_t>(sheet.header_rows),
-                             static_cast<lxw_col_t>(sheet.header_columns));
-    }
-    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-      const auto row = static_cast<lxw_row_t>(r);
-      const bool in_header = static_cast<long>(r) < sheet.header_rows;
-      for (std::size_t c = 0; c < sheet.rows[r].size(); ++c) {
-        const auto column = static_cast<lxw_col_t>(c);
-        const SheetCell& cell = sheet.rows[r][c];
-        lxw_error error = LXW_NO_ERROR;
-        if (const auto* text = std::get_if<std::string>(&cell)) {
-          if (text->empty()) continue;
-          error = worksheet_write_string(worksheet, row, column, workbook_text(*text).c_str(), in_header ? header : nullptr);
-        } else if (const auto* number = std::get_if<double>(&cell)) {
-          error = worksheet_write_number(worksheet, row, column, *number, in_header ? header : nullptr);
-        } else if (const auto* formatted = std::get_if<FormattedNumber>(&cell)) {
-          error = worksheet_write_number(worksheet, row, column, formatted->value,
-                                         in_header ? header : format_of(formatted->format));
+  try {
+    for (const WorkbookSheet& sheet : sheets) {
+      lxw_worksheet* worksheet = workbook_add_worksheet(workbook.get(), sheet.name.c_str());
+      if (!worksheet) return LXW_ERROR_SHEETNAME_ALREADY_USED;
+      if (sheet.header_rows > 0 || sheet.header_columns > 0) {
+        worksheet_freeze_panes(worksheet, static_cast<lxw_row_t>(sheet.header_rows),
+                               static_cast<lxw_col_t>(sheet.header_columns));
+      }
+      std::vector<std::size_t> widest;
+      long r = 0;
+      const auto write_row = [&](const std::vector<SheetCell>& cells) {
+        const auto row = static_cast<lxw_row_t>(r);
+        const bool in_header = r < sheet.header_rows;
+        ++r;
+        if (widest.size() < cells.size()) widest.resize(cells.size(), 0);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+          const auto column = static_cast<lxw_col_t>(c);
+          const SheetCell& cell = cells[c];
+          widest[c] = std::max(widest[c], shown_width(cell));
+          lxw_error error = LXW_NO_ERROR;
+          if (const auto* text = std::get_if<std::string>(&cell)) {
+            if (text->empty()) continue;
+            error = worksheet_write_string(worksheet, row, column, workbook_text(*text).c_str(),
+                                           in_header ? header : nullptr);
+          } else if (const auto* number = std::get_if<double>(&cell)) {
+            error = worksheet_write_number(worksheet, row, column, *number, in_header ? header : nullptr);
+          } else if (const auto* formatted = std::get_if<FormattedNumber>(&cell)) {
+            error = worksheet_write_number(worksheet, row, column, formatted->value,
+                                           in_header ? header : format_of(formatted->format));
+          }
+          if (error) throw LibraryError{error};
         }
-        if (error) return error;
+      };
+      for (const auto& cells : sheet.rows) write_row(cells);
+      if (sheet.stream_rows) {
+        sheet.stream_rows([&](const std::vector<SheetCell>& cells) {
+          refuse_row_count(sheet, r + 1);
+          check_row(sheet, cells);
+          write_row(cells);
+        });
+      }
+      // The widths go into the sheet's head when the workbook is closed.
+      const std::vector<double> widths = column_widths(widest);
+      for (std::size_t c = 0; c < widths.size(); ++c) {
+        const auto column = static_cast<lxw_col_t>(c);
+        if (const lxw_error error = worksheet_set_column(worksheet, column, column, widths[c], nullptr)) return error;
       }
     }
+  } catch (const LibraryError& failure) {
+    return failure.error;
   }
   return workbook_close(workbook.release());
 }
@@ -221,7 +253,13 @@ void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& s
   if (fd < 0) throw AnalysisError("Cannot write " + quoted(path) + ": " + std::strerror(errno) + ".");
   ::close(fd);
   const std::string temporary(name.data());
-  const lxw_error error = fill_workbook(temporary, sheets);
+  lxw_error error = LXW_NO_ERROR;
+  try {
+    error = fill_workbook(temporary, sheets);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
   std::string reason;
   if (error != LXW_NO_ERROR) {
     reason = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ? std::strerror(errno)

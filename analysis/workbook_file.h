@@ -3,6 +3,7 @@
 // the format; the workbooks' contents are made elsewhere.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,11 +18,18 @@ struct FormattedNumber {
 
 using SheetCell = std::variant<std::monostate, double, std::string, FormattedNumber>;
 
+// Takes the next row of a sheet as it is written.
+using SheetRowSink = std::function<void(const std::vector<SheetCell>&)>;
+
 struct WorkbookSheet {
   std::string name;                         // at most 31 characters, none of []:*?/\ .
   std::vector<std::vector<SheetCell>> rows;
   int header_rows = 1;                      // frozen at the top, in bold
   int header_columns = 0;                   // frozen at the left
+  // A sheet too large to hold whole (the survey's respondents): `streamed_rows` more rows after
+  // `rows`, each handed to the sink by `stream_rows` in order while the sheet is written.
+  long streamed_rows = 0;
+  std::function<void(const SheetRowSink&)> stream_rows = nullptr;
 };
 
 // The most rows and columns a sheet holds.
@@ -34,9 +42,12 @@ inline constexpr std::size_t WORKBOOK_MAX_TEXT = 32767;
 std::string workbook_text(const std::string& text);
 
 // Writes the workbook whole over `path` (a temporary file beside it, flushed to disk, then
-// renamed), following a symbolic link to its target. The same sheets give the same bytes.
+// renamed), following a symbolic link to its target. The same sheets give the same bytes. The
+// library writes row by row (its constant memory mode: texts inline in their cells), so that
+// the memory does not grow with the sheets; only a row of cells is held at a time.
 // Throws AnalysisError, leaving any file there as it was, for a sheet too large or a text too long
-// for a workbook, and for a file that cannot be written, with the reason.
+// for a workbook, and for a file that cannot be written, with the reason; what `stream_rows`
+// throws is thrown on, the same way.
 void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets);
 
 }  // namespace korvan

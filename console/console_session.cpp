@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "console/program_end.h"
 
@@ -23,9 +24,35 @@ class HeadlessBackend final : public ConsoleBackend {
   void wait_milliseconds(int) override {}
 };
 
+void say_out_of_memory(const char* program) {
+  std::fprintf(stderr, "%s: %s\n", program, OUT_OF_MEMORY_TEXT);
+}
+
+// The unwinding has given back what the work held: a few cells of the grid can be drawn.
+void show_out_of_memory(const char* program) {
+  if (!console_has_terminal()) return;
+  clear_screen();
+  set_cursor(11, 2);
+  screen_printf("%s: %s", program, OUT_OF_MEMORY_TEXT);
+  set_cursor(13, 2);
+  screen_printf("Press any key to end.");
+  present_screen();
+  get_key();
+}
+
 }  // namespace
 
 std::unique_ptr<ConsoleBackend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
+
+int run_within_memory(const char* program, const std::function<int()>& main_body) {
+  try {
+    return main_body();
+  } catch (const std::bad_alloc&) {
+    shut_down_console();
+    say_out_of_memory(program);
+    return 1;
+  }
+}
 
 bool open_console() {
   if (isatty(STDIN_FILENO)) {
@@ -44,6 +71,15 @@ int run_program(const char* program, int failure_status, const std::function<int
     status = body();
   } catch (const ProgramEnd& end) {
     status = end.status;
+  } catch (const std::bad_alloc&) {
+    try {
+      show_out_of_memory(program);
+    } catch (...) {
+      // The screen could not be drawn or read: standard error still says it.
+    }
+    shut_down_console();
+    say_out_of_memory(program);
+    return 1;
   } catch (const std::exception& error) {
     shut_down_console();
     std::fprintf(stderr, "%s: %s\n", program, error.what());

@@ -25,11 +25,17 @@ void check_survey(const StatSurvey& survey) {
   for (const StatVariable& variable : survey.variables) {
     FUZZ_CHECK(variable.label_set < static_cast<int>(survey.label_sets.size()));
   }
-  for (const auto& row : survey.rows) {
-    FUZZ_CHECK(row.size() == survey.variables.size());
-    for (std::size_t v = 0; v < row.size(); ++v) {
+  FUZZ_CHECK(survey.columns.size() == survey.variables.size());
+  for (std::size_t v = 0; v < survey.columns.size(); ++v) {
+    const StatColumn& column = survey.columns[v];
+    const bool text = survey.variables[v].kind == StatKind::TEXT;
+    FUZZ_CHECK((text ? column.text_ends.size() : column.numbers.size()) == survey.row_count);
+    FUZZ_CHECK(column.marks.empty() || column.marks.size() == survey.row_count);
+  }
+  for (std::size_t r = 0; r < survey.row_count; ++r) {
+    for (std::size_t v = 0; v < survey.variables.size(); ++v) {
       const StatVariable& variable = survey.variables[v];
-      const StatValue& cell = row[v];
+      const StatValue cell = survey.cell(r, v);
       if (variable.kind == StatKind::TEXT) FUZZ_CHECK(cell.is_text);
       if (!cell.is_text && cell.has_value()) FUZZ_CHECK(!std::isnan(cell.number));
       const std::string text = stat_cell_text(survey.format, variable, cell);

@@ -11,7 +11,9 @@
 #include "cli/command_line.h"
 #include "prep/labels_editor.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int program_main(int argc, char** argv) {
   using namespace korvan;
   CLI::App app{"Edits the labels file labels.NN of run NN in the current folder, one label of at most 30\n"
                "characters per variable, on the terminal.",
@@ -28,4 +30,11 @@ int main(int argc, char** argv) {
   }
   // The editor ends the program itself.
   return run_program("cluslab", 1, [&]() -> int { edit_labels(run_text.empty() ? 0 : *run_number_of(run_text)); });
+}
+
+}  // namespace
+
+// Memory running out anywhere ends with a message and status 1, never with an abort.
+int main(int argc, char** argv) {
+  return korvan::run_within_memory("cluslab", [&] { return program_main(argc, argv); });
 }

@@ -5,8 +5,17 @@
 #include "prep/clusprep_command_line.h"
 #include "prep/prep_form.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int program_main(int argc, char** argv) {
   using namespace korvan;
   if (argc > 1) return with_checked_output("clusprep", [&] { return run_command_line(argc, argv); });
   return run_form("clusprep", prepare_data_form);
+}
+
+}  // namespace
+
+// Memory running out anywhere ends with a message and status 1, never with an abort.
+int main(int argc, char** argv) {
+  return korvan::run_within_memory("clusprep", [&] { return program_main(argc, argv); });
 }

@@ -42,14 +42,17 @@ std::vector<RespondentRecord> records_of(const RespondentTable& table, const std
     for (std::size_t v = 0; v < table.values.size(); ++v) {
       const double exact = table.values[v][r];
       const auto value = static_cast<float>(exact);
-      const std::string where = in_quotes(path) + ", " + row_place(table.header, table.lines[r]) + ", " + titles[v] +
-                                ": the value " + shortest(exact) + (preprocessed ? " after preprocessing" : "");
+      // The place is put into words only for a value that is refused.
+      const auto where = [&] {
+        return in_quotes(path) + ", " + row_place(table.header, table.lines[r]) + ", " + titles[v] + ": the value " +
+               shortest(exact) + (preprocessed ? " after preprocessing" : "");
+      };
       if (!(std::fabs(value) <= DATA_VALUE_LIMIT)) {
-        throw PrepError(where + " is too large for the engine's sums (at most " + shortest(DATA_VALUE_LIMIT) +
+        throw PrepError(where() + " is too large for the engine's sums (at most " + shortest(DATA_VALUE_LIMIT) +
                         " either way).");
       }
       if (exact != 0.0 && std::fabs(value) < std::numeric_limits<float>::min()) {
-        throw PrepError(where + " is too close to 0 for a 32-bit float (0, or at least " +
+        throw PrepError(where() + " is too close to 0 for a 32-bit float (0, or at least " +
                         shortest(std::numeric_limits<float>::min()) + " either way).");
       }
       records[r].values.push_back(value);
@@ -86,14 +89,23 @@ PrepSummary prepare_data(const PrepRequest& request) {
   }
   // A sample is drawn from every respondent of the file, however many: only the sample must fit.
   const int most = request.sample > 0 ? std::numeric_limits<int>::max() : MAX_RESPONDENTS;
-  RespondentTable table =
-      read_respondents({request.csv_path, respondent_column, columns, request.missing, most, request.keep_first});
+  TableRequest table_request{request.csv_path, respondent_column, columns, request.missing, most, request.keep_first};
   PrepSummary summary;
-  if (request.sample > 0 && table.respondent_numbers.size() > static_cast<std::size_t>(request.sample)) {
-    summary.sampled_from = static_cast<long>(table.respondent_numbers.size());
-    summary.seed = request.seed;
-    keep_sample(table, static_cast<std::size_t>(request.sample), request.seed);
+  std::vector<std::size_t> sampled;
+  if (request.sample > 0) {
+    // Counted first, then read again keeping only the sample: memory for the sample alone.
+    const std::vector<std::size_t> none;
+    table_request.only_positions = &none;
+    const RespondentTable counted = read_respondents(table_request);
+    const auto population = static_cast<std::size_t>(counted.respondents_read);
+    sampled = sample_positions(population, static_cast<std::size_t>(request.sample), request.seed);
+    table_request.only_positions = &sampled;
+    if (population > static_cast<std::size_t>(request.sample)) {
+      summary.sampled_from = static_cast<long>(population);
+      summary.seed = request.seed;
+    }
   }
+  RespondentTable table = read_respondents(table_request);
   std::vector<std::string> titles;
   std::vector<std::string> labels;
   for (std::size_t v = 0; v < columns.size(); ++v) {

@@ -34,17 +34,4 @@ std::vector<std::size_t> sample_positions(std::size_t population, std::size_t wa
   return positions;
 }
 
-void keep_sample(RespondentTable& table, std::size_t wanted, std::uint64_t seed) {
-  const std::vector<std::size_t> kept = sample_positions(table.respondent_numbers.size(), wanted, seed);
-  const auto pick = [&kept](auto& column) {
-    std::remove_reference_t<decltype(column)> sampled;
-    sampled.reserve(kept.size());
-    for (const std::size_t position : kept) sampled.push_back(column[position]);
-    column = std::move(sampled);
-  };
-  pick(table.respondent_numbers);
-  pick(table.lines);
-  for (auto& values : table.values) pick(values);
-}
-
 }  // namespace korvan

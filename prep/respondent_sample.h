@@ -17,7 +17,4 @@ namespace korvan {
 // rejection of the generator's uneven top range.
 std::vector<std::size_t> sample_positions(std::size_t population, std::size_t wanted, std::uint64_t seed);
 
-// Keeps only the sampled respondents of the table, in file order.
-void keep_sample(RespondentTable& table, std::size_t wanted, std::uint64_t seed);
-
 }  // namespace korvan

@@ -13,7 +13,9 @@
 #include "study/batch_check_screen.h"
 #include "formats/control_file.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int program_main(int argc, char** argv) {
   using namespace korvan;
   CLI::App app{"Checks every run of control.00 in the current folder as the cluster analysis (clusrun) will:\n"
                "the data file clusdat.NN and the labels file labels.NN of each run are there, agree with the\n"
@@ -39,4 +41,11 @@ int main(int argc, char** argv) {
     restore_video_mode();
     return run_anyway ? 0 : 1;
   });
+}
+
+}  // namespace
+
+// Memory running out anywhere ends with a message and status 1, never with an abort.
+int main(int argc, char** argv) {
+  return korvan::run_within_memory("cluscheck", [&] { return program_main(argc, argv); });
 }

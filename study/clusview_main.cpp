@@ -15,7 +15,9 @@
 #include "study/report_viewer.h"
 #include "formats/control_file.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int program_main(int argc, char** argv) {
   using namespace korvan;
   CLI::App app{"Shows the printer reports of the current folder (clusout.NN, summary.NN, tabs.NN, profile.NN,\n"
                "whichk.NN) full-screen, the newest first: Up, Down, PgUp, PgDn, Home, End, / to search, n for\n"
@@ -82,4 +84,11 @@ int main(int argc, char** argv) {
     restore_video_mode();
     return result;
   });
+}
+
+}  // namespace
+
+// Memory running out anywhere ends with a message and status 1, never with an abort.
+int main(int argc, char** argv) {
+  return korvan::run_within_memory("clusview", [&] { return program_main(argc, argv); });
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 #include "survey/message_text.h"
 #include "survey/prep_error.h"
@@ -26,6 +25,62 @@ std::string place(const std::string& path, long line, const CsvHeader& header, i
   return in_quotes(path) + ", " + row_place(header, line) + ", " + column_title(header, column);
 }
 
+// The respondent numbers seen so far, open-addressed in 64-bit slots (a number, or EMPTY): about
+// a tenth of the memory of a node-based map over a million respondents.
+class NumberSet {
+ public:
+  // False when the number is there already.
+  bool insert(std::int32_t number) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    const std::size_t at = place(number);
+    if (slots_[at] != EMPTY) return false;
+    slots_[at] = number;
+    ++count_;
+    return true;
+  }
+
+ private:
+  static constexpr std::int64_t EMPTY = std::numeric_limits<std::int64_t>::min();
+
+  std::size_t place(std::int32_t number) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) *
+                                               0x9e3779b97f4a7c15ULL) >> 32) & mask;
+    while (slots_[at] != EMPTY && slots_[at] != number) at = (at + 1) & mask;
+    return at;
+  }
+
+  void grow() {
+    std::vector<std::int64_t> old(slots_.empty() ? 1024 : 2 * slots_.size(), EMPTY);
+    old.swap(slots_);
+    for (const std::int64_t number : old) {
+      if (number != EMPTY) slots_[place(static_cast<std::int32_t>(number))] = number;
+    }
+  }
+
+  std::vector<std::int64_t> slots_;
+  std::size_t count_ = 0;
+};
+
+// The line of the first row of a respondent number, read again for the message of a repeat.
+long first_line_of(const TableRequest& request, std::int32_t number) {
+  long first = 0;
+  struct Found {};
+  try {
+    read_survey(
+        request.path, [](const CsvHeader&) {},
+        [&](const CsvRow& row) {
+          if (parse_respondent_number(row.cells[static_cast<std::size_t>(request.respondent_column)]) == number) {
+            first = row.line;
+            throw Found{};
+          }
+        },
+        CellBlanks::TRIM, {request.respondent_column});
+  } catch (const Found&) {
+  }
+  return first;
+}
+
 std::string with_thousands(long number) {
   std::string digits = std::to_string(number);
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
@@ -43,7 +98,8 @@ std::string column_title(const CsvHeader& header, int column) {
 RespondentTable read_respondents(const TableRequest& request) {
   RespondentTable table;
   table.values.resize(request.columns.size());
-  std::unordered_map<std::int32_t, long> line_of_number;
+  NumberSet numbers_seen;
+  std::size_t next_position = 0;  // of only_positions
   std::vector<double> row_values(request.columns.size());
   const auto on_row = [&](const CsvRow& row) {
     if (static_cast<long>(table.respondent_numbers.size()) >= request.most_respondents) {
@@ -58,11 +114,10 @@ RespondentTable read_respondents(const TableRequest& request) {
       throw PrepError(where + ": " + quoted_cell(id_text) +
                       " is not a respondent number (a whole number from -2147483648 to 2147483647).");
     }
-    const auto [first, fresh] = line_of_number.emplace(*number, row.line);
-    if (!fresh) {
+    if (!numbers_seen.insert(*number)) {
       throw PrepError(in_quotes(request.path) + ": respondent number " + std::to_string(*number) + " is on " +
-                      row_place(table.header, first->second) + " and again on " + row_place(table.header, row.line) +
-                      ".");
+                      row_place(table.header, first_line_of(request, *number)) + " and again on " +
+                      row_place(table.header, row.line) + ".");
     }
     bool complete = true;
     for (std::size_t v = 0; v < request.columns.size(); ++v) {
@@ -81,13 +136,23 @@ RespondentTable read_respondents(const TableRequest& request) {
       ++table.dropped;
       return;
     }
+    const auto position = static_cast<std::size_t>(table.respondents_read++);
+    if (request.only_positions != nullptr) {
+      const std::vector<std::size_t>& kept = *request.only_positions;
+      if (next_position >= kept.size() || kept[next_position] != position) return;
+      ++next_position;
+    }
     table.respondent_numbers.push_back(*number);
     table.lines.push_back(row.line);
     for (std::size_t v = 0; v < row_values.size(); ++v) table.values[v].push_back(row_values[v]);
+    if (request.on_kept_row) request.on_kept_row(row);
   };
-  table.header = read_survey(request.path, [&](const CsvHeader& header) { table.header = header; }, on_row);
+  std::vector<int> needed = request.columns;
+  needed.push_back(request.respondent_column);
+  table.header = read_survey(request.path, [&](const CsvHeader& header) { table.header = header; }, on_row,
+                             CellBlanks::TRIM, needed);
 
-  if (table.respondent_numbers.empty()) {
+  if (table.respondents_read == 0) {
     if (table.dropped > 0) {
       throw PrepError("Every respondent of " + in_quotes(request.path) + " has a missing value; none is left.");
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct TableRequest {
   MissingValues missing = MissingValues::REFUSE;
   int most_respondents = 0;
   bool keep_first = false;         // more respondents than the most: keep the first ones
+  // Where given: only the respondents at these positions among those read (ascending, counted
+  // from 0 after any dropped) are kept, the others only counted; so that a sample of a large
+  // file needs the memory of the sample alone.
+  const std::vector<std::size_t>* only_positions = nullptr;
+  // Where given: sees the row of each respondent kept, right after it is kept, for a caller
+  // that takes more of the row than its numbers.
+  std::function<void(const CsvRow&)> on_kept_row = nullptr;
 };
 
 struct RespondentTable {
@@ -30,6 +38,7 @@ struct RespondentTable {
   std::vector<std::vector<double>> values;  // [variable][respondent]
   int dropped = 0;                          // respondents with a missing value, left out
   long left_out = 0;                        // rows after the first most_respondents
+  long respondents_read = 0;                // kept or not (only_positions), not dropped
 };
 
 // Reads the export. A row after the first `most_respondents` kept ones is only counted. Throws

@@ -16,7 +16,7 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <type_traits>
 
 #include "survey/message_text.h"
 #include "survey/prep_error.h"
@@ -200,10 +200,18 @@ readstat_error_t update_memory(long, readstat_progress_handler, void*, void*) { 
 
 struct Reading {
   StatSurvey survey;
+  StatReadChoice choice;
+  std::string shown_name;
   std::vector<std::string> label_set_names;  // per variable; empty for none
   std::map<std::string, StatLabelSet> label_sets;
-  std::vector<StatValue> empty_row;  // each cell as it stands until the parser gives its value
+  long declared_rows = -1;        // as the file's header gives it; -1 when it does not
+  std::size_t kept_row_bytes = 0;  // what one row of the kept cells takes, texts at their width
+  bool size_checked = false;
   std::exception_ptr failure;
+
+  bool keeps(std::size_t variable) const {
+    return choice.cells && (choice.variables.empty() || (variable < choice.variables.size() && choice.variables[variable]));
+  }
 };
 
 StatStorage storage_of(readstat_type_t type) {
@@ -275,8 +283,12 @@ template <typename Step>
 int guarded(void* ctx, Step step) {
   auto& reading = *static_cast<Reading*>(ctx);
   try {
-    step(reading);
-    return READSTAT_HANDLER_OK;
+    if constexpr (std::is_same_v<decltype(step(reading)), int>) {
+      return step(reading);
+    } else {
+      step(reading);
+      return READSTAT_HANDLER_OK;
+    }
   } catch (...) {
     reading.failure = std::current_exception();
     return READSTAT_HANDLER_ABORT;
@@ -292,6 +304,7 @@ int take_metadata(readstat_metadata_t* metadata, void* ctx) {
     reading.survey.encoding = encoding != nullptr ? encoding : "";
     reading.survey.table_name = table != nullptr ? table : "";
     reading.survey.format_version = readstat_get_file_format_version(metadata);
+    reading.declared_rows = readstat_get_row_count(metadata);
   });
 }
 
@@ -327,32 +340,99 @@ int take_variable(int index, readstat_variable_t* variable, const char* val_labe
                                   value_of(readstat_variable_get_missing_range_hi(variable, i))});
     }
     reading.label_set_names.emplace_back(val_labels != nullptr ? val_labels : "");
-    StatValue empty;
-    empty.is_text = v.kind == StatKind::TEXT;
-    if (!empty.is_text) {
-      empty.number = std::numeric_limits<double>::quiet_NaN();
-      empty.missing = StatMissing::SYSTEM;
+    const bool kept = reading.keeps(reading.survey.variables.size());
+    if (kept) {
+      reading.kept_row_bytes += v.kind == StatKind::TEXT ? sizeof(std::size_t) + v.storage_width : sizeof(double);
     }
-    reading.empty_row.push_back(empty);
     reading.survey.variables.push_back(std::move(v));
+    reading.survey.columns.emplace_back();
+    return kept ? READSTAT_HANDLER_OK : READSTAT_HANDLER_SKIP_VARIABLE;
   });
+}
+
+std::string size_text(double bytes) {
+  char text[64];
+  if (bytes >= 1e9) {
+    std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / 1e6));
+  }
+  return text;
+}
+
+// A refusal said as it stands, not as a fault of the file's bytes.
+struct TooLarge : PrepError {
+  using PrepError::PrepError;
+};
+
+// Refuses, before a cell is kept, a file whose rows of the kept cells would take more than the
+// limit: by the rows its header declares, and again as rows come where it declares none.
+void check_size(const Reading& reading, double rows) {
+  const double bytes = rows * static_cast<double>(reading.kept_row_bytes);
+  if (bytes <= static_cast<double>(STAT_SURVEY_MAX_BYTES)) return;
+  std::size_t kept = 0;
+  for (std::size_t v = 0; v < reading.survey.variables.size(); ++v) kept += reading.keeps(v) ? 1 : 0;
+  throw TooLarge(in_quotes(reading.shown_name) + " is too large to read: its " + std::to_string(static_cast<long long>(rows)) +
+                  " rows of " + std::to_string(kept) + (kept == 1 ? " variable" : " variables") + " would take " +
+                  size_text(bytes) + " of memory, more than the " + size_text(static_cast<double>(STAT_SURVEY_MAX_BYTES)) +
+                  " a survey may take.");
+}
+
+// Adds rows of system-missing or empty cells up to `rows` to every kept column.
+void fill_rows(Reading& reading, std::size_t rows) {
+  StatSurvey& survey = reading.survey;
+  for (std::size_t v = 0; v < survey.columns.size(); ++v) {
+    if (!reading.keeps(v)) continue;
+    StatColumn& column = survey.columns[v];
+    if (survey.variables[v].kind == StatKind::TEXT) {
+      column.text_ends.resize(rows, column.text_bytes.size());
+    } else {
+      column.numbers.resize(rows, std::numeric_limits<double>::quiet_NaN());
+    }
+    if (!column.marks.empty()) column.marks.resize(rows, 0);
+  }
+  survey.row_count = rows;
 }
 
 int take_value(int obs_index, readstat_variable_t* variable, readstat_value_t value, void* ctx) {
   return guarded(ctx, [&](Reading& reading) {
-    auto& rows = reading.survey.rows;
+    StatSurvey& survey = reading.survey;
     const int index = readstat_variable_get_index(variable);
-    const std::size_t count = reading.survey.variables.size();
-    if (obs_index < 0 || index < 0 || static_cast<std::size_t>(index) >= count ||
-        static_cast<std::size_t>(obs_index) > rows.size()) {
+    if (obs_index < 0 || index < 0 || static_cast<std::size_t>(index) >= survey.variables.size() ||
+        static_cast<std::size_t>(obs_index) > survey.row_count) {
       throw PrepError("a value out of place");
     }
-    if (static_cast<std::size_t>(obs_index) == rows.size()) rows.push_back(reading.empty_row);
+    if (!reading.keeps(static_cast<std::size_t>(index))) return;
+    const auto row = static_cast<std::size_t>(obs_index);
+    if (row == survey.row_count) {
+      if (!reading.size_checked) {
+        check_size(reading, static_cast<double>(std::max<long>(reading.declared_rows, 1)));
+        reading.size_checked = true;
+      }
+      if (reading.declared_rows < 0 || row >= static_cast<std::size_t>(reading.declared_rows)) {
+        check_size(reading, static_cast<double>(row + 1));
+      }
+      fill_rows(reading, row + 1);
+    }
+    StatColumn& column = survey.columns[static_cast<std::size_t>(index)];
     StatValue cell = value_of(value);
     if (cell.missing == StatMissing::NONE && readstat_value_is_defined_missing(value, variable)) {
       cell.missing = StatMissing::DEFINED;
     }
-    rows[static_cast<std::size_t>(obs_index)][static_cast<std::size_t>(index)] = std::move(cell);
+    if (survey.variables[static_cast<std::size_t>(index)].kind == StatKind::TEXT) {
+      // Texts are kept one after another: only the last row's may still be given (again).
+      if (!cell.is_text) throw PrepError("a number in a text variable");
+      if (row + 1 != survey.row_count) throw PrepError("a value out of place");
+      column.text_bytes.resize(row == 0 ? 0 : column.text_ends[row - 1]);
+      column.text_bytes += cell.text;
+      column.text_ends[row] = column.text_bytes.size();
+    } else {
+      if (cell.is_text) throw PrepError("a text in a numeric variable");
+      column.numbers[row] = cell.number;
+    }
+    const char mark = cell.missing == StatMissing::TAGGED ? cell.tag : cell.missing == StatMissing::DEFINED ? StatColumn::DEFINED_MARK : 0;
+    if (mark != 0 && column.marks.empty()) column.marks.resize(survey.row_count, 0);
+    if (!column.marks.empty()) column.marks[row] = mark;
   });
 }
 
@@ -419,6 +499,46 @@ std::string cannot_read(const std::string& shown_name, StatFormat format, const 
 
 }  // namespace
 
+std::string_view StatColumn::text(std::size_t row) const {
+  if (row >= text_ends.size()) return {};
+  const std::size_t start = row == 0 ? 0 : text_ends[row - 1];
+  return std::string_view(text_bytes).substr(start, text_ends[row] - start);
+}
+
+void StatColumn::append(const StatValue& cell) {
+  const std::size_t row = std::max(numbers.size(), text_ends.size());
+  if (cell.is_text) {
+    text_bytes += cell.text;
+    text_ends.push_back(text_bytes.size());
+  } else {
+    numbers.push_back(cell.missing == StatMissing::SYSTEM ? std::numeric_limits<double>::quiet_NaN() : cell.number);
+  }
+  const char mark = cell.missing == StatMissing::TAGGED ? cell.tag : cell.missing == StatMissing::DEFINED ? DEFINED_MARK : 0;
+  if (mark != 0 && marks.empty()) marks.resize(row, 0);
+  if (!marks.empty()) marks.push_back(mark);
+}
+
+StatValue StatSurvey::cell(std::size_t row, std::size_t variable) const {
+  StatValue value;
+  value.is_text = variables[variable].kind == StatKind::TEXT;
+  const StatColumn* column = variable < columns.size() ? &columns[variable] : nullptr;
+  if (value.is_text) {
+    if (column != nullptr) value.text = column->text(row);
+  } else {
+    value.number = column != nullptr && row < column->numbers.size() ? column->numbers[row]
+                                                                       : std::numeric_limits<double>::quiet_NaN();
+    if (std::isnan(value.number)) value.missing = StatMissing::SYSTEM;
+  }
+  const char mark = column != nullptr && row < column->marks.size() ? column->marks[row] : 0;
+  if (mark == StatColumn::DEFINED_MARK) {
+    value.missing = StatMissing::DEFINED;
+  } else if (mark != 0) {
+    value.missing = StatMissing::TAGGED;
+    value.tag = mark;
+  }
+  return value;
+}
+
 const StatLabelSet* StatSurvey::label_set_of(const StatVariable& variable) const {
   if (variable.label_set < 0 || static_cast<std::size_t>(variable.label_set) >= label_sets.size()) return nullptr;
   return &label_sets[static_cast<std::size_t>(variable.label_set)];
@@ -457,19 +577,25 @@ bool is_stat_survey_file(const std::string& path) {
   return stat_format_of(path, start).has_value();
 }
 
-StatSurvey read_stat_survey(const std::string& path) {
+StatSurvey read_stat_survey(const std::string& path, const StatReadChoice& choice) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw PrepError("Cannot open " + in_quotes(path) + ": " + std::strerror(errno) + ".");
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
+  // Read once into a string of the file's size (a stream copy would hold the bytes twice).
+  std::string text;
+  char chunk[1 << 16];
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.seekg(0, std::ios::beg);
+  if (size > 0) text.reserve(static_cast<std::size_t>(size));
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) text.append(chunk, static_cast<std::size_t>(file.gcount()));
   if (file.bad()) throw PrepError("Cannot read " + in_quotes(path) + ": " + std::strerror(errno) + ".");
-  const std::string text = bytes.str();
   const auto format = stat_format_of(path, std::string_view(text).substr(0, SNIFFED_BYTES));
   if (!format) throw PrepError(in_quotes(path) + " is not a file of SPSS, Stata or SAS.");
-  return parse_stat_survey(text, *format, path);
+  return parse_stat_survey(text, *format, path, choice);
 }
 
-StatSurvey parse_stat_survey(std::string_view bytes, StatFormat format, const std::string& shown_name) {
+StatSurvey parse_stat_survey(std::string_view bytes, StatFormat format, const std::string& shown_name,
+                             const StatReadChoice& choice) {
   const std::unique_ptr<readstat_parser_t, ParserFree> parser(readstat_parser_init());
   if (!parser) throw PrepError(cannot_read(shown_name, format, readstat_error_message(READSTAT_ERROR_MALLOC)));
   MemoryFile memory{bytes, 0};
@@ -488,10 +614,16 @@ StatSurvey parse_stat_survey(std::string_view bytes, StatFormat format, const st
 
   Reading reading;
   reading.survey.format = format;
+  reading.choice = choice;
+  reading.shown_name = shown_name;
+  // For a header, one row is enough to reach the value labels that follow the variables.
+  if (!choice.cells) readstat_set_row_limit(parser.get(), 1);
   const readstat_error_t error = parse_function(format)(parser.get(), shown_name.c_str(), &reading);
   if (reading.failure) {
     try {
       std::rethrow_exception(reading.failure);
+    } catch (const TooLarge&) {
+      throw;
     } catch (const PrepError& fault) {
       throw PrepError(cannot_read(shown_name, format, fault.what()));
     }

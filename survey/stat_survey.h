@@ -1,4 +1,4 @@
-// Survey files of the statistical packages, held whole in memory as they were read: SPSS system
+// Survey files of the statistical packages, held in memory as they were read: SPSS system
 // files (.sav, and .zsav with compressed data), SPSS portable files (.por), Stata (.dta), SAS data
 // sets (.sas7bdat) and SAS transport files (.xpt). This is the one home of these formats: reading
 // here, and writing from the same records, so that a survey read and written back keeps its
@@ -11,7 +11,7 @@
 //     format, measure, alignment, display width, label set (by index) and missing definitions
 //     (a range whose ends are equal is a discrete missing value);
 //   - `file_label` through readstat_writer_set_file_label;
-//   - each row of `rows`, each cell by its `missing`: NONE and DEFINED write the cell's value (a
+//   - each row of `columns`, each cell (`cell`) by its `missing`: NONE and DEFINED write the cell's value (a
 //     user-defined missing value keeps its code, its definition makes it missing), SYSTEM writes
 //     the system-missing value, TAGGED writes readstat_insert_tagged_missing_value with `tag`
 //     (only Stata and SAS files carry tags; an SPSS writer writes them as system-missing).
@@ -90,6 +90,34 @@ struct StatVariable {
   std::vector<StatMissingRange> missing_ranges;
 };
 
+// One variable's cells at the width they are stored, not as StatValues: a numeric variable's in
+// `numbers` (NaN when system-missing), a text variable's one after another in `text_bytes`, the
+// end of row r's text at text_ends[r]. `marks` stays empty until a cell is tagged or covered by a
+// missing definition; then it holds a byte per row: 0, DEFINED_MARK, or the tag.
+struct StatColumn {
+  static constexpr char DEFINED_MARK = 1;
+  std::vector<double> numbers;
+  std::string text_bytes;
+  std::vector<std::size_t> text_ends;
+  std::vector<char> marks;
+
+  std::string_view text(std::size_t row) const;
+  // Adds a cell as the next row; a text cell to a text column, a number to a numeric one.
+  void append(const StatValue& cell);
+};
+
+// The most memory the cells kept from one statistical file may take; a file whose rows and
+// chosen variables need more is refused before its cells are read.
+constexpr std::size_t STAT_SURVEY_MAX_BYTES = 4000000000;  // 4 GB
+
+// Which cells a reading keeps: every variable's (the default), only those of the variables
+// marked in `variables` (by position; positions past its end are not kept), or none at all
+// (`cells` false: the variables, labels and notes only, for a header).
+struct StatReadChoice {
+  bool cells = true;
+  std::vector<bool> variables;  // empty: every variable
+};
+
 struct StatSurvey {
   StatFormat format = StatFormat::SAV;
   std::string file_label;
@@ -99,7 +127,13 @@ struct StatSurvey {
   std::vector<std::string> notes;  // documents (SPSS) and notes (Stata), in file order
   std::vector<StatVariable> variables;
   std::vector<StatLabelSet> label_sets;
-  std::vector<std::vector<StatValue>> rows;  // [row][variable]
+  // One per variable; a variable whose cells were not asked for has an empty one (cell() gives
+  // its cells as system-missing, or as empty texts).
+  std::vector<StatColumn> columns;
+  std::size_t row_count = 0;
+
+  // A cell as a StatValue, made on asking: row and variable counted from 0.
+  StatValue cell(std::size_t row, std::size_t variable) const;
 
   // The value labels of a variable; nullptr when it has none.
   const StatLabelSet* label_set_of(const StatVariable& variable) const;
@@ -114,12 +148,14 @@ std::optional<StatFormat> stat_format_of(const std::string& path, std::string_vi
 // Whether the file at `path` is read here rather than as CSV: by content, then by extension.
 bool is_stat_survey_file(const std::string& path);
 
-// Reads the whole file. Throws PrepError naming the file, with the library's own reason, when it
-// cannot be opened or parsed.
-StatSurvey read_stat_survey(const std::string& path);
+// Reads the file, keeping the cells `choice` asks for. Throws PrepError naming the file, with the
+// library's own reason, when it cannot be opened or parsed, and naming the size and the limit
+// when the cells asked for would take more than STAT_SURVEY_MAX_BYTES.
+StatSurvey read_stat_survey(const std::string& path, const StatReadChoice& choice = {});
 
 // The same from bytes in memory; `shown_name` names them in messages.
-StatSurvey parse_stat_survey(std::string_view bytes, StatFormat format, const std::string& shown_name);
+StatSurvey parse_stat_survey(std::string_view bytes, StatFormat format, const std::string& shown_name,
+                             const StatReadChoice& choice = {});
 
 // A cell as the column model reads it: empty when missing (any kind), a number as briefly as it
 // reads back the same, a text as it is, a date as "YYYY-MM-DD" (with " hh:mm:ss" when it has a

@@ -3,6 +3,7 @@
 #include <readstat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -45,8 +46,8 @@ readstat_label_set_t* add_label_set(readstat_writer_t* writer, const StatLabelSe
 // The width of a string variable: as stored, and at least its longest text.
 std::size_t string_width(const StatSurvey& survey, std::size_t v) {
   std::size_t width = std::max<std::size_t>(survey.variables[v].storage_width, 1);
-  for (const auto& row : survey.rows) {
-    if (v < row.size()) width = std::max(width, row[v].text.size());
+  if (v < survey.columns.size()) {
+    for (std::size_t r = 0; r < survey.row_count; ++r) width = std::max(width, survey.columns[v].text(r).size());
   }
   return width;
 }
@@ -103,26 +104,35 @@ std::string sav_file_bytes(const StatSurvey& survey, std::time_t written) {
   std::vector<readstat_variable_t*> variables;
   for (std::size_t v = 0; v < survey.variables.size(); ++v) variables.push_back(add_variable(writer, survey, v, label_sets));
 
-  check(readstat_begin_writing_sav(writer, &bytes, static_cast<long>(survey.rows.size())), "its variables");
+  check(readstat_begin_writing_sav(writer, &bytes, static_cast<long>(survey.row_count)), "its variables");
   for (std::size_t v = 0; v < variables.size(); ++v) {
     check(readstat_validate_variable(writer, variables[v]), "the variable " + survey.variables[v].name);
   }
-  for (std::size_t r = 0; r < survey.rows.size(); ++r) {
-    const std::vector<StatValue>& row = survey.rows[r];
-    check(readstat_begin_row(writer), "row " + std::to_string(r + 1));
+  // The place of a failure is put into words only when there is one.
+  const auto cell_check = [&](readstat_error_t error, std::size_t r, std::size_t v) {
+    if (error != READSTAT_OK) check(error, "row " + std::to_string(r + 1) + ", " + survey.variables[v].name);
+  };
+  std::string text;
+  for (std::size_t r = 0; r < survey.row_count; ++r) {
+    if (const readstat_error_t error = readstat_begin_row(writer); error != READSTAT_OK) {
+      check(error, "row " + std::to_string(r + 1));
+    }
     for (std::size_t v = 0; v < variables.size(); ++v) {
-      const std::string what = "row " + std::to_string(r + 1) + ", " + survey.variables[v].name;
-      if (v >= row.size()) {
-        check(readstat_insert_missing_value(writer, variables[v]), what);
-      } else if (survey.variables[v].storage == StatStorage::STRING) {
-        check(readstat_insert_string_value(writer, variables[v], row[v].text.c_str()), what);
-      } else if (row[v].missing == StatMissing::SYSTEM || row[v].missing == StatMissing::TAGGED) {
-        check(readstat_insert_missing_value(writer, variables[v]), what);
+      const StatColumn* column = v < survey.columns.size() ? &survey.columns[v] : nullptr;
+      const char mark = column != nullptr && r < column->marks.size() ? column->marks[r] : 0;
+      if (survey.variables[v].storage == StatStorage::STRING) {
+        text = column != nullptr ? column->text(r) : std::string_view();
+        cell_check(readstat_insert_string_value(writer, variables[v], text.c_str()), r, v);
+      } else if (column == nullptr || r >= column->numbers.size() || std::isnan(column->numbers[r]) ||
+                 (mark != 0 && mark != StatColumn::DEFINED_MARK)) {
+        cell_check(readstat_insert_missing_value(writer, variables[v]), r, v);
       } else {
-        check(readstat_insert_double_value(writer, variables[v], row[v].number), what);
+        cell_check(readstat_insert_double_value(writer, variables[v], column->numbers[r]), r, v);
       }
     }
-    check(readstat_end_row(writer), "row " + std::to_string(r + 1));
+    if (const readstat_error_t error = readstat_end_row(writer); error != READSTAT_OK) {
+      check(error, "row " + std::to_string(r + 1));
+    }
   }
   check(readstat_end_writing(writer), "its end");
   return bytes;

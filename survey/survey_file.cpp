@@ -65,20 +65,31 @@ std::string only_survey_file() {
 
 CsvHeader read_survey_header(const std::string& path) {
   if (!is_stat_survey_file(path)) return read_csv_header(path);
-  return header_of(read_stat_survey(path));
+  return header_of(read_stat_survey(path, StatReadChoice{.cells = false, .variables = {}}));
 }
 
 CsvHeader read_survey(const std::string& path, const std::function<void(const CsvHeader&)>& on_header,
-                      const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks) {
+                      const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks,
+                      const std::vector<int>& needed) {
   if (!is_stat_survey_file(path)) return read_csv(path, on_header, on_row, blanks);
-  const StatSurvey survey = read_stat_survey(path);
+  StatReadChoice choice;
+  for (const int column : needed) {
+    if (column < 0) continue;
+    if (static_cast<std::size_t>(column) >= choice.variables.size()) choice.variables.resize(static_cast<std::size_t>(column) + 1);
+    choice.variables[static_cast<std::size_t>(column)] = true;
+  }
+  // A reading that needs no column at all still counts the rows: it keeps the first.
+  if (!needed.empty() && choice.variables.empty()) choice.variables = {true};
+  const StatSurvey survey = read_stat_survey(path, choice);
   const CsvHeader header = header_of(survey);
   on_header(header);
+  std::vector<std::size_t> kept;
+  for (std::size_t v = 0; v < survey.variables.size(); ++v) {
+    if (choice.variables.empty() || (v < choice.variables.size() && choice.variables[v])) kept.push_back(v);
+  }
   std::vector<std::string> cells(survey.variables.size());
-  for (std::size_t r = 0; r < survey.rows.size(); ++r) {
-    for (std::size_t v = 0; v < cells.size(); ++v) {
-      cells[v] = stat_cell_text(survey.format, survey.variables[v], survey.rows[r][v]);
-    }
+  for (std::size_t r = 0; r < survey.row_count; ++r) {
+    for (const std::size_t v : kept) cells[v] = stat_cell_text(survey.format, survey.variables[v], survey.cell(r, v));
     on_row(CsvRow{cells, static_cast<long>(r) + 1});
   }
   return header;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "survey/csv_reader.h"
 
@@ -22,9 +23,12 @@ std::string only_survey_file();
 
 CsvHeader read_survey_header(const std::string& path);
 
-// As read_csv does; the rows of a statistical file carry their case number in `line`.
+// As read_csv does; the rows of a statistical file carry their case number in `line`. Where
+// `needed` names columns (0-based), a statistical file keeps only their cells in memory and the
+// other cells of its rows are empty; empty, every cell is read.
 CsvHeader read_survey(const std::string& path, const std::function<void(const CsvHeader&)>& on_header,
-                      const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks = CellBlanks::TRIM);
+                      const std::function<void(const CsvRow&)>& on_row, CellBlanks blanks = CellBlanks::TRIM,
+                      const std::vector<int>& needed = {});
 
 // A row in messages: "line 5" of a CSV export, "row 4" of a statistical file.
 std::string row_place(const CsvHeader& header, long line);

@@ -77,7 +77,9 @@ tr -d '\r' <survey-segments.csv | awk -F, 'NR > 1 { print $1, $(NF-4), $(NF-3), 
 # the respondents' header row frozen, and the first respondent's number and k2 stored as numbers.
 run "$bin/clustab" --run 1 --merge survey.csv --respondent resp_id --out survey-segments.xlsx --categorical gender,region
 expect_status 0 "clustab --merge to a workbook"
-unzip -p survey-segments.xlsx xl/sharedStrings.xml | grep -qF "<t>region: percent of the cluster</t>" ||
+# Texts are inline in the sheets (the workbook is written row by row), or shared.
+unzip -p survey-segments.xlsx 'xl/worksheets/*.xml' 'xl/sharedStrings.xml' 2>/dev/null |
+  grep -qF "<t>region: percent of the cluster</t>" ||
   fail "the workbook has no percentages of the regions"
 grep -qxF "Wrote survey-segments.xlsx: survey.csv with the columns k2 to k6 appended." <<<"$out" || fail "workbook: $out"
 sheets=$(unzip -p survey-segments.xlsx xl/workbook.xml | grep -o '<sheet name="[^"]*"' | cut -d'"' -f2 | paste -sd,)

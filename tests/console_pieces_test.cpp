@@ -1,8 +1,10 @@
 // The console pieces of the companion screens: the scrolling list, the key filter in front of
 // get_key, pages shown over a screen, and the form fields that Esc leaves.
+#include <new>
 #include <string>
 #include <vector>
 
+#include "console/console_session.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
@@ -130,6 +132,27 @@ TEST_F(ConsolePieces, FormFieldsAreLeftWithEscTheSystemsFieldsAreNot) {
   EXPECT_EQ(edit_text_field(2, 5, 14, buffer.data()), 3);
   EXPECT_STREQ(buffer.data(), "Xbc");
   EXPECT_EQ(edit_number_field(3, 6, 2), 4);
+}
+
+// Memory running out ends a program through its one ending path: on the screen until a key, then
+// on standard error, with status 1 whatever status other errors take; outside the screen's
+// body, on standard error alone.
+TEST_F(ConsolePieces, MemoryRunningOutEndsWithTheMessageAndStatus1) {
+  const auto log = keys().shared_log();
+  keys().press(' ');
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_program("clusprep", 2, []() -> int { throw std::bad_alloc(); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "clusprep: Not enough memory to go on; the program stops here.\n");
+  ASSERT_EQ(log->screens_at_key_waits.size(), 1u);
+  EXPECT_EQ(trimmed_row(log->screens_at_key_waits[0], 11, 2),
+            "clusprep: Not enough memory to go on; the program stops here.");
+  EXPECT_EQ(trimmed_row(log->screens_at_key_waits[0], 13, 2), "Press any key to end.");
+  EXPECT_TRUE(log->shut_down);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_within_memory("clusreport", []() -> int { throw std::bad_alloc(); }), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "clusreport: Not enough memory to go on; the program stops here.\n");
+  EXPECT_EQ(run_within_memory("clusreport", [] { return 3; }), 3);
 }
 
 }  // namespace

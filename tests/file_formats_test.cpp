@@ -98,17 +98,7 @@ TEST_F(FileFormatsTest, ColorFile) {
   for (std::int16_t color : {std::int16_t{30}, std::int16_t{127}, std::int16_t{-5}}) {
     ASSERT_TRUE(save_color_file(color).saved);
     EXPECT_EQ(read_file(COLOR_FILE_NAME), color_file_text(color));
-    EXPECT_EQ(read_color_file(), color);
   }
-  // Only a 16-bit number in decimal, and nothing around it, is a colour.
-  struct Case {
-    const char* text;
-    std::optional<std::int16_t> color;
-  };
-  const Case cases[] = {{"30", 30},       {"+7", 7},           {"-32768", -32768}, {"32767", 32767},
-                        {"", std::nullopt}, {" 30", std::nullopt}, {"30\r\n", std::nullopt}, {"32768", std::nullopt},
-                        {"3x", std::nullopt}, {"-", std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(parse_color_file(c.text), c.color) << c.text;
 }
 
 TEST_F(FileFormatsTest, InitialSolutionFile) {

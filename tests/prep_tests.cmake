@@ -25,3 +25,8 @@ target_compile_definitions(stat_survey_test PRIVATE KORVAN_FIXTURES="${CMAKE_CUR
 add_test(NAME stat_survey_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/stat_survey_tmux.sh ${CMAKE_BINARY_DIR}/bin
   ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/stat)
 set_tests_properties(stat_survey_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# clusprep under a limit on its address space, in child processes.
+korvan_test(companion_memory_test companion_memory_test.cpp)
+target_compile_definitions(companion_memory_test PRIVATE KORVAN_BIN="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(companion_memory_test clusprep)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "results/analysis_error.h"
@@ -18,6 +19,7 @@
 #include "prep/data_preparation.h"
 #include "survey/prep_error.h"
 #include "survey/stat_survey.h"
+#include "survey/stat_survey_writing.h"
 #include "survey/survey_file.h"
 #include "prep_test_support.h"
 
@@ -60,6 +62,16 @@ std::vector<std::string> labels_of(const StatSurvey& survey, const StatVariable&
   return labels;
 }
 
+// The message of the PrepError that the code throws; empty when it throws none.
+std::string prep_error_of(const std::function<void()>& code) {
+  try {
+    code();
+  } catch (const PrepError& error) {
+    return error.what();
+  }
+  return {};
+}
+
 int variable_index(const StatSurvey& survey, const std::string& name) {
   for (std::size_t v = 0; v < survey.variables.size(); ++v) {
     if (survey.variables[v].name == name) return static_cast<int>(v);
@@ -72,7 +84,7 @@ TEST(StatSurveyReading, TheSpssFixtureVariableByVariable) {
   const StatSurvey survey = read_stat_survey(FIXTURES + "survey.sav");
   EXPECT_EQ(survey.format, StatFormat::SAV);
   EXPECT_EQ(survey.file_label, "Service study 2024");
-  ASSERT_EQ(survey.rows.size(), 40u);
+  ASSERT_EQ(survey.row_count, 40u);
   std::vector<std::string> names;
   for (const StatVariable& variable : survey.variables) names.push_back(variable.name);
   EXPECT_EQ(names, (std::vector<std::string>{"respid", "gender", "region", "q1", "q2", "q3", "q4", "city", "visit"}));
@@ -131,36 +143,36 @@ TEST(StatSurveyReading, TheSpssFixtureVariableByVariable) {
   };
   for (const Case& c : cases) {
     const auto v = static_cast<std::size_t>(variable_index(survey, c.variable));
-    expect_cell(survey.rows[static_cast<std::size_t>(c.row)][v], c.cell,
+    expect_cell(survey.cell(static_cast<std::size_t>(c.row), v), c.cell,
                 std::string(c.variable) + " of row " + std::to_string(c.row));
   }
   // The cells as the column model reads them: missing ones empty, dates as calendar dates.
-  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[3], survey.rows[3][3]), "");
-  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[4], survey.rows[1][4]), "3.5");
-  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[8], survey.rows[0][8]), "2024-01-01");
-  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[8], survey.rows[13][8]), "2024-02-14");
+  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[3], survey.cell(3, 3)), "");
+  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[4], survey.cell(1, 4)), "3.5");
+  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[8], survey.cell(0, 8)), "2024-01-01");
+  EXPECT_EQ(stat_cell_text(survey.format, survey.variables[8], survey.cell(13, 8)), "2024-02-14");
 }
 
 TEST(StatSurveyReading, StataExtendedMissingValuesKeepTheirTags) {
   const StatSurvey survey = read_stat_survey(FIXTURES + "survey.dta");
   EXPECT_EQ(survey.format, StatFormat::DTA);
   EXPECT_EQ(survey.file_label, "Firms 2024");
-  ASSERT_EQ(survey.rows.size(), 8u);
+  ASSERT_EQ(survey.row_count, 8u);
   EXPECT_EQ(survey.variables[1].label, "Turnover growth");
   StatValue tag_a = number(NAN, StatMissing::TAGGED);
   tag_a.tag = 'a';
   StatValue tag_b = tag_a;
   tag_b.tag = 'b';
-  expect_cell(survey.rows[2][1], tag_a, "score1 .a");
-  expect_cell(survey.rows[6][1], number(NAN, StatMissing::SYSTEM), "score1 .");
-  expect_cell(survey.rows[5][2], tag_b, "score2 .b");
-  expect_cell(survey.rows[4][3], tag_a, "sector .a");
-  expect_cell(survey.rows[3][1], number(0.25), "score1");
-  expect_cell(survey.rows[1][3], number(2), "sector");
+  expect_cell(survey.cell(2, 1), tag_a, "score1 .a");
+  expect_cell(survey.cell(6, 1), number(NAN, StatMissing::SYSTEM), "score1 .");
+  expect_cell(survey.cell(5, 2), tag_b, "score2 .b");
+  expect_cell(survey.cell(4, 3), tag_a, "sector .a");
+  expect_cell(survey.cell(3, 1), number(0.25), "score1");
+  expect_cell(survey.cell(1, 3), number(2), "sector");
   // The tagged label after the codes.
   EXPECT_EQ(labels_of(survey, survey.variables[3]), (std::vector<std::string>{"Public", "Private", "Not asked"}));
-  EXPECT_EQ(*survey.value_label(survey.variables[3], survey.rows[4][3]), "Not asked");
-  EXPECT_EQ(*survey.value_label(survey.variables[3], survey.rows[0][3]), "Public");
+  EXPECT_EQ(*survey.value_label(survey.variables[3], survey.cell(4, 3)), "Not asked");
+  EXPECT_EQ(*survey.value_label(survey.variables[3], survey.cell(0, 3)), "Public");
 }
 
 TEST(StatSurveyReading, EveryFormatGivesTheSameFirms) {
@@ -179,19 +191,81 @@ TEST(StatSurveyReading, EveryFormatGivesTheSameFirms) {
     const StatSurvey survey = read_stat_survey(FIXTURES + c.file);
     EXPECT_EQ(survey.format, c.format) << c.file;
     ASSERT_EQ(survey.variables.size(), 3u) << c.file;
-    ASSERT_EQ(survey.rows.size(), 5u) << c.file;
+    ASSERT_EQ(survey.row_count, 5u) << c.file;
     EXPECT_EQ(survey.variables[1].name, "SCORE") << c.file;
     EXPECT_EQ(survey.variables[1].label, "Growth score") << c.file;
     EXPECT_EQ(survey.variables[2].kind, StatKind::TEXT) << c.file;
     const std::string where = std::string(c.file) + " row ";
-    expect_cell(survey.rows[0][0], number(21), where + "1");
-    expect_cell(survey.rows[2][1], number(1), where + "3");
-    expect_cell(survey.rows[1][1], number(NAN, StatMissing::SYSTEM), where + "2");
+    expect_cell(survey.cell(0, 0), number(21), where + "1");
+    expect_cell(survey.cell(2, 1), number(1), where + "3");
+    expect_cell(survey.cell(1, 1), number(NAN, StatMissing::SYSTEM), where + "2");
     StatValue special = number(NAN, StatMissing::TAGGED);
     special.tag = 'A';
-    expect_cell(survey.rows[3][1], c.special_missing ? special : number(1.5), where + "4");
-    EXPECT_EQ(survey.rows[4][2].text, "Echo") << c.file;
+    expect_cell(survey.cell(3, 1), c.special_missing ? special : number(1.5), where + "4");
+    EXPECT_EQ(survey.cell(4, 2).text, "Echo") << c.file;
   }
+}
+
+// A reading keeps only the variables asked for, every one of the others empty; a header read
+// keeps no cell. Every fixture format, the cells kept the same as in a whole reading.
+TEST(StatSurveyReading, OnlyTheVariablesAskedForAreKept) {
+  for (const char* file : {"survey.sav", "survey.dta", "firms.zsav", "firms.por", "firms.xpt", "firms.sas7bdat"}) {
+    const StatSurvey whole = read_stat_survey(FIXTURES + file);
+    const StatSurvey header = read_stat_survey(FIXTURES + file, StatReadChoice{.cells = false, .variables = {}});
+    EXPECT_EQ(header.row_count, 0u) << file;
+    ASSERT_EQ(header.variables.size(), whole.variables.size()) << file;
+    EXPECT_EQ(header.label_sets.size(), whole.label_sets.size()) << file;
+    for (const StatColumn& column : header.columns) EXPECT_TRUE(column.numbers.empty() && column.text_ends.empty()) << file;
+
+    const std::size_t last = whole.variables.size() - 1;  // a text variable in the firms
+    std::vector<bool> wanted(whole.variables.size(), false);
+    wanted[0] = wanted[last] = true;
+    const StatSurvey part = read_stat_survey(FIXTURES + file, StatReadChoice{.cells = true, .variables = wanted});
+    ASSERT_EQ(part.row_count, whole.row_count) << file;
+    for (std::size_t v = 0; v < whole.variables.size(); ++v) {
+      const StatColumn& column = part.columns[v];
+      const bool kept = v == 0 || v == last;
+      EXPECT_EQ(column.numbers.size() + column.text_ends.size(), kept ? whole.row_count : 0u) << file << " " << v;
+      if (!kept) continue;
+      for (std::size_t r = 0; r < whole.row_count; ++r) {
+        expect_cell(part.cell(r, v), whole.cell(r, v), std::string(file) + " variable " + std::to_string(v));
+      }
+    }
+  }
+}
+
+// A file whose header declares more rows than the kept cells may fill is refused before a cell
+// is kept, the limit and the size named; the same file read for its header only is not.
+TEST(StatSurveyReading, AFileTooLargeForMemoryIsRefusedBeforeItsCells) {
+  StatSurvey small;
+  small.format = StatFormat::SAV;
+  for (const char* name : {"id", "score"}) {
+    StatVariable variable;
+    variable.name = name;
+    variable.format = "F8.2";
+    small.variables.push_back(variable);
+  }
+  small.columns.resize(2);
+  for (int r = 0; r < 3; ++r) {
+    small.columns[0].numbers.push_back(r + 1);
+    small.columns[1].numbers.push_back(r * 0.5);
+  }
+  small.row_count = 3;
+  std::string bytes = sav_file_bytes(small, 0);
+  const std::int32_t declared = 2000000000;  // the case count of the header, at byte 80
+  std::memcpy(bytes.data() + 80, &declared, sizeof declared);
+
+  EXPECT_EQ(prep_error_of([&] { parse_stat_survey(bytes, StatFormat::SAV, "huge.sav"); }),
+            "\"huge.sav\" is too large to read: its 2000000000 rows of 2 "
+            "variables would take 32.0 GB of memory, more than the 4.0 GB a survey may take.");
+  // One variable of the two halves the size; a header needs none.
+  EXPECT_NE(prep_error_of([&] {
+              parse_stat_survey(bytes, StatFormat::SAV, "huge.sav", StatReadChoice{.cells = true, .variables = {true}});
+            }).find("rows of 1 variable would take 16.0 GB"),
+            std::string::npos);
+  EXPECT_EQ(parse_stat_survey(bytes, StatFormat::SAV, "huge.sav", StatReadChoice{.cells = false, .variables = {}})
+                .variables.size(),
+            2u);
 }
 
 TEST(StatSurveyReading, FormatByContentThenByExtension) {

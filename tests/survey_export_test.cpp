@@ -62,8 +62,16 @@ double number_in(const std::string& sheet, const std::string& reference) {
   return std::stod(found[1].str());
 }
 
+// A text cell: a shared string, or a string inline (as the workbook writes them, row by row).
 bool is_text_cell(const std::string& sheet, const std::string& reference) {
-  return cell_xml(sheet, reference).find(" t=\"s\"") != std::string::npos;
+  const std::string xml = cell_xml(sheet, reference);
+  return xml.find(" t=\"s\"") != std::string::npos || xml.find(" t=\"inlineStr\"") != std::string::npos;
+}
+
+// Every text of the workbook's cells, wherever the workbook keeps them: in its sheets, inline,
+// and in its table of shared strings.
+std::string workbook_texts(const std::string& zip) {
+  return zip_part(zip, "xl/worksheets/*.xml") + zip_part(zip, "xl/sharedStrings.xml");
 }
 
 class SurveyWorkbookTest : public ::testing::Test {
@@ -105,7 +113,7 @@ TEST_F(SurveyWorkbookTest, RespondentsProfilesAndWhichK) {
   EXPECT_EQ(number_in(respondents, "E4"), 2);
   EXPECT_EQ(number_in(respondents, "C5"), 1000);
   EXPECT_EQ(number_in(respondents, "D5"), 0);  // the outlier
-  const std::string strings = zip_part("merged.xlsx", "xl/sharedStrings.xml");
+  const std::string strings = workbook_texts("merged.xlsx");
   EXPECT_NE(strings.find("<t>Smith; J.</t>"), std::string::npos);
   EXPECT_NE(strings.find("<t>M\xEF\xBF\xBDller</t>"), std::string::npos);
 
@@ -143,7 +151,7 @@ TEST_F(SurveyWorkbookTest, CategoryPercentagesOfColumnsNamedCategorical) {
   write_text("survey.csv", survey);
   merge_into_survey(run, {"survey.csv", "id", "merged.xlsx", {"gender"}});
   const std::string k2 = zip_part("merged.xlsx", "xl/worksheets/sheet2.xml");
-  const std::string strings = zip_part("merged.xlsx", "xl/sharedStrings.xml");
+  const std::string strings = workbook_texts("merged.xlsx");
   EXPECT_NE(strings.find("<t>gender: percent of the cluster</t>"), std::string::npos);
   EXPECT_TRUE(is_text_cell(k2, "A12"));
   EXPECT_DOUBLE_EQ(number_in(k2, "B13"), 400.0 / 7);  // F in cluster 1
@@ -176,7 +184,7 @@ TEST_F(SurveyWorkbookTest, TextCellsKeepTheirBlanks) {
   const RunSolutions run = fixture_run();
   write_text("survey.csv", "id, name\n1001,  two blanks  \n  ,  \n1002,\tx\n");
   merge_into_survey(run, {"survey.csv", "id", "merged.xlsx"});
-  const std::string strings = zip_part("merged.xlsx", "xl/sharedStrings.xml");
+  const std::string strings = workbook_texts("merged.xlsx");
   EXPECT_NE(strings.find(">  two blanks  </t>"), std::string::npos) << strings;
   EXPECT_NE(strings.find("<t>name</t>"), std::string::npos) << strings;
   const std::string respondents = zip_part("merged.xlsx", "xl/worksheets/sheet1.xml");
@@ -255,7 +263,7 @@ TEST_F(SavMergeTest, AppendsLabelledSolutionsAndKeepsEveryVariable) {
   const StatSurvey survey = read_stat_survey("survey.sav");
   const StatSurvey merged = read_stat_survey("merged.sav");
   ASSERT_EQ(merged.variables.size(), survey.variables.size() + 2);
-  ASSERT_EQ(merged.rows.size(), survey.rows.size());
+  ASSERT_EQ(merged.row_count, survey.row_count);
   EXPECT_EQ(merged.file_label, survey.file_label);
   for (std::size_t v = 0; v < survey.variables.size(); ++v) {
     const StatVariable& was = survey.variables[v];
@@ -284,8 +292,8 @@ TEST_F(SavMergeTest, AppendsLabelledSolutionsAndKeepsEveryVariable) {
         expect_same_value(is_labels->labels[l].key, was_labels->labels[l].key, was.name + " label key");
       }
     }
-    for (std::size_t r = 0; r < survey.rows.size(); ++r) {
-      expect_same_value(merged.rows[r][v], survey.rows[r][v], was.name + " row " + std::to_string(r + 1));
+    for (std::size_t r = 0; r < survey.row_count; ++r) {
+      expect_same_value(merged.cell(r, v), survey.cell(r, v), was.name + " row " + std::to_string(r + 1));
     }
   }
 
@@ -305,11 +313,11 @@ TEST_F(SavMergeTest, AppendsLabelledSolutionsAndKeepsEveryVariable) {
     EXPECT_EQ(pairs, expected);
   }
   const std::size_t k3 = survey.variables.size() + 1;
-  EXPECT_EQ(merged.rows[0][k3].number, 1);    // 1001
-  EXPECT_EQ(merged.rows[8][k3].number, 3);    // 1009
-  EXPECT_EQ(merged.rows[11][k3].number, 0);   // 1012, the outlier
-  EXPECT_EQ(*merged.value_label(merged.variables[k3], merged.rows[11][k3]), "Outlier");
-  EXPECT_EQ(merged.rows[12][k3].missing, StatMissing::SYSTEM);  // 1013, not clustered
+  EXPECT_EQ(merged.cell(0, k3).number, 1);    // 1001
+  EXPECT_EQ(merged.cell(8, k3).number, 3);    // 1009
+  EXPECT_EQ(merged.cell(11, k3).number, 0);   // 1012, the outlier
+  EXPECT_EQ(*merged.value_label(merged.variables[k3], merged.cell(11, k3)), "Outlier");
+  EXPECT_EQ(merged.cell(12, k3).missing, StatMissing::SYSTEM);  // 1013, not clustered
 }
 
 TEST_F(SavMergeTest, RefusedMergesWriteNothing) {
