@@ -1,19 +1,18 @@
-// The initial solution file "clusinit.01" of the a priori start. Its reader, given the bytes in
-// memory, reads each word as a model of the format does. Then the engine's a priori start, which
-// opens "clusinit.01" and the data file by name, against a fixed data file of six respondents
-// written once at start-up: the start accepts exactly what a model of the format accepts, refuses
-// with the model's message, and an accepted file gives the model's group means as starting
-// centres. So each input is still written to "clusinit.01", and nothing else is.
+// The bytes of the initial solution file "clusinit.01" of the a priori start, all in memory. Its
+// reader reads each word as a model of the format does. The a priori start's computation reads
+// them through that reader against the records of six respondents: it accepts exactly what a
+// model of the format accepts, refuses with the model's fault, and an accepted file gives the
+// model's group means as starting centres. (The engine's step around it, which opens the file and
+// shows a fault's error screen, is tested in tests/start_steps_test.cpp.)
+#include <bit>
 #include <climits>
 #include <cstring>
 
+#include "engine/core/starting_points.h"
 #include "formats/byte_stream.h"
 #include "formats/data_file.h"
 #include "formats/initial_solution_file.h"
-#include "engine/engine_state.h"
-#include "engine/start_steps.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/batch_writer.h"
 
 using namespace korvan;
 
@@ -32,10 +31,10 @@ std::vector<RespondentRecord> respondents() {
   return records;
 }
 
-const char* const READ_ERROR = "THERE IS AN ERROR READING THE CLUSINIT FILE.";
-const char* const NUMBERS_DIFFER = "RESPONDENT NUMBERS IN CLUSDAT and CLUSINIT DO NOT AGREE.";
-const char* const OUT_OF_RANGE = "GROUP NUMBERS IN CLUSINIT ARE NOT WITHIN ACCEPTABLE RANGE.";
-const char* const EMPTY_GROUP = "SOME GROUP HAS NO MEMBERS IN CLUSINIT.";
+constexpr StartFault READ_ERROR = StartFault::INITIAL_SOLUTION_UNREADABLE;
+constexpr StartFault NUMBERS_DIFFER = StartFault::RESPONDENT_NUMBERS_DIFFER;
+constexpr StartFault OUT_OF_RANGE = StartFault::GROUP_OUT_OF_RANGE;
+constexpr StartFault EMPTY_GROUP = StartFault::EMPTY_GROUP;
 
 // The file's words, separated by white space.
 std::vector<std::string> words_of(const std::string& text) {
@@ -67,7 +66,7 @@ std::optional<long long> whole_number(const std::string& word) {
 }
 
 struct Outcome {
-  const char* refusal = nullptr;  // the message; none when accepted
+  std::optional<StartFault> refusal;  // none when accepted
   std::array<std::array<float, VARIABLES>, MAX_CLUSTERS> centres{};
 };
 
@@ -137,51 +136,60 @@ void check_reader(const std::string& text) {
   FUZZ_CHECK(!reader.next_respondent_number());
 }
 
-EngineState* engine = nullptr;
-std::string data_bytes;
+// The reader as the a priori start takes its words.
+class ReaderWords final : public InitialSolutionWords {
+ public:
+  explicit ReaderWords(InitialSolutionReader& reader) : reader_(reader) {}
+  std::optional<std::int32_t> next_respondent_number() override { return reader_.next_respondent_number(); }
+  GroupWord next_group(std::int16_t& group) override { return reader_.next_group(group); }
+
+ private:
+  InitialSolutionReader& reader_;
+};
+
+// The six respondents' records as the run checks keep them: each respondent number's bytes, then
+// its values.
+DataRecords records_in_memory() {
+  DataRecords records;
+  records.variables = VARIABLES;
+  for (const RespondentRecord& record : respondents()) {
+    records.floats.push_back(std::bit_cast<float>(record.respondent_number));
+    records.floats.insert(records.floats.end(), record.values.begin(), record.values.end());
+    ++records.count;
+  }
+  return records;
+}
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_private_folder();
-  engine = new EngineState;
-  data_bytes = data_file_bytes(plain_data_header(VARIABLES), respondents());
-  fuzz::write_bytes("clusdat.01", data_bytes);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const DataRecords records = records_in_memory();
   const std::string text = fuzz::as_string(data, size);
   check_reader(text);
-  fuzz::write_bytes("clusinit.01", text);
-  engine->run.control = default_run(1, "a priori", RESPONDENTS, VARIABLES);
-  engine->run.control.min_clusters = MIN_CLUSTERS;
-  engine->run.control.max_clusters = MAX_CLUSTERS_RUN;
-  engine->run.respondents_present = RESPONDENTS;
+  const StartRecords start_records{&records, RESPONDENTS, RESPONDENTS};
 
   for (int k = MIN_CLUSTERS; k <= MAX_CLUSTERS_RUN; ++k) {
-    for (auto& row : engine->tables.centres) row.fill(-7.0f);
-    const auto log = fuzz::fresh_console();
-    const bool refused = fuzz::refused_on_error_screen([&] { start_a_priori(engine->run, engine->tables, k); });
+    CentreTable centres;
+    for (auto& row : centres) row.fill(-7.0f);
+    ByteStream in(text);
+    InitialSolutionReader reader(in);
+    ReaderWords words(reader);
+    const std::optional<StartError> error =
+        a_priori_centres(start_records, &words, {VARIABLES, MIN_CLUSTERS, MAX_CLUSTERS_RUN}, k, centres);
     const Outcome expected = expected_start(text, k);
-    FUZZ_CHECK(refused == (expected.refusal != nullptr));
-    if (refused) {
-      FUZZ_CHECK(log->screens_at_key_waits.size() == 1);
-      FUZZ_CHECK(screen_row_text(log->screens_at_key_waits.front(), 12).find(expected.refusal) != std::string::npos);
-    } else {
-      for (std::size_t row = 0; row < MAX_CLUSTERS; ++row) {
-        for (std::size_t v = 0; v < VARIABLES; ++v) {
-          const float want = row < static_cast<std::size_t>(k) ? expected.centres[row][v] : 0.0f;
-          FUZZ_CHECK(std::memcmp(&engine->tables.centres[row][v], &want, sizeof want) == 0);
-        }
-        // Columns past the run's variables stay as they were.
-        FUZZ_CHECK(engine->tables.centres[row][VARIABLES] == -7.0f);
+    FUZZ_CHECK(error.has_value() == expected.refusal.has_value());
+    if (error) {
+      FUZZ_CHECK(error->fault == *expected.refusal);
+      continue;
+    }
+    for (std::size_t row = 0; row < MAX_CLUSTERS; ++row) {
+      for (std::size_t v = 0; v < VARIABLES; ++v) {
+        const float want = row < static_cast<std::size_t>(k) ? expected.centres[row][v] : 0.0f;
+        FUZZ_CHECK(std::memcmp(&centres[row][v], &want, sizeof want) == 0);
       }
+      // Columns past the run's variables stay as they were.
+      FUZZ_CHECK(centres[row][VARIABLES] == -7.0f);
     }
   }
-  // The start reads; it changes no file and leaves none behind.
-  FUZZ_CHECK(fuzz::read_bytes("clusinit.01") == text);
-  FUZZ_CHECK(fuzz::read_bytes("clusdat.01") == data_bytes);
-  FUZZ_CHECK((fuzz::folder_names() == std::vector<std::string>{"clusdat.01", "clusinit.01"}));
   return 0;
 }
