@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "results/analysis_error.h"
+#include "formats/study_files.h"
 #include "output/file_replacement.h"
 
 namespace korvan {
@@ -209,7 +210,7 @@ std::string workbook_text(const std::string& text) {
 void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets) {
   for (const WorkbookSheet& sheet : sheets) check_sheet(sheet);
   const std::string target = resolved_output_path(path);
-  if (const std::string refusal = output_path_refusal(target); !refusal.empty()) {
+  if (const std::string refusal = study_output_refusal(target); !refusal.empty()) {
     throw AnalysisError("Cannot write " + quoted(path) + ": " + refusal + ".");
   }
   const std::size_t slash = target.rfind('/');

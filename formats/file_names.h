@@ -24,5 +24,6 @@ inline std::string tabs_file_name(int run_number) { return "tabs." + two_digits(
 inline std::string profile_file_name(int run_number) { return "profile." + two_digits(run_number); }
 inline std::string which_k_file_name(int run_number) { return "whichk." + two_digits(run_number); }
 inline std::string report_file_name(int run_number) { return "report." + two_digits(run_number) + ".html"; }
+inline std::string prep_record_file_name(int run_number) { return "prep." + two_digits(run_number) + ".json"; }
 
 }  // namespace korvan
