@@ -1,5 +1,7 @@
 #include "analysis/analysis_screen.h"
 
+#include <utility>
+
 #include "results/analysis_error.h"
 #include "console/field_editors.h"
 #include "console/screen.h"
@@ -12,54 +14,21 @@
 
 namespace korvan {
 
-void show_field_label(int row, const std::string& label) {
-  print_at(row, FORM_LABEL_COLUMN, string_printf("%-31s:", label.c_str()));
+FormField form_text(const std::string& label, int row, char* text, int width) {
+  return text_field(label, {row, FORM_LABEL_COLUMN, FORM_ENTRY_COLUMN}, width, text);
 }
 
-void show_text_entry(int row, const std::string& label, const char* text, int width) {
-  show_field_label(row, label);
-  print_at(row, FORM_ENTRY_COLUMN, printable(text, width));
+FormField form_list(const std::string& label, int row, char* text, int width, std::function<void()> list) {
+  return list_field(label, {row, FORM_LABEL_COLUMN, FORM_ENTRY_COLUMN}, width, text, std::move(list));
 }
 
-void show_number_entry(int row, int value) {
-  set_cursor(row, FORM_ENTRY_COLUMN);
-  if (value == 0) {
-    screen_printf("%-5s", "");
-  } else {
-    screen_printf("%-5d", value);
-  }
+FormField form_number(const std::string& label, int row, int& number, int lowest, int highest) {
+  FormField field = number_field(label, {row, FORM_LABEL_COLUMN, FORM_ENTRY_COLUMN}, 2, number, lowest, highest);
+  field.zero_blank = true;
+  return field;
 }
 
-FormStep edit_number_entry(int row, int& value, int lowest, int highest) {
-  const std::int16_t result = edit_form_number_field(row + 1, FORM_ENTRY_COLUMN + 1, 2);
-  hide_cursor();
-  if (result == FIELD_LEAVE || result == NUMBER_FIELD_ABANDON) {
-    show_number_entry(row, value);
-    return FormStep::LEAVE;
-  }
-  if (result == NUMBER_FIELD_HELP) {
-    show_number_entry(row, value);
-    return FormStep::HELP;
-  }
-  if (result >= 0 && (result < lowest || result > highest)) {
-    screen_putc('\a');
-    return FormStep::STAY;
-  }
-  if (result >= 0) value = result;
-  show_number_entry(row, value);
-  if (result == NUMBER_FIELD_END) return FormStep::FINISH;
-  return up_flag ? FormStep::PREVIOUS : FormStep::NEXT;
-}
-
-FormStep edit_text_entry(int row, int width, char* buffer, bool offers_list) {
-  const std::int16_t result = edit_form_text_field(row, FORM_ENTRY_COLUMN, FORM_ENTRY_COLUMN + width - 1, buffer, offers_list);
-  hide_cursor();
-  if (result == FIELD_LEAVE) return FormStep::LEAVE;
-  if (result == FIELD_LIST) return FormStep::LIST;
-  if (result == TEXT_FIELD_END) return FormStep::FINISH;
-  if (result == TEXT_FIELD_HELP) return FormStep::HELP;
-  return FormStep::NEXT;
-}
+FormField run_field(int& run) { return form_number("Run number (1 - 20)", FORM_RUN_ROW, run, 1, MAX_RUNS); }
 
 std::string runs_here_line(const std::vector<int>& runs) {
   if (runs.empty()) return "No run's solutions (respid.NN) are in this folder: run the batch first.";
@@ -68,14 +37,10 @@ std::string runs_here_line(const std::vector<int>& runs) {
   return line + ".";
 }
 
-void draw_form_top(const std::string& title, const std::vector<int>& runs_here, int run) {
+void draw_form_top(const std::string& title, const std::vector<int>& runs_here) {
   start_screen(title);
   print_at(FORM_RUNS_ROW, FORM_LABEL_COLUMN, runs_here_line(runs_here));
-  show_field_label(FORM_RUN_ROW, "Run number (1 - 20)");
-  show_number_entry(FORM_RUN_ROW, run);
 }
-
-FormStep edit_run_entry(int& run) { return edit_number_entry(FORM_RUN_ROW, run, 1, MAX_RUNS); }
 
 namespace {
 
@@ -110,7 +75,7 @@ bool settle_first_clusters(RunSolutions& solutions) {
   for (;;) {
     show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW - 1, message);
     clear_line_from(FORM_MESSAGE_LAST_ROW, 0);
-    show_field_label(FORM_MESSAGE_LAST_ROW, "Clusters of its first solution");
+    print_at(FORM_MESSAGE_LAST_ROW, FORM_LABEL_COLUMN, string_printf("%-31s:", "Clusters of its first solution"));
     const std::int16_t typed = edit_form_number_field(FORM_MESSAGE_LAST_ROW + 1, FORM_ENTRY_COLUMN + 1, 2);
     hide_cursor();
     if (typed == FIELD_LEAVE || typed == NUMBER_FIELD_ABANDON) leave_to_menu();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/form.h"
 #include "results/run_solutions.h"
 #include "survey/csv_reader.h"
 
@@ -25,31 +26,19 @@ constexpr int FORM_MESSAGE_LAST_ROW = 21;
 using WideEntry = std::array<char, FORM_WIDE_ENTRY + 2>;
 using NameEntry = std::array<char, FORM_NAME_ENTRY + 2>;
 
-// What the user asked for when leaving a field: LEAVE is Esc, LIST the list of choices (PgDn in
-// a text field that offers one).
-enum class FormStep { NEXT, PREVIOUS, FINISH, HELP, STAY, LEAVE, LIST };
-
-// A field's label, "Run number (1 - 20)" and its colon, at its row.
-void show_field_label(int row, const std::string& label);
-// A text field's label and its text, `width` characters at the most.
-void show_text_entry(int row, const std::string& label, const char* text, int width);
-// A number field's value; 0 shows as a blank field.
-void show_number_entry(int row, int value);
-
-// A number of at most two digits at the row, kept in `value` when it lies from lowest to highest
-// (ENTER on the empty field keeps the value); another number beeps and stays. Esc (or X) leaves.
-FormStep edit_number_entry(int row, int& value, int lowest, int highest);
-// A text of `width` characters at the row; PgDn asks for the list when the field offers one.
-FormStep edit_text_entry(int row, int width, char* buffer, bool offers_list = false);
+// The forms' fields: a label from FORM_LABEL_COLUMN on and an entry from FORM_ENTRY_COLUMN on; a
+// number of at most two digits, and 0 shows as an empty entry.
+FormField form_text(const std::string& label, int row, char* text, int width);
+FormField form_list(const std::string& label, int row, char* text, int width, std::function<void()> list);
+FormField form_number(const std::string& label, int row, int& number, int lowest, int highest);
+// The run number field, from 1 to MAX_RUNS.
+FormField run_field(int& run);
 
 // The runs whose solutions are in this folder, for the form's third row.
 std::string runs_here_line(const std::vector<int>& runs);
 
-// The top of both forms: a new screen with the title, the runs whose solutions are here, and the
-// run number field.
-void draw_form_top(const std::string& title, const std::vector<int>& runs_here, int run);
-// The run number field, from 1 to MAX_RUNS, as edit_number_entry edits it.
-FormStep edit_run_entry(int& run);
+// The top of both forms: a new screen with the title and the runs whose solutions are here.
+void draw_form_top(const std::string& title, const std::vector<int>& runs_here);
 
 // Settles the number of clusters of the run's first solution: the run's own from control.00
 // when it matches the file, otherwise asked for in the message rows. False when the user leaves

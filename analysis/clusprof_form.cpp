@@ -13,6 +13,7 @@
 #include "analysis/profile_csv_screen.h"
 #include "analysis/profile_report.h"
 #include "console/field_editors.h"
+#include "console/form.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
@@ -38,9 +39,9 @@ constexpr int VARIABLES_ROW = 11;
 constexpr int CATEGORICAL_ROW = 12;
 constexpr int NOTE_ROW = 14;
 
-enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, CATEGORICAL, FIELD_COUNT };
+enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, CATEGORICAL };
 
-struct Form {
+struct Entries {
   std::vector<int> runs_here;
   int run = 0;
   int clusters = 0;
@@ -49,23 +50,19 @@ struct Form {
   WideEntry variables{};
   WideEntry categorical{};  // columns of numbers (codes) profiled as categories
   std::optional<RunSolutions> solutions;
+  Form form;
 };
 
-void show_held(const Form& form) {
+void show_held(const Entries& entries) {
   clear_line_from(HELD_ROW, 0);
-  if (!form.solutions) return;
-  print_at(HELD_ROW, FORM_ENTRY_COLUMN, string_printf("(%s)", form.solutions->held().c_str()));
+  if (!entries.solutions) return;
+  print_at(HELD_ROW, FORM_ENTRY_COLUMN, string_printf("(%s)", entries.solutions->held().c_str()));
 }
 
-void draw_form(const Form& form) {
-  draw_form_top("PROFILE CLUSTERS ON OTHER VARIABLES", form.runs_here, form.run);
-  show_held(form);
-  show_field_label(CLUSTERS_ROW, "Solution: number of clusters");
-  show_number_entry(CLUSTERS_ROW, form.clusters);
-  show_text_entry(FILE_ROW, "Other variables (CSV file)", form.file_name.data(), FORM_WIDE_ENTRY);
-  show_text_entry(RESPONDENT_ROW, "Respondent number column", form.respondent.data(), FORM_NAME_ENTRY);
-  show_text_entry(VARIABLES_ROW, "Variables to profile", form.variables.data(), FORM_WIDE_ENTRY);
-  show_text_entry(CATEGORICAL_ROW, "Codes profiled as categories", form.categorical.data(), FORM_WIDE_ENTRY);
+void draw_form(const Entries& entries) {
+  draw_form_top("PROFILE CLUSTERS ON OTHER VARIABLES", entries.runs_here);
+  show_held(entries);
+  draw_fields(entries.form);
   print_at(NOTE_ROW, FORM_LABEL_COLUMN, "Columns by header name or position, separated by commas; a range such as");
   print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN, "q1-q12 or 3-14 takes every column from the first to the last.  PGDN in");
   print_at(NOTE_ROW + 2, FORM_LABEL_COLUMN, "either of the last two entries lists the columns to choose from.");
@@ -124,20 +121,20 @@ bool csv_key(const ClusterProfile& profile, std::uint16_t key) {
 }
 
 // The run's solutions; false, with the reason shown, when they cannot be read.
-bool load_run(Form& form) {
-  form.solutions.reset();
-  std::optional<RunSolutions> solutions = read_settled_solutions(form.run, [&] { draw_form(form); });
+bool load_run(Entries& entries) {
+  entries.solutions.reset();
+  std::optional<RunSolutions> solutions = read_settled_solutions(entries.run, [&] { draw_form(entries); });
   if (!solutions) return false;
-  if (solutions->solution_with(form.clusters) < 0) form.clusters = solutions->first_clusters;
-  form.solutions = std::move(solutions);
-  draw_form(form);
+  if (solutions->solution_with(entries.clusters) < 0) entries.clusters = solutions->first_clusters;
+  entries.solutions = std::move(solutions);
+  draw_form(entries);
   return true;
 }
 
 // Names the columns of the CSV in the message rows, and offers its first column for the
 // respondent numbers.
-void show_columns(Form& form) {
-  const std::string file_name = form.file_name.data();
+void show_columns(Entries& entries) {
+  const std::string file_name = entries.file_name.data();
   if (file_name.find_first_not_of(' ') == std::string::npos) return;
   try {
     const CsvHeader header = read_survey_header(file_name);
@@ -154,9 +151,9 @@ void show_columns(Form& form) {
     show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
                  names.size() <= 3 * (MESSAGE_WIDTH - 10) ? count + ": " + names
                                                           : count + ".  PGDN in the variables entry lists them.");
-    if (form.respondent[0] == '\0' && !header.names.empty()) {
-      offer_first_column(header, form.respondent);
-      print_at(RESPONDENT_ROW, FORM_ENTRY_COLUMN, printable(form.respondent.data(), FORM_NAME_ENTRY));
+    if (entries.respondent[0] == '\0' && !header.names.empty()) {
+      offer_first_column(header, entries.respondent);
+      print_at(RESPONDENT_ROW, FORM_ENTRY_COLUMN, printable(entries.respondent.data(), FORM_NAME_ENTRY));
     }
   } catch (const PrepError& error) {
     show_refusal(error.what());
@@ -182,21 +179,21 @@ struct Refusal {
   std::string message;
 };
 
-ProfileRequest request_from(const Form& form) {
-  if (!form.solutions) throw Refusal{RUN, "Type the number of a run whose solutions are here."};
+ProfileRequest request_from(const Entries& entries) {
+  if (!entries.solutions) throw Refusal{RUN, "Type the number of a run whose solutions are here."};
   ProfileRequest request;
-  request.clusters = form.clusters;
-  if (form.solutions->solution_with(form.clusters) < 0) {
-    throw Refusal{CLUSTERS, "Run " + std::to_string(form.run) + " holds " + form.solutions->held() + "."};
+  request.clusters = entries.clusters;
+  if (entries.solutions->solution_with(entries.clusters) < 0) {
+    throw Refusal{CLUSTERS, "Run " + std::to_string(entries.run) + " holds " + entries.solutions->held() + "."};
   }
-  request.csv_path = form.file_name.data();
+  request.csv_path = entries.file_name.data();
   if (request.csv_path.find_first_not_of(' ') == std::string::npos) {
     throw Refusal{FILE_NAME, "Type the name of the CSV file that holds the other variables."};
   }
-  request.respondent_column = form.respondent.data();
+  request.respondent_column = entries.respondent.data();
   if (request.respondent_column.empty()) request.respondent_column = "1";
-  request.variables = listed_columns(form.variables.data());
-  request.categorical = listed_columns(form.categorical.data());
+  request.variables = listed_columns(entries.variables.data());
+  request.categorical = listed_columns(entries.categorical.data());
   if (request.variables.empty() && request.categorical.empty()) throw Refusal{VARIABLES, "Name the variables to profile."};
   return request;
 }
@@ -234,8 +231,8 @@ void profile_done(const ClusterProfile& profile) {
 }
 
 // The form's entries from the list of the CSV's columns; the reason shown when there is no list.
-void list_columns(Form& form) {
-  const std::string file_name = form.file_name.data();
+void list_columns(Entries& entries) {
+  const std::string file_name = entries.file_name.data();
   CsvHeader header;
   try {
     if (file_name.find_first_not_of(' ') == std::string::npos) {
@@ -248,7 +245,7 @@ void list_columns(Form& form) {
   }
   int respondent = -1;
   try {
-    respondent = find_column(header.names, form.respondent[0] == '\0' ? "1" : form.respondent.data());
+    respondent = find_column(header.names, entries.respondent[0] == '\0' ? "1" : entries.respondent.data());
   } catch (const PrepError&) {
     // Shown as an ordinary column; the profile says what is wrong with the entry.
   }
@@ -266,13 +263,13 @@ void list_columns(Form& form) {
       // An entry that names no columns of this file starts the list empty.
     }
   };
-  mark(form.variables.data(), choice.profiled);
-  mark(form.categorical.data(), choice.categorical);
+  mark(entries.variables.data(), choice.profiled);
+  mark(entries.categorical.data(), choice.categorical);
   for (std::size_t c = 0; c < header.names.size(); ++c) choice.profiled[c] = choice.profiled[c] || choice.categorical[c];
   std::vector<std::string> labels;
   for (const ColumnDetail& detail : header.details) labels.push_back(detail.label);
   const bool taken = choose_profile_columns(file_name, header.names, labels, respondent, choice);
-  draw_form(form);
+  draw_form(entries);
   if (!taken) return;
   const std::string variables = column_entry_text(header.names, choice.profiled, FORM_WIDE_ENTRY);
   const std::string categorical = column_entry_text(header.names, choice.categorical, FORM_WIDE_ENTRY);
@@ -281,82 +278,76 @@ void list_columns(Form& form) {
     show_refusal("The choice is too long for the entries: choose columns that lie together, or type ranges.");
     return;
   }
-  set_text_field(form.variables.data(), FORM_WIDE_ENTRY, variables);
-  set_text_field(form.categorical.data(), FORM_WIDE_ENTRY, categorical);
-  draw_form(form);
+  set_text_field(entries.variables.data(), FORM_WIDE_ENTRY, variables);
+  set_text_field(entries.categorical.data(), FORM_WIDE_ENTRY, categorical);
+  draw_form(entries);
 }
 
-FormStep edit(Form& form, int field) {
-  switch (field) {
-    case RUN:
-      return edit_run_entry(form.run);
-    case CLUSTERS:
-      return edit_number_entry(CLUSTERS_ROW, form.clusters, 2, MAX_CLUSTERS);
-    case FILE_NAME:
-      return edit_text_entry(FILE_ROW, FORM_WIDE_ENTRY, form.file_name.data());
-    case RESPONDENT:
-      return edit_text_entry(RESPONDENT_ROW, FORM_NAME_ENTRY, form.respondent.data());
-    case VARIABLES:
-      return edit_text_entry(VARIABLES_ROW, FORM_WIDE_ENTRY, form.variables.data(), true);
-    default:
-      return edit_text_entry(CATEGORICAL_ROW, FORM_WIDE_ENTRY, form.categorical.data(), true);
-  }
+// The fields, in the order of Field.
+std::vector<FormField> form_fields(Entries& entries) {
+  const auto list = [&] { list_columns(entries); };
+  return {
+      run_field(entries.run),
+      form_number("Solution: number of clusters", CLUSTERS_ROW, entries.clusters, 2, MAX_CLUSTERS),
+      form_text("Other variables (CSV file)", FILE_ROW, entries.file_name.data(), FORM_WIDE_ENTRY),
+      form_text("Respondent number column", RESPONDENT_ROW, entries.respondent.data(), FORM_NAME_ENTRY),
+      form_list("Variables to profile", VARIABLES_ROW, entries.variables.data(), FORM_WIDE_ENTRY, list),
+      form_list("Codes profiled as categories", CATEGORICAL_ROW, entries.categorical.data(), FORM_WIDE_ENTRY, list),
+  };
+}
+
+// The run's solutions are read when its number is typed; the CSV's columns are named when its
+// name is.
+FieldExit field_edited(Entries& entries, int field, FieldExit exit) {
+  if (exit == FieldExit::STAY || exit == FieldExit::LIST || exit == FieldExit::HELP) return exit;
+  const bool load = entries.run != 0 && (!entries.solutions || entries.solutions->run_number != entries.run);
+  if (field == RUN && load && !load_run(entries)) return FieldExit::STAY;
+  if (field == FILE_NAME) show_columns(entries);
+  return exit;
 }
 
 }  // namespace
 
 void profile_clusters_form() {
-  Form form;
-  form.runs_here = runs_with_solutions();
-  if (form.runs_here.size() == 1) form.run = form.runs_here.front();
-  set_text_field(form.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
-  init_screen(read_screen_color());
-  draw_form(form);
-  if (form.run != 0) load_run(form);
-  show_columns(form);
-  int field = RUN;
-  for (;;) {
-    const int run_before = form.run;
-    const FormStep step = edit(form, field);
-    if (step == FormStep::LEAVE) leave_to_menu();
-    if (step == FormStep::STAY) continue;
-    if (step == FormStep::LIST) {
-      list_columns(form);
-      continue;
-    }
-    if (step == FormStep::HELP) {
-      page_over_screen(form_help);
-      continue;
-    }
-    if (field == RUN && form.run != 0 && (form.run != run_before || !form.solutions) && !load_run(form)) continue;
-    if (field == FILE_NAME) show_columns(form);
-    if (step == FormStep::NEXT) field = (field + 1) % FIELD_COUNT;
-    if (step == FormStep::PREVIOUS) field = (field + FIELD_COUNT - 1) % FIELD_COUNT;
-    if (step != FormStep::FINISH) continue;
+  Entries entries;
+  entries.runs_here = runs_with_solutions();
+  if (entries.runs_here.size() == 1) entries.run = entries.runs_here.front();
+  set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
+  entries.form.fields = form_fields(entries);
+  entries.form.help = [] { page_over_screen(form_help); };
+  entries.form.edited = [&](int field, FieldExit exit) { return field_edited(entries, field, exit); };
+  entries.form.finish = [&](int field) {
     try {
-      const ProfileRequest request = request_from(form);
+      const ProfileRequest request = request_from(entries);
       show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, "Joining and profiling...");
       present_screen();
-      const ClusterProfile profile = profile_on_other_variables(*form.solutions, request);
+      const ClusterProfile profile = profile_on_other_variables(*entries.solutions, request);
       if (show_join(profile)) {
         const bool seen = view_profile(profile);
         append_profile(profile, std::time(nullptr));
         if (seen) profile_done(profile);
-        draw_form(form);
+        draw_form(entries);
         if (!seen) {
           show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
                        "The profile is appended to " + profile_file_name(profile.run_number) + " for the printer.");
         }
-        continue;
+        return field;
       }
-      draw_form(form);
+      draw_form(entries);
     } catch (const Refusal& refusal) {
       show_refusal(refusal.message);
-      field = refusal.field;
+      return refusal.field;
     } catch (const AnalysisError& error) {
       show_refusal(error.what());
     }
-  }
+    return field;
+  };
+  init_screen(read_screen_color());
+  draw_form(entries);
+  if (entries.run != 0) load_run(entries);
+  show_columns(entries);
+  run_form(entries.form);
+  leave_to_menu();
 }
 
 }  // namespace korvan

@@ -10,6 +10,7 @@
 #include "analysis/solution_overview_screen.h"
 #include "analysis/merge_screen.h"
 #include "analysis/tabulation_report.h"
+#include "console/form.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
@@ -29,32 +30,30 @@ constexpr int ROWS_ROW = 9;
 constexpr int COLUMNS_ROW = 10;
 constexpr int TABLE_MESSAGE_ROW = 21;
 
-enum Field { RUN, ROWS, COLUMNS, FIELD_COUNT };
+enum Field { RUN, ROWS, COLUMNS };
 
-struct Form {
+struct Entries {
   std::vector<int> runs_here;
   int run = 0;
   int rows = 0;     // clusters of the row solution
   int columns = 0;  // clusters of the column solution
   std::optional<RunSolutions> solutions;
+  Form form;
 };
 
-void show_held(const Form& form) {
+void show_held(const Entries& entries) {
   clear_line_from(HELD_ROW, 0);
-  if (!form.solutions) return;
-  const RunSolutions& solutions = *form.solutions;
+  if (!entries.solutions) return;
+  const RunSolutions& solutions = *entries.solutions;
   print_at(HELD_ROW, FORM_LABEL_COLUMN,
            respid_file_name(solutions.run_number) + ": " + count_of(solutions.respondent_count(), "respondent") + ", " +
                solutions.held() + ".");
 }
 
-void draw_form(const Form& form) {
-  draw_form_top("TABULATE SOLUTIONS AGAINST EACH OTHER", form.runs_here, form.run);
-  show_held(form);
-  show_field_label(ROWS_ROW, "Rows: solution of (clusters)");
-  show_number_entry(ROWS_ROW, form.rows);
-  show_field_label(COLUMNS_ROW, "Columns: solution of (clusters)");
-  show_number_entry(COLUMNS_ROW, form.columns);
+void draw_form(const Entries& entries) {
+  draw_form_top("TABULATE SOLUTIONS AGAINST EACH OTHER", entries.runs_here);
+  draw_fields(entries.form);
+  show_held(entries);
   show_instructions("Type each entry; ENTER or DOWN goes to the next one, UP to the one before.",
                     "Press END to show the table, F1 for help, or ESC to leave.");
 }
@@ -113,20 +112,27 @@ void overview_failure_help() {
 }
 
 // Loads the run's solutions; false, with the reason shown, when they cannot be tabulated.
-bool load_run(Form& form) {
-  form.solutions.reset();
-  std::optional<RunSolutions> solutions = read_settled_solutions(form.run, [&] { draw_form(form); }, require_two_solutions);
+bool load_run(Entries& entries) {
+  entries.solutions.reset();
+  std::optional<RunSolutions> solutions = read_settled_solutions(entries.run, [&] { draw_form(entries); }, require_two_solutions);
   if (!solutions) return false;
-  form.rows = solutions->clusters_of(0);
-  form.columns = solutions->clusters_of(1);
-  form.solutions = std::move(solutions);
-  draw_form(form);
+  entries.rows = solutions->clusters_of(0);
+  entries.columns = solutions->clusters_of(1);
+  for (const int field : {ROWS, COLUMNS}) {
+    entries.form.fields[field].lowest = solutions->first_clusters;
+    entries.form.fields[field].highest = solutions->clusters_of(solutions->solution_count() - 1);
+  }
+  entries.solutions = std::move(solutions);
+  draw_form(entries);
   return true;
 }
 
-int row_of(int field) {
-  if (field == RUN) return FORM_RUN_ROW;
-  return field == ROWS ? ROWS_ROW : COLUMNS_ROW;
+// The run's solutions are read when its number is typed, and the other fields wait for them.
+FieldExit run_edited(Entries& entries, FieldExit exit) {
+  if (exit == FieldExit::HELP || exit == FieldExit::STAY) return exit;
+  const bool load = entries.run != 0 && (!entries.solutions || entries.solutions->run_number != entries.run);
+  if (load && !load_run(entries)) return FieldExit::STAY;
+  return entries.solutions || exit == FieldExit::FINISH ? exit : FieldExit::STAY;
 }
 
 // Which number of clusters: every solution of the run side by side, from its record, shown and
@@ -185,62 +191,37 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
 }
 
 void tabulate_solutions_form() {
-  Form form;
-  form.runs_here = runs_with_solutions();
-  if (form.runs_here.size() == 1) form.run = form.runs_here.front();
+  Entries entries;
+  entries.runs_here = runs_with_solutions();
+  if (entries.runs_here.size() == 1) entries.run = entries.runs_here.front();
+  // The solutions' fields take their range from the run's solutions.
+  entries.form.fields = {run_field(entries.run),
+                         form_number("Rows: solution of (clusters)", ROWS_ROW, entries.rows, 0, 0),
+                         form_number("Columns: solution of (clusters)", COLUMNS_ROW, entries.columns, 0, 0)};
+  entries.form.help = [] { page_over_screen(form_help); };
+  entries.form.edited = [&](int field, FieldExit exit) {
+    if (field == RUN) return run_edited(entries, exit);
+    if (exit == FieldExit::STAY) {
+      show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
+                   "Run " + std::to_string(entries.run) + " holds " + entries.solutions->held() + ".");
+    }
+    return exit;
+  };
+  entries.form.finish = [&](int field) {
+    if (!entries.solutions) {
+      show_refusal("Type the number of a run whose solutions are here.");
+      return static_cast<int>(RUN);
+    }
+    show_tabulation(*entries.solutions, cross_tabulate(*entries.solutions, entries.solutions->solution_with(entries.rows),
+                                                    entries.solutions->solution_with(entries.columns)));
+    draw_form(entries);
+    return field;
+  };
   init_screen(read_screen_color());
-  draw_form(form);
-  if (form.run != 0) load_run(form);
-  int field = RUN;
-  for (;;) {
-    const int highest = form.solutions ? form.solutions->clusters_of(form.solutions->solution_count() - 1) : 0;
-    const int lowest = form.solutions ? form.solutions->first_clusters : 0;
-    FormStep step = FormStep::STAY;
-    if (field == RUN) {
-      const int before = form.run;
-      step = edit_run_entry(form.run);
-      if (step == FormStep::LEAVE) leave_to_menu();
-      const bool load = form.run != 0 && (form.run != before || !form.solutions);
-      if (step != FormStep::HELP && step != FormStep::STAY && load && !load_run(form)) continue;
-    } else {
-      if (!form.solutions) {
-        field = RUN;
-        continue;
-      }
-      step = edit_number_entry(row_of(field), field == ROWS ? form.rows : form.columns, lowest, highest);
-      if (step == FormStep::STAY) {
-        show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
-                     "Run " + std::to_string(form.run) + " holds " + form.solutions->held() + ".");
-      }
-    }
-    switch (step) {
-      case FormStep::LEAVE:
-        leave_to_menu();
-      case FormStep::LIST:
-        break;
-      case FormStep::NEXT:
-        field = (field + 1) % FIELD_COUNT;
-        break;
-      case FormStep::PREVIOUS:
-        field = (field + FIELD_COUNT - 1) % FIELD_COUNT;
-        break;
-      case FormStep::HELP:
-        page_over_screen(form_help);
-        break;
-      case FormStep::STAY:
-        break;
-      case FormStep::FINISH:
-        if (!form.solutions) {
-          show_refusal("Type the number of a run whose solutions are here.");
-          field = RUN;
-          break;
-        }
-        show_tabulation(*form.solutions, cross_tabulate(*form.solutions, form.solutions->solution_with(form.rows),
-                                                        form.solutions->solution_with(form.columns)));
-        draw_form(form);
-        break;
-    }
-  }
+  draw_form(entries);
+  if (entries.run != 0) load_run(entries);
+  run_form(entries.form);
+  leave_to_menu();
 }
 
 }  // namespace korvan

@@ -7,6 +7,7 @@
 #include "analysis/analysis_screen.h"
 #include "analysis/survey_merge.h"
 #include "console/field_editors.h"
+#include "console/form.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
@@ -25,7 +26,7 @@ constexpr int RESPONDENT_ROW = 6;
 constexpr int OUTPUT_ROW = 7;
 constexpr int NOTE_ROW = 9;
 
-enum Field { SURVEY, RESPONDENT, OUTPUT, FIELD_COUNT };
+enum Field { SURVEY, RESPONDENT, OUTPUT };
 
 struct Entries {
   WideEntry survey{};
@@ -57,15 +58,13 @@ std::string merged_file_name(const std::string& survey) {
 
 bool is_blank(const char* entry) { return std::string(entry).find_first_not_of(' ') == std::string::npos; }
 
-void draw_screen(const RunSolutions& solutions, const Entries& entries) {
+void draw_screen(const RunSolutions& solutions, const Form& form) {
   start_screen("MERGE THE SOLUTIONS INTO THE SURVEY");
   const std::vector<std::string> names = merged_column_names(solutions);
   print_at(HELD_ROW, FORM_LABEL_COLUMN,
            respid_file_name(solutions.run_number) + ": " + std::to_string(solutions.respondent_count()) +
                " respondents, " + solutions.held() + ".");
-  show_text_entry(SURVEY_ROW, "Survey file", entries.survey.data(), FORM_WIDE_ENTRY);
-  show_text_entry(RESPONDENT_ROW, "Respondent number column", entries.respondent.data(), FORM_NAME_ENTRY);
-  show_text_entry(OUTPUT_ROW, "Merged survey (.csv .xlsx .sav)", entries.output.data(), FORM_WIDE_ENTRY);
+  draw_fields(form);
   print_at(NOTE_ROW, FORM_LABEL_COLUMN, "The merged survey keeps every row and column of the survey as it is and");
   print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN,
            "appends " + names.front() + (names.size() == 1 ? "" : " to " + names.back()) +
@@ -114,12 +113,6 @@ void offer_entries(Entries& entries) {
   }
 }
 
-FormStep edit(Entries& entries, int field) {
-  if (field == SURVEY) return edit_text_entry(SURVEY_ROW, FORM_WIDE_ENTRY, entries.survey.data());
-  if (field == RESPONDENT) return edit_text_entry(RESPONDENT_ROW, FORM_NAME_ENTRY, entries.respondent.data());
-  return edit_text_entry(OUTPUT_ROW, FORM_WIDE_ENTRY, entries.output.data());
-}
-
 enum class Answer { MERGE, CHANGE, BACK };
 
 Answer ask_to_merge(const Entries& entries) {
@@ -141,26 +134,29 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
   Entries entries;
   set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, only_survey_file());
   offer_entries(entries);
-  draw_screen(solutions, entries);
-  int field = SURVEY;
-  for (;;) {
-    const FormStep step = edit(entries, field);
-    if (step == FormStep::LEAVE) return;
+  Form form;
+  form.fields = {form_text("Survey file", SURVEY_ROW, entries.survey.data(), FORM_WIDE_ENTRY),
+                 form_text("Respondent number column", RESPONDENT_ROW, entries.respondent.data(), FORM_NAME_ENTRY),
+                 form_text("Merged survey (.csv .xlsx .sav)", OUTPUT_ROW, entries.output.data(), FORM_WIDE_ENTRY)};
+  // The screen is drawn again after every entry, with what the survey's name offers.
+  form.help = [&] {
+    merge_help();
+    draw_screen(solutions, form);
+  };
+  form.edited = [&](int field, FieldExit exit) {
     if (field == SURVEY) offer_entries(entries);
-    if (step == FormStep::HELP) merge_help();
-    if (step == FormStep::NEXT) field = (field + 1) % FIELD_COUNT;
-    if (step != FormStep::FINISH) {
-      draw_screen(solutions, entries);
-      continue;
-    }
+    if (exit == FieldExit::NEXT) draw_screen(solutions, form);
+    return exit;
+  };
+  form.finish = [&](int field) {
     const Answer answer = ask_to_merge(entries);
-    if (answer == Answer::BACK) return;
+    if (answer == Answer::BACK) return FORM_CLOSES;
     if (answer == Answer::MERGE) {
       const MergeRequest request{entries.survey.data(), entries.respondent.data(), entries.output.data()};
       try {
         if (is_blank(entries.survey.data())) throw AnalysisError("Type the name of the survey's file.");
         const MergeCounts counts = merge_into_survey(solutions, request);
-        draw_screen(solutions, entries);
+        draw_screen(solutions, form);
         const std::vector<std::string> lines = merge_summary_lines(solutions, request, counts);
         int row = FORM_MESSAGE_LAST_ROW + 1 - 2 * static_cast<int>(lines.size());  // two rows for a long file name
         for (const std::string& line : lines) {
@@ -170,15 +166,18 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
         show_instructions("", "Press any key to go back to the table, or F1 for help.");
         flush_keys();
         get_key_with_help(merge_help);
-        return;
+        return FORM_CLOSES;
       } catch (const AnalysisError& error) {
-        draw_screen(solutions, entries);
+        draw_screen(solutions, form);
         show_refusal(error.what());
-        continue;
+        return field;
       }
     }
-    draw_screen(solutions, entries);
-  }
+    draw_screen(solutions, form);
+    return field;
+  };
+  draw_screen(solutions, form);
+  run_form(form);
 }
 
 }  // namespace korvan

@@ -8,7 +8,7 @@
 
 #include "statistics/profile_tests.h"
 #include "results/run_solutions.h"
-#include "engine/cluster_profile.h"
+#include "engine/core/profile_statistics.h"
 #include "formats/labels_file.h"
 #include "formats/profile_record.h"
 

@@ -8,6 +8,7 @@
 #include "analysis/profile_csv.h"
 #include "results/text_output.h"
 #include "console/field_editors.h"
+#include "console/form.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
@@ -22,13 +23,13 @@ namespace {
 
 constexpr int FILE_ROW = 6;
 
-void draw_screen(const ClusterProfile& profile, const WideEntry& file_name) {
+void draw_screen(const ClusterProfile& profile, const Form& form) {
   start_screen("WRITE THE PROFILE AS CSV");
   print_at(3, FORM_LABEL_COLUMN,
            string_printf("The %d-cluster profile of run %d as a table for a spreadsheet or R:",
                          profile.clusters, profile.run_number));
   print_at(4, FORM_LABEL_COLUMN, "one row per variable (or category) and cluster.");
-  show_text_entry(FILE_ROW, "CSV file", file_name.data(), FORM_WIDE_ENTRY);
+  draw_fields(form);
   show_instructions("Type the file's name; a file of that name is replaced.",
                     "Press ENTER to write the table, F1 for help, or ESC to go back.");
 }
@@ -57,14 +58,12 @@ std::string profile_csv_file_name(int run_number) { return profile_file_name(run
 void write_profile_csv_screen(const ClusterProfile& profile) {
   WideEntry file_name{};
   set_text_field(file_name.data(), FORM_WIDE_ENTRY, profile_csv_file_name(profile.run_number));
-  draw_screen(profile, file_name);
-  for (;;) {
-    const FormStep step = edit_text_entry(FILE_ROW, FORM_WIDE_ENTRY, file_name.data());
-    if (step == FormStep::LEAVE) return;
-    if (step == FormStep::HELP) {
-      page_over_screen(csv_help);
-      continue;
-    }
+  Form form;
+  form.fields = {form_text("CSV file", FILE_ROW, file_name.data(), FORM_WIDE_ENTRY)};
+  form.help = [] { page_over_screen(csv_help); };
+  // ENTER writes the table as END does.
+  form.edited = [](int, FieldExit exit) { return exit == FieldExit::NEXT ? FieldExit::FINISH : exit; };
+  form.finish = [&](int field) {
     std::string path = file_name.data();
     path.erase(path.find_last_not_of(' ') + 1);
     try {
@@ -79,11 +78,14 @@ void write_profile_csv_screen(const ClusterProfile& profile) {
       show_instructions("", "Press any key to go back to the profile, or F1 for help.");
       flush_keys();
       get_key_with_help(csv_help);
-      return;
+      return FORM_CLOSES;
     } catch (const AnalysisError& error) {
       show_refusal(error.what());
+      return field;
     }
-  }
+  };
+  draw_screen(profile, form);
+  run_form(form);
 }
 
 }  // namespace korvan

@@ -1,27 +1,21 @@
 #include "analysis/profile_report.h"
 
-#include <memory>
 
 #include "results/analysis_report.h"
 #include "analysis/cluster_profile_record.h"
 #include "analysis/significance_tables.h"
 #include "console/screen.h"
 #include "output/text_format.h"
+#include "engine/profile_screens.h"
 
 namespace korvan {
 
 namespace {
 
-// The engine's profile screens and report tables read the run's values from its state; this one
-// holds those of the profile, with a pause at every screen.
-std::unique_ptr<EngineState> profile_setting(const ClusterProfile& profile) {
-  auto engine = std::make_unique<EngineState>();
-  engine->run.run_number = static_cast<std::int16_t>(profile.run_number);
-  engine->run.variables = static_cast<std::int16_t>(profile.variable_count());
-  engine->run.pause_each_screen = 1;
-  engine->run.lines_per_page = static_cast<std::int16_t>(report_lines_per_page(profile.run_number));
-  engine->outliers = static_cast<std::int16_t>(profile.counts.outliers);
-  return engine;
+// The layout of the profile's screens and report tables: the profile's variables and outliers,
+// with a pause at every screen.
+ProfileLayout profile_setting(const ClusterProfile& profile) {
+  return {profile.variable_count(), profile.counts.outliers, true, report_lines_per_page(profile.run_number)};
 }
 
 }  // namespace
@@ -59,58 +53,60 @@ void show_profile(const ClusterProfile& profile) {
 }
 
 void show_numeric_profile(const ClusterProfile& profile) {
-  const auto engine = profile_setting(profile);
+  const ProfileLayout layout = profile_setting(profile);
   const int k = profile.clusters;
   clear_screen();
-  if (engine->outliers > 0) {
+  if (layout.outliers > 0) {
     set_cursor(3, 2);
-    screen_printf("Number of outliers: %d", engine->outliers);
+    screen_printf("Number of outliers: %d", layout.outliers);
   }
   set_cursor(4, 27);
   screen_printf("Cluster Means and F Ratios");
-  show_profile_table(*engine, k, profile.stats, profile.stats.means, profile.labels);
+  show_profile_table(layout, k, profile.stats, profile.stats.means, profile.labels);
 
   for (;;) {
     clear_screen();
     set_cursor(4, 15);
     screen_printf("Means as Deviations from Grand Means and F Ratios\n\n");
-    show_profile_table(*engine, k, profile.stats, profile.stats.deviations, profile.labels);
+    show_profile_table(layout, k, profile.stats, profile.stats.deviations, profile.labels);
     clear_screen();
     // End at a pause between the cluster screens leaves the profile, as it leaves the engine's.
-    if (show_sorted_variables(*engine, k, profile.stats, profile.labels) != -1) break;
+    if (show_sorted_variables(layout, k, profile.stats, profile.labels) != -1) break;
   }
   clear_screen();
 }
 
 void append_profile(const ClusterProfile& profile, std::time_t when) {
   write_profile_record(profile);
-  const auto engine = profile_setting(profile);
+  const ProfileLayout layout = profile_setting(profile);
   const int k = profile.clusters;
-  const int lines_per_page = engine->run.lines_per_page;
-  ReportFile& report = engine->clusout;
-  open_appended_report(report, engine->pager, profile_file_name(profile.run_number), profile.run_number,
+  const int lines_per_page = layout.lines_per_page;
+  ReportFile report;
+  ReportPager pager;
+  ProfileReport pages{report, pager};
+  open_appended_report(report, pager, profile_file_name(profile.run_number), profile.run_number,
                        string_printf("Profile of the %d-cluster solution on other variables", k), when, lines_per_page);
   for (const std::string& line : join_summary_lines(profile)) {
     report.printf("%s", line.c_str());
-    report_page_break(engine->pager, report, 1, lines_per_page);
+    report_page_break(pager, report, 1, lines_per_page);
   }
-  report_page_break(engine->pager, report, 1, lines_per_page);
+  report_page_break(pager, report, 1, lines_per_page);
   const auto write_block = [&](std::vector<std::string> lines) {
     lines.emplace_back();
-    write_lines_together(report, engine->pager, lines, lines_per_page);
+    write_lines_together(report, pager, lines, lines_per_page);
   };
   if (profile.variable_count() > 0) {
     report.printf("Cluster Means and F Ratios");
-    report_page_break(engine->pager, report, 1, lines_per_page);
-    write_profile_table(*engine, k, profile.stats, profile.stats.means, profile.labels);
+    report_page_break(pager, report, 1, lines_per_page);
+    write_profile_table(layout, pages, k, profile.stats, profile.stats.means, profile.labels);
 
-    report_page_break(engine->pager, report, FORCE_NEW_PAGE, lines_per_page);
+    report_page_break(pager, report, FORCE_NEW_PAGE, lines_per_page);
     report.printf("Means as Deviations from Grand Means");
     report.printf(" and F Ratios");
-    report_page_break(engine->pager, report, 1, lines_per_page);
-    write_profile_table(*engine, k, profile.stats, profile.stats.deviations, profile.labels);
-    write_sorted_variables(*engine, k, profile.stats, profile.labels);
-    report_page_break(engine->pager, report, FORCE_NEW_PAGE, lines_per_page);
+    report_page_break(pager, report, 1, lines_per_page);
+    write_profile_table(layout, pages, k, profile.stats, profile.stats.deviations, profile.labels);
+    write_sorted_variables(layout, pages, k, profile.stats, profile.labels);
+    report_page_break(pager, report, FORCE_NEW_PAGE, lines_per_page);
     write_block(numeric_test_lines(profile));
   }
   for (const CategoricalProfile& categorical : profile.categorical) write_block(categorical_table_lines(categorical, k));

@@ -9,7 +9,7 @@
 
 #include "formats/data_file.h"
 #include "engine/engine_fail.h"
-#include "engine/reclassification.h"
+#include "engine/core/reclassification.h"
 #include "engine/start_steps.h"
 #include "tools/batch_writer.h"
 
@@ -42,10 +42,10 @@ struct BenchData {
       records.push_back(std::move(record));
     }
     write_file("clusdat.01", data_file_bytes(plain_data_header(VARIABLES), records));
-    engine->run = default_run(1, "Bench", RESPONDENTS, VARIABLES);
-    engine->run.outlier_distance = 3;
-    engine->respondents_present = RESPONDENTS;
-    engine->sample_size = SAMPLE_SIZE;
+    engine->run.control = default_run(1, "Bench", RESPONDENTS, VARIABLES);
+    engine->run.control.outlier_distance = 3;
+    engine->run.respondents_present = RESPONDENTS;
+    engine->run.sample_size = SAMPLE_SIZE;
   }
   ~BenchData() {
     std::error_code ignored;
@@ -62,12 +62,17 @@ BenchData& data() {
 // The pass without the starting centres: one read of the file and the N x k x V distances.
 void BM_ReclassificationPassOnly(benchmark::State& state) {
   EngineState& engine = *data().engine;
-  engine.run.max_iterations = 1;
-  start_distance_based(engine, CLUSTERS);
-  const CentreTable start = engine.centres;
+  engine.run.control.max_iterations = 1;
+  start_distance_based(engine.run, engine.settings, engine.tables, CLUSTERS);
+  const CentreTable start = engine.tables.centres;
+  const auto tables = std::make_unique<ReplicationTables>();
+  SerialSplitter serial;
   for (auto _ : state) {
-    engine.centres = start;
-    reclassify(engine, 0, CLUSTERS);
+    const auto records = records_as_met(1, VARIABLES, RESPONDENTS, nullptr, 0, 0);
+    const DataRecords& read = *std::get<std::shared_ptr<const DataRecords>>(records);
+    tables->centres = start;
+    const ReclassifyInput input{&read, CLUSTERS, engine.run.control.max_iterations, engine.run.control.outlier_distance};
+    benchmark::DoNotOptimize(reclassify_replication(input, *tables, serial, [](const PassRecord&) { return true; }));
   }
   state.counters["ns_per_respondent_centre_variable"] = benchmark::Counter(
       static_cast<double>(RESPONDENTS) * CLUSTERS * VARIABLES,
@@ -92,7 +97,7 @@ void BM_FloorReadFile(benchmark::State& state) {
 
 void BM_FloorDistanceArithmetic(benchmark::State& state) {
   EngineState& engine = *data().engine;
-  start_distance_based(engine, CLUSTERS);
+  start_distance_based(engine.run, engine.settings, engine.tables, CLUSTERS);
   constexpr int BLOCK = 256;
   static float values[BLOCK][MAX_VARIABLES];
   for (int i = 0; i < BLOCK; ++i) {
@@ -102,7 +107,7 @@ void BM_FloorDistanceArithmetic(benchmark::State& state) {
   double distance[BLOCK];
   for (auto _ : state) {
     for (int start = 0; start < RESPONDENTS; start += BLOCK) {
-      nearest_centres(engine.centres, CLUSTERS, VARIABLES, &values[0][0], BLOCK, MAX_VARIABLES, nearest, distance);
+      nearest_centres(engine.tables.centres, CLUSTERS, VARIABLES, &values[0][0], BLOCK, MAX_VARIABLES, nearest, distance);
       benchmark::DoNotOptimize(distance);
     }
   }
@@ -114,26 +119,26 @@ void BM_FloorDistanceArithmetic(benchmark::State& state) {
 
 void BM_DrawSample(benchmark::State& state) {
   EngineState& engine = *data().engine;
-  engine.random.seed(1);
-  for (auto _ : state) draw_sample(engine);
+  engine.tables.random.seed(1);
+  for (auto _ : state) draw_sample(engine.run, engine.tables);
 }
 
 void BM_HierarchicalStart(benchmark::State& state) {
   EngineState& engine = *data().engine;
-  engine.random.seed(1);
-  draw_sample(engine);
-  const SampleTable sample = engine.sample_rows;
+  engine.tables.random.seed(1);
+  draw_sample(engine.run, engine.tables);
+  const SampleTable sample = engine.tables.sample_rows;
   for (auto _ : state) {
-    engine.sample_rows = sample;
-    start_hierarchical(engine, CLUSTERS);
+    engine.tables.sample_rows = sample;
+    start_hierarchical(engine.run, engine.tables, CLUSTERS);
   }
 }
 
 void BM_DensityStart(benchmark::State& state) {
   EngineState& engine = *data().engine;
-  engine.random.seed(1);
-  draw_sample(engine);
-  for (auto _ : state) start_density_based(engine, CLUSTERS);
+  engine.tables.random.seed(1);
+  draw_sample(engine.run, engine.tables);
+  for (auto _ : state) start_density_based(engine.run, engine.tables, CLUSTERS);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void BM_WholeRun(benchmark::State& state) {
     std::filesystem::remove("clusout.01");
     std::filesystem::remove("summary.01");
     auto engine = std::make_unique<EngineState>();
-    engine->argument_count = 2;
+    engine->settings.argument_count = 2;
     EngineSteps steps;
     try {
       benchmark::DoNotOptimize(run_batch(*engine, steps));

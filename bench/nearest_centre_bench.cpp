@@ -14,7 +14,7 @@
 #include <immintrin.h>
 #endif
 
-#include "engine/nearest_centre_variants.h"
+#include "engine/core/nearest_centre_variants.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 namespace korvan {
 
-std::int16_t up_flag = 0;
 
 namespace {
 
@@ -115,11 +114,11 @@ std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey es
   }
 }
 
-std::int16_t number_field(int row, int column, int width, EscapeKey escape) {
+std::int16_t number_field(int row, int column, int width, EscapeKey escape, bool* left_up) {
   // The field is blanked five cells wide, and the digit store is sized for no more.
   width = std::clamp(width, 1, NUMBER_FIELD_CELLS);
   const int start = column - 1;
-  up_flag = 0;
+  if (left_up) *left_up = false;
   flush_keys();
   std::array<char, NUMBER_FIELD_CELLS + 1> digits{};
   int digit_count = 0;
@@ -141,7 +140,7 @@ std::int16_t number_field(int row, int column, int width, EscapeKey escape) {
       case KEY_F1:
         return NUMBER_FIELD_HELP;
       case KEY_UP:
-        up_flag = 1;
+        if (left_up) *left_up = true;
         [[fallthrough]];
       case KEY_ENTER:
       case KEY_DOWN: {
@@ -190,12 +189,12 @@ std::int16_t edit_form_text_field(int row, int first, int last, char* buffer, bo
   return text_field(row, first, last, buffer, EscapeKey::LEAVES, offers_list ? PageDown::LISTS : PageDown::IGNORED);
 }
 
-std::int16_t edit_number_field(int row, int column, int width) {
-  return number_field(row, column, width, EscapeKey::RESTORES);
+std::int16_t edit_number_field(int row, int column, int width, bool* left_up) {
+  return number_field(row, column, width, EscapeKey::RESTORES, left_up);
 }
 
-std::int16_t edit_form_number_field(int row, int column, int width) {
-  return number_field(row, column, width, EscapeKey::LEAVES);
+std::int16_t edit_form_number_field(int row, int column, int width, bool* left_up) {
+  return number_field(row, column, width, EscapeKey::LEAVES, left_up);
 }
 
 void set_text_field(char* buffer, int width, const std::string& text) {

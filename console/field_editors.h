@@ -21,9 +21,6 @@ constexpr std::int16_t NUMBER_FIELD_HELP = -4;
 // The widest number field; it is always blanked this wide.
 constexpr int NUMBER_FIELD_CELLS = 5;
 
-// 1 when the last number field was left with Up, else 0; callers move to the previous field.
-extern std::int16_t up_flag;
-
 // Edits the terminated text in `buffer` on `row`, columns `first` to `last` (0-based, as
 // set_cursor takes them). The buffer must hold last - first + 2 bytes. Typing overwrites;
 // Esc brings back the text the edit began with. Returns the text's length for Enter or Down,
@@ -41,11 +38,12 @@ void set_text_field(char* buffer, int width, const std::string& text);
 constexpr std::int16_t FIELD_LEAVE = -5;
 constexpr std::int16_t FIELD_LIST = -6;
 std::int16_t edit_form_text_field(int row, int first, int last, char* buffer, bool offers_list = false);
-std::int16_t edit_form_number_field(int row, int column, int width);
+std::int16_t edit_form_number_field(int row, int column, int width, bool* left_up = nullptr);
 
 // Reads a number of up to `width` digits (1 to 5) into the field whose first cell is at the
 // 1-based `row` and `column`, as fill_attribute counts them. The field opens blank. Returns
-// the number, truncated to 16 bits, or one of the NUMBER_FIELD codes; sets up_flag.
-std::int16_t edit_number_field(int row, int column, int width);
+// the number, truncated to 16 bits, or one of the NUMBER_FIELD codes. With `left_up`, tells
+// whether the field was left with Up (for the caller to move to the previous field).
+std::int16_t edit_number_field(int row, int column, int width, bool* left_up = nullptr);
 
 }  // namespace korvan

@@ -49,19 +49,19 @@ void review_titles(const RunTable& table) {
 }
 
 // The table keeps the change; the next save once the batch has ended writes it.
-void edit_and_store(std::int16_t run_number, RunTable& table) {
+void edit_and_store(std::int16_t run_number, RunTable& table, EditorSaves& saves) {
   hide_cursor();
   clear_screen();
   RunControl& slot = table[static_cast<std::size_t>(run_number - 1)];
   RunControl work = slot;
   slot = RunControl{};
-  bool changed = edit_run(run_number, work, table);
+  bool changed = edit_run(run_number, work, table, saves);
   if (!work.title.empty()) changed = true;
   if (!changed) return;
-  save_color_file_or_report(screen_color);
+  save_color_file_or_report(screen_color, saves);
   work.title = title_to_store(work.title);
   table[static_cast<std::size_t>(work.run_number - 1)] = work;
-  save_control_file_or_report(table);
+  save_control_file_or_report(table, saves);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ std::int16_t control_menu() {
   }
 }
 
-void review_set_or_change(RunTable& table) {
+void review_set_or_change(RunTable& table, EditorSaves& saves) {
   for (;;) {
     clear_screen();
     print_at(10, 10, "Review, Set, or Change values for which run?");
@@ -95,7 +95,7 @@ void review_set_or_change(RunTable& table) {
     }
     if (number == NUMBER_FIELD_END) return;
     if (is_run_number(number)) {
-      edit_and_store(number, table);
+      edit_and_store(number, table, saves);
       return;
     }
     hide_cursor();
@@ -105,7 +105,7 @@ void review_set_or_change(RunTable& table) {
   }
 }
 
-void delete_one_run(RunTable& table) {
+void delete_one_run(RunTable& table, EditorSaves& saves) {
   clear_screen();
   if (report_if_empty(table)) return;
   print_at(10, 10, "Delete values for which run?");
@@ -124,16 +124,16 @@ void delete_one_run(RunTable& table) {
   for (RunControl& run : table) {
     if (run.run_number == number) {
       run = RunControl{};
-      save_control_file_or_report(table);
+      save_control_file_or_report(table, saves);
       return;
     }
   }
   report_run_not_found(number);
 }
 
-void delete_all_runs(RunTable& table) {
+void delete_all_runs(RunTable& table, EditorSaves& saves) {
   if (report_if_empty(table)) return;
-  confirm_delete_all(table);
+  confirm_delete_all(table, saves);
 }
 
 bool report_if_empty(const RunTable& table) {
@@ -155,7 +155,7 @@ void report_run_not_found(std::int16_t run_number) {
   get_key();
 }
 
-void confirm_delete_all(RunTable& table) {
+void confirm_delete_all(RunTable& table, EditorSaves& saves) {
   clear_screen();
   print_at(10, 10, "You are about to delete control values for all runs.");
   print_at(12, 10, "Press ENTER to continue, or END to cancel.");
@@ -167,11 +167,11 @@ void confirm_delete_all(RunTable& table) {
   }
   clear_screen();
   // Runs that stay on disk stay in the table too.
-  if (remove_control_file_or_report()) table.fill(RunControl{});
+  if (remove_control_file_or_report(saves)) table.fill(RunControl{});
 }
 
 void control_values_editor(bool started_with_arguments) {
-  forget_unsaved_changes();
+  EditorSaves saves;
   init_screen(read_screen_color());
   clear_screen();
   hide_cursor();
@@ -184,13 +184,13 @@ void control_values_editor(bool started_with_arguments) {
   for (;;) {
     switch (control_menu()) {
       case 1:
-        review_set_or_change(table);
+        review_set_or_change(table, saves);
         break;
       case 2:
-        delete_one_run(table);
+        delete_one_run(table, saves);
         break;
       case 3:
-        delete_all_runs(table);
+        delete_all_runs(table, saves);
         break;
       default:
         if (started_with_arguments) {
@@ -198,7 +198,7 @@ void control_values_editor(bool started_with_arguments) {
         } else {
           restore_video_mode();
         }
-        end_program(editor_changes_unsaved() ? CLUSCTL_NOT_SAVED : 0);
+        end_program(saves.unsaved() ? CLUSCTL_NOT_SAVED : 0);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "control/editor_saves.h"
 #include "formats/run_control.h"
 
 namespace korvan {
@@ -29,15 +30,15 @@ constexpr std::int16_t MENU_CHOICE_END = -1;
 std::int16_t control_menu();
 
 // Option 1: review all titles, or edit one run and store it under its own run number.
-void review_set_or_change(RunTable& table);
+void review_set_or_change(RunTable& table, EditorSaves& saves);
 // Option 2: delete one run; the others keep their numbers.
-void delete_one_run(RunTable& table);
+void delete_one_run(RunTable& table, EditorSaves& saves);
 // Option 3: delete every run after a confirmation, removing "control.00".
-void delete_all_runs(RunTable& table);
+void delete_all_runs(RunTable& table, EditorSaves& saves);
 
 // True, after saying so, when no slot holds a run.
 bool report_if_empty(const RunTable& table);
 void report_run_not_found(std::int16_t run_number);
-void confirm_delete_all(RunTable& table);
+void confirm_delete_all(RunTable& table, EditorSaves& saves);
 
 }  // namespace korvan

@@ -13,9 +13,6 @@ namespace korvan {
 
 namespace {
 
-bool control_file_pending = false;
-bool color_file_pending = false;
-
 void note(bool& pending, const char* verb, const char* file, const SaveOutcome& outcome) {
   pending = !outcome.saved;
   if (!outcome.saved) report_on_bottom_row(std::string(verb) + " \"" + file + "\": " + outcome.reason + ".");
@@ -23,15 +20,15 @@ void note(bool& pending, const char* verb, const char* file, const SaveOutcome& 
 
 }  // namespace
 
-void save_control_file_or_report(const RunTable& table) {
-  note(control_file_pending, "Cannot save", CONTROL_FILE_NAME, save_control_file(table));
+void save_control_file_or_report(const RunTable& table, EditorSaves& saves) {
+  note(saves.control_file_pending, "Cannot save", CONTROL_FILE_NAME, save_control_file(table));
 }
 
-void save_color_file_or_report(std::int16_t color) {
-  note(color_file_pending, "Cannot save", COLOR_FILE_NAME, save_color_file(color));
+void save_color_file_or_report(std::int16_t color, EditorSaves& saves) {
+  note(saves.color_file_pending, "Cannot save", COLOR_FILE_NAME, save_color_file(color));
 }
 
-bool remove_control_file_or_report() {
+bool remove_control_file_or_report(EditorSaves& saves) {
   SaveOutcome outcome;
   const FolderLock folder_lock = FolderLock::try_lock();
   if (folder_lock.busy()) {
@@ -39,15 +36,8 @@ bool remove_control_file_or_report() {
   } else if (std::remove(CONTROL_FILE_NAME) != 0 && errno != ENOENT) {
     outcome = {false, std::strerror(errno)};
   }
-  note(control_file_pending, "Cannot delete", CONTROL_FILE_NAME, outcome);
+  note(saves.control_file_pending, "Cannot delete", CONTROL_FILE_NAME, outcome);
   return outcome.saved;
-}
-
-bool editor_changes_unsaved() { return control_file_pending || color_file_pending; }
-
-void forget_unsaved_changes() {
-  control_file_pending = false;
-  color_file_pending = false;
 }
 
 }  // namespace korvan

@@ -9,16 +9,20 @@
 
 namespace korvan {
 
-// Rewrites "control.00" from the table.
-void save_control_file_or_report(const RunTable& table);
-// Rewrites "colrfile" with the colour.
-void save_color_file_or_report(std::int16_t color);
-// Removes "control.00"; a file that is not there is already removed. False when it stays.
-bool remove_control_file_or_report();
+// Which of the editor's files hold a change that is not on disk, for one editor session.
+struct EditorSaves {
+  bool control_file_pending = false;
+  bool color_file_pending = false;
 
-// Whether a change to either file is still not on disk.
-bool editor_changes_unsaved();
-// Forgets earlier failures, as a new editor session starts.
-void forget_unsaved_changes();
+  // Whether a change to either file is still not on disk.
+  bool unsaved() const { return control_file_pending || color_file_pending; }
+};
+
+// Rewrites "control.00" from the table.
+void save_control_file_or_report(const RunTable& table, EditorSaves& saves);
+// Rewrites "colrfile" with the colour.
+void save_color_file_or_report(std::int16_t color, EditorSaves& saves);
+// Removes "control.00"; a file that is not there is already removed. False when it stays.
+bool remove_control_file_or_report(EditorSaves& saves);
 
 }  // namespace korvan

@@ -121,13 +121,13 @@ bool confirm_overwrite(std::int16_t run_number, RunTable& table) {
 }
 
 // F1 on the colour field. Closing the table counts as a change, chosen or not.
-void pick_color(RunControl& work) {
+void pick_color(RunControl& work, EditorSaves& saves) {
   screen_color = COLOR_TABLE_ATTRIBUTE;
   paint_rows(screen_color, 0, SCREEN_ROWS - 1);
   const std::int16_t chosen = choose_color();
   if (usable_color(chosen)) work.color = chosen;
   screen_color = work.color;
-  save_color_file_or_report(screen_color);
+  save_color_file_or_report(screen_color, saves);
   clear_screen();
 }
 
@@ -171,7 +171,7 @@ void warn_one_replication() {
   print_at(WARNING_ROW + 1, WARNING_COLUMN, blanks.c_str());
 }
 
-bool edit_run(std::int16_t run_number, RunControl& work, RunTable& table) {
+bool edit_run(std::int16_t run_number, RunControl& work, RunTable& table, EditorSaves& saves) {
   if (work.run_number == 0) work = new_run_defaults(run_number, screen_color);
   bool changed = false;
   TitleBuffer title{};
@@ -198,13 +198,13 @@ bool edit_run(std::int16_t run_number, RunControl& work, RunTable& table) {
       continue;
     }
 
-    std::int16_t value =
-        edit_number_field(field_row(k) + 1, ENTRY_COLUMN + 1, FIELDS[static_cast<std::size_t>(k - 1)].digits);
-    const bool went_up = up_flag != 0;
+    bool went_up = false;
+    std::int16_t value = edit_number_field(field_row(k) + 1, ENTRY_COLUMN + 1,
+                                           FIELDS[static_cast<std::size_t>(k - 1)].digits, &went_up);
     if (value == NUMBER_FIELD_END) return leave();
     if (value == NUMBER_FIELD_HELP) {
       if (k == COLOR_FIELD) {
-        pick_color(work);
+        pick_color(work, saves);
         changed = true;
       } else {
         show_help(k);

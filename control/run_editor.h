@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "control/editor_saves.h"
 #include "formats/run_control.h"
 
 namespace korvan {
@@ -12,7 +13,8 @@ namespace korvan {
 // table is consulted for another run with the same number and loses that run when the user
 // agrees to overwrite it. A copy without a run number starts from the defaults of a new run.
 // Returns whether the title or any value was accepted, or the colour table closed.
-bool edit_run(std::int16_t run_number, RunControl& work, RunTable& table);
+// A save of the colour file that fails is noted in `saves`.
+bool edit_run(std::int16_t run_number, RunControl& work, RunTable& table, EditorSaves& saves);
 
 // Whether field k (1 to 13, in RunControl order) takes the value, given the rest of the
 // working copy. Out of range beeps; a replication count that contradicts a start from a file

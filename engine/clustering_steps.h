@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "engine/core/start_strategy.h"
 #include "engine/engine_state.h"
-#include "engine/replication_work.h"
-#include "engine/thread_pool.h"
+#include "engine/core/replication_work.h"
+#include "engine/core/thread_pool.h"
 
 namespace korvan {
 
@@ -15,35 +16,34 @@ class ClusteringSteps {
  public:
   virtual ~ClusteringSteps() = default;
 
-  // Starting centres into rows 0 to k - 1 of engine.centres, in the driver's thread: each step
+  // Starting centres into rows 0 to k - 1 of tables.centres, in the driver's thread: each step
   // gathers the start's inputs, computes it, and shows the error screen of a start that fails.
-  virtual void start_distance_based(EngineState& engine, int k) = 0;
-  virtual void draw_sample(EngineState& engine) = 0;
-  virtual void start_hierarchical(EngineState& engine, int k) = 0;
-  virtual void start_density_based(EngineState& engine, int k) = 0;
-  virtual void start_a_priori(EngineState& engine, int k) = 0;
+  virtual void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables,
+                                    int k) = 0;
+  virtual void draw_sample(const RunState& run, EngineTables& tables) = 0;
+  virtual void start_hierarchical(const RunState& run, EngineTables& tables, int k) = 0;
+  virtual void start_density_based(const RunState& run, EngineTables& tables, int k) = 0;
+  virtual void start_a_priori(const RunState& run, EngineTables& tables, int k) = 0;
 
   // One replication's passes from tables.centres: a computation that may run on any thread and
   // touches nothing but its inputs and tables; it neither draws nor reads keys.
   virtual ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
                                       const PassReport& report) = 0;
-  // Compares the replications; returns the index (0-based) of the chosen one.
-  virtual int choose_replicate(EngineState& engine, int k) = 0;
-  // Makes the chosen replication (1-based) the k-cluster solution: its id file and members_a.
-  virtual void adopt_replicate(EngineState& engine, int k, int chosen_number) = 0;
-  // Renumbers the k-cluster solution to follow the (k - 1)-cluster one.
-  virtual void relabel_solution(EngineState& engine, int k) = 0;
+  // Compares the section's replications; returns the index (0-based) of the chosen one.
+  virtual int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section,
+                               int k) = 0;
+  // Makes the chosen replication (1-based) the run's k-cluster solution and writes its id file.
+  virtual void adopt_replicate(RunState& run, const SectionState& section, int k, int chosen_number) = 0;
+  // Renumbers the run's k-cluster solution to follow the (k - 1)-cluster one.
+  virtual void relabel_solution(RunState& run, int k) = 0;
   // Shows and reports the solution's profiles; 0, or -2 when End was pressed at a pause.
-  virtual int profile_clusters(EngineState& engine, int k) = 0;
-  // Writes "respid.%02d".
-  virtual void save_respondent_ids(EngineState& engine) = 0;
+  virtual int profile_clusters(RunState& run, BatchPages& pages, SectionState& section, const EngineSettings& settings,
+                               int k) = 0;
+  // Writes "respid.%02d" from the run's solutions.
+  virtual void save_respondent_ids(const RunState& run) = 0;
   // Tabulates successive solutions on the screen and in clusout.
-  virtual void tabulate_solutions(EngineState& engine) = 0;
+  virtual void tabulate_solutions(RunState& run, BatchPages& pages) = 0;
 };
-
-// The replication's start code by the run's strategy: 1, 2 or 3 for every replication, or the
-// combination 1, 2, 3, 2, 3, ... with the last replication a priori under strategy 5.
-int choose_start_strategy(int start_strategy, int replication, int replications);
 
 // The label the progress screen shows for a start code.
 const char* start_strategy_label(int start_code);

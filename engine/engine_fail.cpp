@@ -2,14 +2,11 @@
 
 #include <cstdio>
 
-#include "console/program_end.h"
 #include "console/screen.h"
 
 namespace korvan {
 
 namespace {
-
-int argument_count = 1;
 
 void echo_to_standard_error(const std::string& text) {
   if (!console_has_terminal()) std::fprintf(stderr, "%s\n", text.c_str());
@@ -17,16 +14,22 @@ void echo_to_standard_error(const std::string& text) {
 
 }  // namespace
 
-void set_engine_argument_count(int count) { argument_count = count; }
-int engine_argument_count() { return argument_count; }
-
 void engine_notice(const std::string& text) { echo_to_standard_error(text); }
 
-void leave_engine_screen() {
+void leave_engine_screen(int argument_count) {
   if (argument_count == 1) {
     restore_video_mode();
   } else {
     clear_screen();
+  }
+}
+
+int leaving_engine_screen(int argument_count, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const EngineScreenEnd&) {
+    leave_engine_screen(argument_count);
+    throw;
   }
 }
 
@@ -49,21 +52,7 @@ void engine_fail_boxed(int top, int bottom, const std::vector<MessageLine>& line
   flush_keys();
   get_key();
   fill_attribute(screen_color, 1, 1, SCREEN_ROWS, SCREEN_COLUMNS);
-  leave_engine_screen();
-  end_program(ENGINE_FAILURE_STATUS);
-}
-
-void engine_fail_plain(const std::string& message) {
-  clear_screen();
-  set_cursor(10, 10);
-  screen_printf("%c%s", 7, message.c_str());
-  echo_to_standard_error(message);
-  set_cursor(12, 10);
-  screen_printf("Press any key to continue.");
-  flush_keys();
-  get_key();
-  leave_engine_screen();
-  end_program(ENGINE_FAILURE_STATUS);
+  end_engine(ENGINE_FAILURE_STATUS);
 }
 
 void control_file_error(const std::string& message, const std::string& detail) {

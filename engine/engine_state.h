@@ -1,4 +1,5 @@
-// What clusrun holds: the program-wide tables and counters, and the state of the run in hand.
+// What clusrun holds, by lifetime: its settings and work tables for the whole program, the
+// report's pages for the batch, the run in hand and its k-cluster section.
 #pragma once
 
 #include <array>
@@ -11,74 +12,73 @@
 #include "formats/run_control.h"
 #include "formats/data_file.h"
 #include "formats/engine_limits.h"
-#include "formats/membership_file.h"
-#include "engine/engine_random.h"
+#include "engine/core/clustering_tables.h"
+#include "engine/core/engine_random.h"
+#include "engine/core/solution_set.h"
 #include "engine/report_file.h"
 #include "formats/run_record.h"
 
 namespace korvan {
 
-using CentreTable = std::array<std::array<float, MAX_VARIABLES>, MAX_CLUSTERS>;
-using SampleTable = std::array<std::array<float, MAX_VARIABLES>, SAMPLE_SIZE>;
-using PairMatrix = std::array<std::array<float, SAMPLE_SIZE>, SAMPLE_SIZE>;
-
-// The starting strategies' working tables: the sample list and its random keys while a sample
-// is drawn, and the pair matrix of the hierarchical and density-based starts.
-struct StartTables {
-  std::array<std::int16_t, MAX_RESPONDENTS> sample_list{};
-  std::array<std::int8_t, MAX_RESPONDENTS> sample_keys{};
-  PairMatrix pairs{};
-};
-
-// Start codes of a replication.
-enum StartCode : std::int16_t {
-  START_DISTANCE_BASED = 1,
-  START_HIERARCHICAL = 2,
-  START_DENSITY_BASED = 3,
-  START_A_PRIORI = 5,
-};
-
-struct ReplicateRecord {
-  std::int16_t start_code = 0;        // the start its strategy gave it
-  std::int16_t smallest_cluster = 0;  // smallest cluster after its reclassification
-};
-
-struct EngineState {
-  // Program-wide: lives from start to end of clusrun, never reset between runs.
+// What clusrun is started with; it holds for the whole program.
+struct EngineSettings {
+  // 1 when started without arguments: the video mode is reset at the end.
   int argument_count = 1;
-  bool first_section = true;
-  ReportPager pager;
-  CentreTable centres{};
-  CentreTable centre_sums{};
-  MembershipArea members_a{};
-  MembershipArea members_b{};
-  SampleTable sample_rows{};
-  StartTables start_tables{};
-  EngineRandom random;
   // Threads of the reclassifications; the count never changes a result.
   int threads = 1;
   // The calendar clock of the report headers, trailers and time estimate.
   std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+};
 
-  // The run in hand: set up afresh for each run.
-  RunControl run;                        // as read, title included
+// The starts' work tables, allocated once for the whole program and used by every run in turn;
+// the memberships a run hands between its steps live with the run and its section.
+struct EngineTables {
+  CentreTable centres{};  // the starting centres of the replication in hand
+  SampleTable sample_rows{};
+  StartTables start_tables{};
+  EngineRandom random;
+};
+
+// The main report's pages over the whole batch: never reset between runs.
+struct BatchPages {
+  bool first_section = true;
+  ReportPager pager;
+};
+
+// The run in hand: set up afresh for each run.
+struct RunState {
+  RunControl control;                    // as read, title included
   std::int16_t respondents_present = 0;  // N: complete records present, at most `respondents`
   std::int16_t sample_size = 0;          // m = min(SAMPLE_SIZE, N)
   DataFileHeader header;
   // The run's records, read once by the run checks; empty until then.
   std::shared_ptr<const DataRecords> data;
-  std::int32_t respondent_id = 0;        // respondent number of the record read last
-  std::int16_t outliers = 0;             // outliers of the adopted solution
-  std::array<ReplicateRecord, MAX_REPLICATIONS> replicates{};
   ReportFile clusout;
   ReportFile summary;
   std::time_t run_start = 0;
   double work_total = 0.0;
   double work_done = 0.0;
-  // What solutions.NN.json will hold: the run's figures so far, and those of the section in hand.
+  // What solutions.NN.json will hold: the run's figures so far.
   RunRecord record;
-  SectionFigures section;
-  MembershipArea previous_members{};  // the previous solution, renumbered, for its cross-tabulation
+  // The solutions adopted so far, renumbered once they follow the one before them.
+  SolutionSet solutions;
+};
+
+// The k-cluster section in hand: set up afresh for each number of clusters.
+struct SectionState {
+  std::array<ReplicateRecord, MAX_REPLICATIONS> replicates{};
+  ReplicationMembers replications;  // each replication's memberships once its passes are done
+  std::int16_t outliers = 0;  // outliers of the adopted solution
+  SectionFigures figures;     // what solutions.NN.json will hold of the section
+};
+
+// Everything clusrun holds, by lifetime.
+struct EngineState {
+  EngineSettings settings;
+  EngineTables tables;
+  BatchPages pages;
+  RunState run;
+  SectionState section;
 };
 
 }  // namespace korvan

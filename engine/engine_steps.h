@@ -7,19 +7,22 @@ namespace korvan {
 
 class EngineSteps final : public ClusteringSteps {
  public:
-  void start_distance_based(EngineState& engine, int k) override;
-  void draw_sample(EngineState& engine) override;
-  void start_hierarchical(EngineState& engine, int k) override;
-  void start_density_based(EngineState& engine, int k) override;
-  void start_a_priori(EngineState& engine, int k) override;
+  void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables,
+                            int k) override;
+  void draw_sample(const RunState& run, EngineTables& tables) override;
+  void start_hierarchical(const RunState& run, EngineTables& tables, int k) override;
+  void start_density_based(const RunState& run, EngineTables& tables, int k) override;
+  void start_a_priori(const RunState& run, EngineTables& tables, int k) override;
   ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
                               const PassReport& report) override;
-  int choose_replicate(EngineState& engine, int k) override;
-  void adopt_replicate(EngineState& engine, int k, int chosen_number) override;
-  void relabel_solution(EngineState& engine, int k) override;
-  int profile_clusters(EngineState& engine, int k) override;
-  void save_respondent_ids(EngineState& engine) override;
-  void tabulate_solutions(EngineState& engine) override;
+  int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section,
+                       int k) override;
+  void adopt_replicate(RunState& run, const SectionState& section, int k, int chosen_number) override;
+  void relabel_solution(RunState& run, int k) override;
+  int profile_clusters(RunState& run, BatchPages& pages, SectionState& section, const EngineSettings& settings,
+                       int k) override;
+  void save_respondent_ids(const RunState& run) override;
+  void tabulate_solutions(RunState& run, BatchPages& pages) override;
 };
 
 }  // namespace korvan

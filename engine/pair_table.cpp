@@ -4,14 +4,6 @@
 
 namespace korvan {
 
-void PairTable::add(int row, int column) {
-  const auto r = static_cast<std::size_t>(row);
-  const auto c = static_cast<std::size_t>(column);
-  ++cells[r][c];
-  ++row_totals[r];
-  ++column_totals[c];
-}
-
 PairTableFigures count_figures(const PairTable& pair, int a, int b) {
   PairTableFigures figures;
   for (int r = 0; r <= a; ++r) {

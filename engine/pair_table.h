@@ -1,26 +1,14 @@
-// One solution of a run tabulated against another: respondents counted by their cluster in each,
-// and the printed table, shared by the engine's tabulation of neighbouring solutions and the
-// companion program that tabulates any two.
+// The printed table of one solution of a run counted against another, shared by the engine's
+// tabulation of neighbouring solutions and the companion program that tabulates any two.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "formats/engine_limits.h"
+#include "engine/core/pair_table.h"
 
 namespace korvan {
-
-constexpr int CLUSTER_SLOTS = MAX_CLUSTERS + 1;  // clusters 0 (outliers) to 10
-
-struct PairTable {
-  std::array<std::array<std::int16_t, CLUSTER_SLOTS>, CLUSTER_SLOTS> cells{};
-  std::array<std::int16_t, CLUSTER_SLOTS> row_totals{};
-  std::array<std::int16_t, CLUSTER_SLOTS> column_totals{};
-
-  // One respondent, in cluster `row` of the row solution and `column` of the column solution.
-  void add(int row, int column);
-};
 
 // What the table shows in each place, every entry six characters wide: the cells of rows 0 to a
 // and columns 0 to b, the totals of each, and the total of the whole table.

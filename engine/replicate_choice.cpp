@@ -71,102 +71,19 @@ void record_comparison(const ReplicateComparison& c, int best, SectionFigures& s
 
 }  // namespace
 
-void match_clusters(int n, ClusterTable& table) {
-  bool exchanged = true;
-  while (exchanged) {
-    exchanged = false;
-    for (int j = 1; j <= n - 2; ++j) {
-      for (int l = j + 1; l <= n - 1; ++l) {
-        const auto J = static_cast<std::size_t>(j);
-        const auto L = static_cast<std::size_t>(l);
-        // No overflow: the four cells hold distinct respondents, at most 32000 in all.
-        const auto gain = static_cast<std::int16_t>(table[J][J] + table[L][L] - table[J][L] - table[L][J]);
-        if (gain < 0) {
-          for (auto& row : table) std::swap(row[J], row[L]);
-          exchanged = true;
-        }
-      }
-    }
-  }
-}
-
-double adjusted_agreement(const ClusterTable& table, int k, int respondents) {
-  double agreeing = 0.0;
-  for (int c = 0; c <= k; ++c) agreeing += table[static_cast<std::size_t>(c)][static_cast<std::size_t>(c)];
-  const double proportion = agreeing / respondents;
-  return (k * proportion - 1.0) / (k - 1) * 100.0;
-}
-
-std::optional<MembershipRead> compare_replications(const ComparisonInput& input, EngineRandom& random,
-                                                   MembershipArea& first, MembershipArea& second,
-                                                   ReplicateComparison& c) {
-  const int replications = input.replications;
-  const int n = input.respondents;
-  const int k = input.k;
-  c = ReplicateComparison{};
-  c.replications = replications;
-  // Small random amounts, drawn after the section's samples, decide between equal agreements.
-  for (int p = 0; p < replications; ++p) {
-    c.average[static_cast<std::size_t>(p)] = static_cast<float>(random.draw() / 32768000.0);
-    c.smallest[static_cast<std::size_t>(p)] = (*input.replicates)[static_cast<std::size_t>(p)].smallest_cluster;
-  }
-
-  for (int i = 0; i + 1 < replications; ++i) {
-    if (const auto read = read_membership_file(group_file_name(i + 1), n, k, first); read != MembershipRead::OK) return read;
-    for (int j = i + 1; j < replications; ++j) {
-      if (const auto read = read_membership_file(group_file_name(j + 1), n, k, second); read != MembershipRead::OK) {
-        return read;
-      }
-      ClusterTable table{};
-      for (std::size_t r = 0; r < static_cast<std::size_t>(n); ++r) {
-        ++table[first[r] - MEMBER_BASE][second[r] - MEMBER_BASE];
-      }
-      match_clusters(k + 1, table);
-      const double adjusted = adjusted_agreement(table, k, n);
-      const auto I = static_cast<std::size_t>(i);
-      const auto J = static_cast<std::size_t>(j);
-      c.average[I] = static_cast<float>(c.average[I] + adjusted);
-      c.average[J] = static_cast<float>(c.average[J] + adjusted);
-      c.agreement[I][J] = static_cast<float>(adjusted);
-      c.agreement[J][I] = static_cast<float>(adjusted);
-    }
-  }
-
-  // The earliest replication wins a tie; none whose average is not above -1e-10 is chosen.
-  double best_value = -1e-10;
-  for (std::size_t p = 0; p < static_cast<std::size_t>(replications); ++p) {
-    c.average[p] = c.average[p] / static_cast<float>(replications - 1);
-    if (c.average[p] > best_value && c.smallest[p] >= input.min_cluster_size) {
-      c.best = static_cast<int>(p);
-      best_value = c.average[p];
-      c.qualified = true;
-    }
-  }
-  if (!c.qualified) {
-    for (std::size_t p = 0; p < static_cast<std::size_t>(replications); ++p) {
-      if (c.average[p] > best_value) {
-        c.best = static_cast<int>(p);
-        best_value = c.average[p];
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-int choose_replicate(EngineState& engine, int k) {
+int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section, int k) {
+  const RunControl& control = run.control;
   screen_printf("\n\n  Pairwise Reproducibility of Replicates");
-  engine.clusout.printf("\nPairwise Reproducibility of Replicates\n");
+  run.clusout.printf("\nPairwise Reproducibility of Replicates\n");
   ReplicateComparison c;
-  const ComparisonInput input{engine.run.replications, engine.respondents_present, k, engine.run.min_cluster_size,
-                              &engine.replicates};
-  const auto fault = compare_replications(input, engine.random, engine.members_a, engine.members_b, c);
-  if (fault == MembershipRead::MISSING) engine_fail_plain("NO GROUP FILE IS AVAILABLE.");
-  if (fault == MembershipRead::DAMAGED) temporary_group_file_error();
+  const ComparisonInput input{control.replications, run.respondents_present, k, control.min_cluster_size,
+                              &section.replicates};
+  compare_replications(input, section.replications, tables.random, c);
   const int best = c.best;
   const bool qualified = c.qualified;
 
-  const bool with_sentence = engine.run.min_cluster_size > 1;
-  const std::string sentence = minimum_size_sentence(qualified, engine.run.min_cluster_size);
+  const bool with_sentence = control.min_cluster_size > 1;
+  const std::string sentence = minimum_size_sentence(qualified, control.min_cluster_size);
   const double chosen_average = c.average[static_cast<std::size_t>(best)];
 
   screen_printf("%s", comparison_table(c, SCREEN_LAYOUT).c_str());
@@ -174,26 +91,28 @@ int choose_replicate(EngineState& engine, int k) {
   screen_printf("\n Replication # %d", best + 1);
   screen_printf(" has best reproducibility = %5.2f%%: ", chosen_average);
 
-  ReportFile& clusout = engine.clusout;
+  ReportFile& clusout = run.clusout;
   clusout.printf("%s", comparison_table(c, REPORT_LAYOUT).c_str());
   if (with_sentence) {
     clusout.printf("%s", sentence.c_str());
-    report_page_break(engine.pager, clusout, 1, engine.run.lines_per_page);
+    report_page_break(pages.pager, clusout, 1, control.lines_per_page);
   }
   clusout.printf("Replication # %d", best + 1);
   clusout.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
 
-  engine.summary.printf("\nReplication # %d", best + 1);
-  engine.summary.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
-  record_comparison(c, best, engine.section);
+  run.summary.printf("\nReplication # %d", best + 1);
+  run.summary.printf(" has best reproducibility = %5.2f%%: ", chosen_average);
+  record_comparison(c, best, section.figures);
   return best;
 }
 
-void adopt_replicate(EngineState& engine, int k, int chosen_number) {
-  const int n = engine.respondents_present;
-  read_group_file(chosen_number, n, k, engine.members_a);
+void adopt_replicate(RunState& run, const SectionState& section, int k, int chosen_number) {
+  const int n = run.respondents_present;
+  MembershipArea& solution = run.solutions.set(k);
+  solution = *section.replications[static_cast<std::size_t>(chosen_number - 1)];
+  // The id file as it always was, for whoever looks into the folder during the run.
   const std::string name = id_file_name(k);
-  if (!write_membership_file(name, n, engine.members_a)) temporary_file_write_error(name);
+  if (!write_membership_file(name, n, solution)) temporary_file_write_error(name);
 }
 
 }  // namespace korvan

@@ -1,61 +1,19 @@
-// Choosing the solution among the replications of a k-cluster section: every pair compared by
-// its chance-corrected agreement after matching their clusters, the most reproducible one
-// whose smallest cluster is large enough chosen.
+// The choice of the solution among the replications of a k-cluster section as the driver shows
+// and reports it, and its adoption as the run's solution.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <optional>
-
+#include "engine/core/replicate_comparison.h"
 #include "engine/engine_state.h"
-#include "formats/membership_file.h"
 
 namespace korvan {
 
-// Cross-tabulation of two memberships, clusters 0 (outliers) to 10.
-using ClusterTable = std::array<std::array<std::int16_t, MAX_CLUSTERS + 1>, MAX_CLUSTERS + 1>;
+// Compares the section's replications on the screen and in the reports (the random amounts from
+// the tables' generator, the figures into the section); returns the chosen replication's index
+// (0-based).
+int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section, int k);
 
-// Exchanges whole columns 1 to n - 1 of the table while an exchange raises its diagonal, so that
-// the second membership's cluster numbers correspond to the first's. Column 0 never moves.
-void match_clusters(int n, ClusterTable& table);
-
-// The chance-corrected agreement, in percent, of a matched table of n = k + 1 rows over N
-// respondents: 100 for full agreement, 0 for the agreement of chance.
-double adjusted_agreement(const ClusterTable& table, int k, int respondents);
-
-// The comparison of a section's replications: each one's average agreement with the others
-// (with its small random amount), their pairwise agreements, their smallest clusters, and the
-// chosen one.
-struct ReplicateComparison {
-  int replications = 0;
-  std::array<float, MAX_REPLICATIONS> average{};
-  std::array<std::array<float, MAX_REPLICATIONS>, MAX_REPLICATIONS> agreement{};
-  std::array<std::int16_t, MAX_REPLICATIONS> smallest{};
-  int best = 0;            // index (0-based)
-  bool qualified = false;  // whether its smallest cluster reaches the run's minimum size
-};
-
-// Compares the first `replications` of a section of k clusters over N respondents from their
-// group files, read in turn into the two working areas; draws one random amount per
-// replication first. A computation: it neither draws
-// nor ends the program, and returns the fault of a group file that is missing or damaged.
-struct ComparisonInput {
-  int replications = 0;
-  int respondents = 0;  // N
-  int k = 0;
-  int min_cluster_size = 0;
-  const std::array<ReplicateRecord, MAX_REPLICATIONS>* replicates = nullptr;  // their smallest clusters
-};
-[[nodiscard]] std::optional<MembershipRead> compare_replications(const ComparisonInput& input, EngineRandom& random,
-                                                                 MembershipArea& first, MembershipArea& second,
-                                                                 ReplicateComparison& c);
-
-// Compares the section's replications on the screen and in the reports; returns the chosen
-// replication's index (0-based).
-int choose_replicate(EngineState& engine, int k);
-
-// Makes replication `chosen_number` (1-based) the k-cluster solution: its group file becomes
-// "id%02d" of k and its memberships stand in members_a.
-void adopt_replicate(EngineState& engine, int k, int chosen_number);
+// Makes replication `chosen_number` (1-based) the run's k-cluster solution, and writes its
+// memberships to "id%02d" of k.
+void adopt_replicate(RunState& run, const SectionState& section, int k, int chosen_number);
 
 }  // namespace korvan

@@ -1,6 +1,5 @@
 #include "engine/replication_progress.h"
 
-#include "console/program_end.h"
 #include "console/screen.h"
 #include "engine/clustering_steps.h"
 #include "engine/engine_fail.h"
@@ -40,16 +39,17 @@ void show_iterations(int replication, int iterations) {
 
 bool end_key_pressed() { return key_waiting() && get_key() == KEY_END; }
 
-void end_between_passes() {
-  leave_engine_screen();
-  end_program(0);
+void end_between_passes() { end_engine(0); }
+
+std::unique_ptr<MembershipArea> membership_bytes(int respondents, const MembershipArea& members) {
+  auto bytes = std::make_unique<MembershipArea>();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(respondents); ++i) {
+    (*bytes)[i] = static_cast<std::uint8_t>(MEMBER_BASE + members[i]);
+  }
+  return bytes;
 }
 
-void write_group_file(int replication, int respondents, const MembershipArea& members) {
-  MembershipArea bytes;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(respondents); ++i) {
-    bytes[i] = static_cast<std::uint8_t>(MEMBER_BASE + members[i]);
-  }
+void write_group_file(int replication, int respondents, const MembershipArea& bytes) {
   // Without its group file the replication could not be compared: say so now.
   const std::string name = group_file_name(replication + 1);
   if (!write_membership_file(name, respondents, bytes)) temporary_file_write_error(name);

@@ -3,8 +3,10 @@
 // the group file it leaves. Drawn by the driver, never by a computation.
 #pragma once
 
+#include <memory>
+
 #include "engine/engine_state.h"
-#include "engine/replication_work.h"
+#include "engine/core/replication_work.h"
 
 namespace korvan {
 
@@ -16,9 +18,11 @@ void show_pass_rows(const PassRecord& record, int pass, int outlier_distance);
 void show_iterations(int replication, int iterations);
 // Reads a waiting key, if any; true when it is the End key.
 bool end_key_pressed();
-// The End key between passes: leaves the screen and ends the program at once.
+// The End key between passes: ends the program at once (the driver leaves the screen).
 [[noreturn]] void end_between_passes();
-// "group%02d" of replication + 1: 64 plus each of the N memberships.
-void write_group_file(int replication, int respondents, const MembershipArea& members);
+// The N memberships of a replication's passes (cluster numbers) as membership bytes: 64 plus each.
+std::unique_ptr<MembershipArea> membership_bytes(int respondents, const MembershipArea& members);
+// "group%02d" of replication + 1 from its membership bytes.
+void write_group_file(int replication, int respondents, const MembershipArea& bytes);
 
 }  // namespace korvan

@@ -10,7 +10,7 @@
 
 #include "console/screen.h"
 #include "console/screen_pieces.h"
-#include "engine/reclassification.h"
+#include "engine/core/reclassification.h"
 #include "engine/replication_progress.h"
 #include "engine/run_file_checks.h"
 
@@ -19,20 +19,22 @@ namespace korvan {
 namespace {
 
 void compute_start(EngineState& engine, ClusteringSteps& steps, int code, int k) {
+  const RunState& run = engine.run;
+  EngineTables& tables = engine.tables;
   switch (code) {
     case START_DISTANCE_BASED:
-      steps.start_distance_based(engine, k);
+      steps.start_distance_based(run, engine.settings, tables, k);
       break;
     case START_HIERARCHICAL:
-      steps.draw_sample(engine);
-      steps.start_hierarchical(engine, k);
+      steps.draw_sample(run, tables);
+      steps.start_hierarchical(run, tables, k);
       break;
     case START_DENSITY_BASED:
-      steps.draw_sample(engine);
-      steps.start_density_based(engine, k);
+      steps.draw_sample(run, tables);
+      steps.start_density_based(run, tables, k);
       break;
     case START_A_PRIORI:
-      steps.start_a_priori(engine, k);
+      steps.start_a_priori(run, tables, k);
       break;
     default:
       break;
@@ -40,8 +42,8 @@ void compute_start(EngineState& engine, ClusteringSteps& steps, int code, int k)
 }
 
 void show_time_estimate(const EngineState& engine) {
-  const auto elapsed = static_cast<std::int32_t>(engine.clock() - engine.run_start);
-  const double fraction = engine.work_done / engine.work_total;
+  const auto elapsed = static_cast<std::int32_t>(engine.settings.clock() - engine.run.run_start);
+  const double fraction = engine.run.work_done / engine.run.work_total;
   const double total_minutes = elapsed / fraction / 60.0;
   const double minutes_to_go = std::max(0.0, (1.0 - fraction) * total_minutes);
   set_cursor(1, 35);
@@ -69,35 +71,15 @@ struct StopWhenLeft {
 
 }  // namespace
 
-std::shared_ptr<const DataRecords> records_for_reclassification(const EngineState& engine) {
-  auto records = records_as_met(engine.run.run_number, engine.run.variables, engine.respondents_present, engine.data,
+std::shared_ptr<const DataRecords> records_for_reclassification(const RunState& run) {
+  auto records = records_as_met(run.control.run_number, run.control.variables, run.respondents_present, run.data,
                                 LOCATION_RECLASSIFY_OPEN, LOCATION_RECLASSIFY_RECORD);
   if (const auto* fault = std::get_if<RecordsFault>(&records)) data_file_error(fault->kind, fault->location);
   return std::get<std::shared_ptr<const DataRecords>>(std::move(records));
 }
 
-ReclassifyResult reclassify(EngineState& engine, int replication, int k) {
-  const std::shared_ptr<const DataRecords> data = records_for_reclassification(engine);
-  const auto tables = std::make_unique<ReplicationTables>();
-  tables->centres = engine.centres;
-  const ReclassifyInput input{data.get(), k, engine.run.max_iterations, engine.run.outlier_distance};
-  SerialSplitter serial;
-  int pass = 0;
-  const ReclassifyResult result =
-      reclassify_replication(input, *tables, serial, [&](const PassRecord& record) {
-        show_pass_rows(record, pass++, input.outlier_distance);
-        return record.changed == 0 || !end_key_pressed();
-      });
-  if (result.stopped) end_between_passes();
-  engine.centres = tables->centres;
-  std::copy(tables->members.begin(), tables->members.begin() + data->count, engine.members_a.begin());
-  show_iterations(replication, result.iterations);
-  write_group_file(replication, data->count, tables->members);
-  return result;
-}
-
 void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
-  const RunControl& run = engine.run;
+  const RunControl& run = engine.run.control;
   const int replications = run.replications;
   if (replications <= 0) return;
   const auto count = static_cast<std::size_t>(replications);
@@ -110,9 +92,9 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   std::atomic<bool> stop{false};
   // The records in memory, when the run keeps them, are those the passes will read (the check
   // after the starts gives them back), so the passes may begin while later starts are drawn.
-  const bool in_memory = engine.data && engine.data->count == engine.respondents_present &&
-                         engine.data->variables == run.variables;
-  ReclassifyInput input{in_memory ? engine.data.get() : nullptr, k, run.max_iterations, run.outlier_distance};
+  const bool in_memory = engine.run.data && engine.run.data->count == engine.run.respondents_present &&
+                         engine.run.data->variables == run.variables;
+  ReclassifyInput input{in_memory ? engine.run.data.get() : nullptr, k, run.max_iterations, run.outlier_distance};
   // A replication's tables are made (and cleared) by the thread that computes it, from the
   // starting centres kept for it.
   std::vector<CentreTable> starts(count);
@@ -153,7 +135,7 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
     progress[u].begun = true;
     pool->submit([&, u] { compute(u, *pool, [](const PassRecord&) { return true; }); });
   };
-  if (engine.threads > 1 && in_memory) pool.emplace(engine.threads);
+  if (engine.settings.threads > 1 && in_memory) pool.emplace(engine.settings.threads);
 
   // Every start in replication order, before the first progress row: the starts alone draw
   // random numbers. The distance-based start draws none and reads the same file each time, so
@@ -162,24 +144,24 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   for (int i = 0; i < replications; ++i) {
     const auto slot = static_cast<std::size_t>(i);
     codes[slot] = choose_start_strategy(run.start_strategy, i, replications);
-    engine.replicates[slot].start_code = static_cast<std::int16_t>(codes[slot]);
+    engine.section.replicates[slot].start_code = static_cast<std::int16_t>(codes[slot]);
     if (codes[slot] == START_DISTANCE_BASED && distance_based) {
       source[slot] = *distance_based;
       continue;
     }
     compute_start(engine, steps, codes[slot], k);
     source[slot] = computed;
-    starts[computed] = engine.centres;
+    starts[computed] = engine.tables.centres;
     if (codes[slot] == START_DISTANCE_BASED) distance_based = source[slot];
     if (pool) submit(computed);
     ++computed;
   }
 
-  data = records_for_reclassification(engine);
+  data = records_for_reclassification(engine.run);
   if (!in_memory) {
     input.data = data.get();
-    if (engine.threads > 1) {
-      pool.emplace(engine.threads);
+    if (engine.settings.threads > 1) {
+      pool.emplace(engine.settings.threads);
       for (std::size_t u = 0; u < computed; ++u) submit(u);
     }
   }
@@ -219,13 +201,15 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
       result = p.result;
     }
     show_iterations(i, result.iterations);
-    write_group_file(i, data->count, tables[source[slot]]->members);
-    engine.replicates[slot].smallest_cluster = result.smallest_cluster;
-    engine.section.replications.push_back({codes[slot], result.iterations, result.smallest_cluster, std::nullopt});
-    engine.work_done += k;
+    auto bytes = membership_bytes(data->count, tables[source[slot]]->members);
+    write_group_file(i, data->count, *bytes);
+    engine.section.replications.push_back(std::move(bytes));
+    engine.section.replicates[slot].smallest_cluster = result.smallest_cluster;
+    engine.section.figures.replications.push_back({codes[slot], result.iterations, result.smallest_cluster, std::nullopt});
+    engine.run.work_done += k;
   }
   // The centres of the last replication stay, as after the passes of a single thread.
-  engine.centres = tables[source[static_cast<std::size_t>(replications - 1)]]->centres;
+  engine.tables.centres = tables[source[static_cast<std::size_t>(replications - 1)]]->centres;
 }
 
 }  // namespace korvan

@@ -14,7 +14,7 @@ namespace korvan {
 // The run's records as a pass now meets them: "clusdat.%02d" must still open (kind 1, code 2
 // otherwise) and hold the N records (kind 2, code 3 otherwise); the records are those the run
 // checks kept, or, when the run has none in memory, read from the file now.
-std::shared_ptr<const DataRecords> records_for_reclassification(const EngineState& engine);
+std::shared_ptr<const DataRecords> records_for_reclassification(const RunState& run);
 
 // Makes the section's replications; fills their ReplicateRecord slots and section figures, and
 // leaves each one's group file.

@@ -22,7 +22,6 @@ class ReportFile {
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Flushes and closes; a failure shows the report error screen.
   void close();
-  bool is_open() const { return file_ != nullptr; }
   const std::string& name() const { return name_; }
 
  private:

@@ -25,8 +25,6 @@ namespace korvan {
 
 namespace {
 
-using CountTable = std::array<std::array<std::int16_t, CLUSTER_SLOTS>, CLUSTER_SLOTS>;
-
 int refuse_tabulation() {
   clear_screen();
   set_cursor(10, 10);
@@ -39,53 +37,21 @@ int refuse_tabulation() {
 
 }  // namespace
 
-void relabelled_members(const MembershipArea& previous, const MembershipArea& current, int n, int k,
-                        MembershipArea& renumbered) {
-  CountTable overlap{};
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    ++overlap[previous[i] - MEMBER_BASE][current[i] - MEMBER_BASE];
-  }
-  std::array<int, CLUSTER_SLOTS> position{};
-  for (int j = 0; j <= k; ++j) position[static_cast<std::size_t>(j)] = j;
-  for (int i = 1; i <= k - 1; ++i) {
-    // Previous cluster i claims its best partner among the columns not yet taken; a tie goes
-    // to the later column, and a row without overlap takes the last.
-    const auto row = static_cast<std::size_t>(i);
-    int best = i;
-    std::int16_t best_overlap = 0;
-    for (int j = i; j <= k; ++j) {
-      if (overlap[row][static_cast<std::size_t>(j)] >= best_overlap) {
-        best_overlap = overlap[row][static_cast<std::size_t>(j)];
-        best = j;
-      }
-    }
-    if (best != i) {
-      for (int r = 0; r <= k - 1; ++r) std::swap(overlap[static_cast<std::size_t>(r)][row], overlap[static_cast<std::size_t>(r)][static_cast<std::size_t>(best)]);
-      std::swap(position[row], position[static_cast<std::size_t>(best)]);
-    }
-  }
-  std::array<int, CLUSTER_SLOTS> new_number{};
-  for (int j = 0; j <= k; ++j) new_number[static_cast<std::size_t>(position[static_cast<std::size_t>(j)])] = j;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    renumbered[i] = static_cast<std::uint8_t>(new_number[current[i] - MEMBER_BASE] + MEMBER_BASE);
-  }
-}
-
-void relabel_solution(EngineState& engine, int k) {
-  const int n = engine.respondents_present;
-  read_id_file(k - 1, n, engine.members_b, "PREVIOUS ID FILE IS NOT AVAILABLE.");
-  read_id_file(k, n, engine.members_a, "NO ID FILE IS AVAILABLE.");
+void relabel_solution(RunState& run, int k) {
+  const int n = run.respondents_present;
   MembershipArea renumbered;
-  relabelled_members(engine.members_b, engine.members_a, n, k, renumbered);
+  relabelled_members(run.solutions.of(k - 1), run.solutions.of(k), n, k, renumbered);
+  run.solutions.set(k) = renumbered;
   const std::string name = id_file_name(k);
   if (!write_membership_file(name, n, renumbered)) temporary_file_write_error(name);
 }
 
 std::optional<RespidFault> respondent_ids_text(int run_number, int variables, int respondents,
-                                               std::string& text, const std::function<void(int)>& made) {
-  std::vector<OwnedFile> solutions;
+                                               const SolutionSet& solutions, std::string& text,
+                                               const std::function<void(int)>& made) {
+  std::vector<const MembershipArea*> columns;
   for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
-    if (OwnedFile file = open_owned_file(id_file_name(clusters), "rb")) solutions.push_back(std::move(file));
+    if (solutions.has(clusters)) columns.push_back(&solutions.of(clusters));
   }
   DataFile data;
   if (!data.open(run_number)) return RespidFault::NO_DATA_FILE;
@@ -97,9 +63,8 @@ std::optional<RespidFault> respondent_ids_text(int run_number, int variables, in
   for (int j = 0; j < respondents; ++j) {
     if (data.read_respondent(variables, values, respondent_id) < 1) return RespidFault::DATA_FILE_UNREADABLE;
     RespidLine line{respondent_id, {}};
-    for (const OwnedFile& id : solutions) {
-      const int byte = std::fgetc(id.get());
-      if (byte == EOF) return RespidFault::ID_FILE_DAMAGED;
+    for (const MembershipArea* solution : columns) {
+      const std::uint8_t byte = (*solution)[static_cast<std::size_t>(j)];
       line.clusters.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE)));
     }
     text += respid_line_text(line);
@@ -108,8 +73,8 @@ std::optional<RespidFault> respondent_ids_text(int run_number, int variables, in
   return std::nullopt;
 }
 
-void save_respondent_ids(EngineState& engine) {
-  const RunControl& run = engine.run;
+void save_respondent_ids(const RunState& run) {
+  const RunControl& control = run.control;
   clear_line_from(10, 0);
   set_cursor(10, 24);
   screen_printf("Saving Respondent Identification.\n");
@@ -117,14 +82,14 @@ void save_respondent_ids(EngineState& engine) {
   // Built whole, then put in place of the old file at once: a run that ends halfway leaves the
   // old file whole, never a part of the new one.
   std::string respid;
-  const auto fault = respondent_ids_text(run.run_number, run.variables, engine.respondents_present, respid, [](int made) {
-    set_cursor(12, 37);
-    screen_printf("%6d", made);
-  });
+  const auto fault = respondent_ids_text(control.run_number, control.variables, run.respondents_present, run.solutions,
+                                         respid, [](int made) {
+                                           set_cursor(12, 37);
+                                           screen_printf("%6d", made);
+                                         });
   if (fault == RespidFault::NO_DATA_FILE) data_file_error(1, LOCATION_RESPID_OPEN);
   if (fault == RespidFault::DATA_FILE_UNREADABLE) data_file_error(2, LOCATION_RESPID_RECORD);
-  if (fault == RespidFault::ID_FILE_DAMAGED) temporary_id_file_error();
-  const std::string name = respid_file_name(run.run_number);
+  const std::string name = respid_file_name(control.run_number);
   if (!replace_file_contents(name, respid)) {
     const std::string error = std::strerror(errno);
     const std::string refusal = output_path_refusal(resolved_output_path(name));
@@ -134,12 +99,12 @@ void save_respondent_ids(EngineState& engine) {
   clear_line_from(12, 37);
 }
 
-int tabulate_solutions(EngineState& engine) {
+int tabulate_solutions(RunState& run, BatchPages& pages) {
   clear_screen();
   set_cursor(0, 0);
   std::string text;
   {
-    const OwnedFile file = open_owned_file(respid_file_name(engine.run.run_number), "rb");
+    const OwnedFile file = open_owned_file(respid_file_name(run.control.run_number), "rb");
     if (!file) return refuse_tabulation();
     char chunk[4096];
     std::size_t got;
@@ -197,16 +162,16 @@ int tabulate_solutions(EngineState& engine) {
   for (int p = 0; p + 1 < solutions; ++p) {
     screen_printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
                                         highest[static_cast<std::size_t>(p + 1)], false).c_str());
-    if (engine.run.pause_each_screen) {
+    if (run.control.pause_each_screen) {
       flush_keys();
       screen_printf("\n       Press any key to continue.\n");
       get_key();
     }
   }
-  report_page_break(engine.pager, engine.clusout, highest[static_cast<std::size_t>(solutions - 2)] + 7,
-                    engine.run.lines_per_page);
+  report_page_break(pages.pager, run.clusout, highest[static_cast<std::size_t>(solutions - 2)] + 7,
+                    run.control.lines_per_page);
   for (int p = 0; p + 1 < solutions; ++p) {
-    engine.clusout.printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
+    run.clusout.printf("%s", pair_table_text(pairs[static_cast<std::size_t>(p)], highest[static_cast<std::size_t>(p)],
                                                 highest[static_cast<std::size_t>(p + 1)], true).c_str());
   }
   return 1;

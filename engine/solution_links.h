@@ -7,38 +7,34 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/solution_relabelling.h"
 #include "engine/engine_state.h"
 
 namespace korvan {
 
-// The memberships of the k-cluster solution (`current`, bytes MEMBER_BASE + cluster) renumbered
-// to follow the (k - 1)-cluster one (`previous`): each cluster takes the number of the previous
-// cluster with which it shares most respondents; previous clusters choose in increasing order.
-void relabelled_members(const MembershipArea& previous, const MembershipArea& current, int n, int k,
-                        MembershipArea& renumbered);
-
-// Renumbers "id%02d" of k so that each cluster takes the number of the (k - 1)-cluster cluster
-// with which it shares most respondents; previous clusters choose in increasing order.
-void relabel_solution(EngineState& engine, int k);
+// Renumbers the run's k-cluster solution so that each cluster takes the number of the
+// (k - 1)-cluster cluster with which it shares most respondents (previous clusters choose in
+// increasing order), and rewrites "id%02d" of k with it.
+void relabel_solution(RunState& run, int k);
 
 // Why the respondent identification could not be made.
 enum class RespidFault {
   NO_DATA_FILE,          // the data file does not open (location code 9)
   DATA_FILE_UNREADABLE,  // it holds fewer than N records (location code 10)
-  ID_FILE_DAMAGED,       // an id file ends before N respondents
 };
 
-// The text of "respid.%02d": per respondent, in data-file order, its number and its cluster in
-// each solution whose id file opens. `made` is told the count of respondents done after each.
-// A computation: it neither draws nor ends the program.
+// The text of "respid.%02d": per respondent, in data-file order, its number (read from the data
+// file) and its cluster in each solution of the run, fewest clusters first. `made` is told the
+// count of respondents done after each. It neither draws nor ends the program.
 [[nodiscard]] std::optional<RespidFault> respondent_ids_text(int run_number, int variables, int respondents,
-                                                             std::string& text, const std::function<void(int)>& made);
+                                                             const SolutionSet& solutions, std::string& text,
+                                                             const std::function<void(int)>& made);
 
 // Writes "respid.%02d", counting the respondents on the screen; a fault ends on its screen.
-void save_respondent_ids(EngineState& engine);
+void save_respondent_ids(const RunState& run);
 
 // Cross-tabulates each solution in "respid.%02d" against the next, on the screen and in
 // clusout. Returns 1 when tables were made, -1 when not.
-int tabulate_solutions(EngineState& engine);
+int tabulate_solutions(RunState& run, BatchPages& pages);
 
 }  // namespace korvan

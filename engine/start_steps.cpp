@@ -27,15 +27,15 @@ std::optional<int> complete_records_in_file(int run_number, int variables) {
 
 // The run's records as the run checks kept them; when the engine holds none for this run, the
 // complete records the file holds now, up to N.
-std::shared_ptr<const DataRecords> records_in_memory(const EngineState& engine) {
-  const int n = engine.respondents_present;
-  const int variables = engine.run.variables;
-  if (engine.data && engine.data->count == n && engine.data->variables == variables) return engine.data;
+std::shared_ptr<const DataRecords> records_in_memory(const RunState& run) {
+  const int n = run.respondents_present;
+  const int variables = run.control.variables;
+  if (run.data && run.data->count == n && run.data->variables == variables) return run.data;
   auto table = std::make_shared<DataRecords>();
   table->variables = variables;
   DataFile file;
   DataFileHeader header;
-  if (!file.open(engine.run.run_number) || !file.read_data_header(header)) return table;
+  if (!file.open(run.control.run_number) || !file.read_data_header(header)) return table;
   std::vector<float> values(static_cast<std::size_t>(variables));
   std::int32_t respondent_id = 0;
   while (table->count < n && file.read_respondent(variables, values.data(), respondent_id) == 1) {
@@ -51,25 +51,50 @@ struct GatheredRecords {
   std::shared_ptr<const DataRecords> records;
   StartRecords view;
 
-  explicit GatheredRecords(const EngineState& engine)
-      : records(records_in_memory(engine)),
-        view{records.get(), engine.respondents_present,
-             complete_records_in_file(engine.run.run_number, engine.run.variables)} {}
+  explicit GatheredRecords(const RunState& run)
+      : records(records_in_memory(run)),
+        view{records.get(), run.respondents_present,
+             complete_records_in_file(run.control.run_number, run.control.variables)} {}
 };
 
-void show_if_failed(const std::optional<StartError>& error) {
-  if (error) show_start_error(*error);
+// "clusinit.%02d" as the a priori start reads it.
+class InitialSolutionFileWords final : public InitialSolutionWords {
+ public:
+  explicit InitialSolutionFileWords(InitialSolutionFile& file) : file_(file) {}
+  std::optional<std::int32_t> next_respondent_number() override { return file_.next_respondent_number(); }
+  GroupWord next_group(std::int16_t& group) override { return file_.next_group(group); }
+
+ private:
+  InitialSolutionFile& file_;
+};
+
+void show_if_failed(StartStep step, const std::optional<StartError>& error) {
+  if (error) show_start_error(step, *error);
 }
 
 }  // namespace
 
-void show_start_error(const StartError& error) {
+int start_error_location(StartStep step, StartFault fault) {
+  const bool opening = fault == StartFault::NO_DATA_FILE;
+  switch (step) {
+    case StartStep::DISTANCE_BASED:
+      return opening ? LOCATION_DISTANCE_START_OPEN : LOCATION_DISTANCE_START_RECORD;
+    case StartStep::SAMPLE:
+      return LOCATION_SAMPLE_OPEN;
+    case StartStep::A_PRIORI:
+      return opening ? LOCATION_A_PRIORI_OPEN : LOCATION_A_PRIORI_RECORD;
+  }
+  return 0;
+}
+
+void show_start_error(StartStep step, const StartError& error) {
   const char* message = nullptr;
+  const int location = start_error_location(step, error.fault);
   switch (error.fault) {
     case StartFault::NO_DATA_FILE:
-      data_file_error(1, error.location_code);
+      data_file_error(1, location);
     case StartFault::DATA_FILE_UNREADABLE:
-      data_file_error(2, error.location_code);
+      data_file_error(2, location);
     case StartFault::NO_INITIAL_SOLUTION:
       message = "NO CLUSINIT FILE IS AVAILABLE.";
       break;
@@ -87,39 +112,46 @@ void show_start_error(const StartError& error) {
       break;
   }
   // A fault without a message of its own still ends on the data-file screen.
-  if (!message) data_file_error(2, error.location_code);
+  if (!message) data_file_error(2, location);
   engine_fail_boxed(11, 17, {{12, message}});
 }
 
-void start_distance_based(EngineState& engine, int k) {
-  const GatheredRecords data(engine);
-  if (engine.threads > 1) {
-    ThreadPool pool(engine.threads - 1);
-    show_if_failed(distance_based_centres(data.view, k, engine.centres, pool));
+void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables, int k) {
+  const GatheredRecords data(run);
+  if (settings.threads > 1) {
+    ThreadPool pool(settings.threads - 1);
+    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, tables.centres, pool));
   } else {
     SerialSplitter serial;
-    show_if_failed(distance_based_centres(data.view, k, engine.centres, serial));
+    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, tables.centres, serial));
   }
 }
 
-void draw_sample(EngineState& engine) {
-  const GatheredRecords data(engine);
-  show_if_failed(sample_respondents(data.view, engine.sample_size, engine.random, engine.start_tables, engine.sample_rows));
+void draw_sample(const RunState& run, EngineTables& tables) {
+  const GatheredRecords data(run);
+  show_if_failed(StartStep::SAMPLE, sample_respondents(data.view, run.sample_size, tables.random, tables.start_tables,
+                                                       tables.sample_rows));
 }
 
-void start_hierarchical(EngineState& engine, int k) {
-  hierarchical_centres(engine.sample_rows, engine.sample_size, engine.run.variables, k, engine.start_tables.pairs,
-                       engine.centres);
+void start_hierarchical(const RunState& run, EngineTables& tables, int k) {
+  hierarchical_centres(tables.sample_rows, run.sample_size, run.control.variables, k, tables.start_tables.pairs,
+                       tables.centres);
 }
 
-void start_density_based(EngineState& engine, int k) {
-  density_based_centres(engine.sample_rows, engine.sample_size, engine.run.variables, k, engine.start_tables.pairs,
-                        engine.centres);
+void start_density_based(const RunState& run, EngineTables& tables, int k) {
+  density_based_centres(tables.sample_rows, run.sample_size, run.control.variables, k, tables.start_tables.pairs,
+                        tables.centres);
 }
 
-void start_a_priori(EngineState& engine, int k) {
-  const GatheredRecords data(engine);
-  show_if_failed(a_priori_centres(data.view, engine.run, k, engine.centres));
+void start_a_priori(const RunState& run, EngineTables& tables, int k) {
+  const GatheredRecords data(run);
+  const RunControl& control = run.control;
+  InitialSolutionFile file;
+  InitialSolutionFileWords words(file);
+  const bool opened = file.open(control.run_number);
+  show_if_failed(StartStep::A_PRIORI,
+                 a_priori_centres(data.view, opened ? &words : nullptr,
+                                  {control.variables, control.min_clusters, control.max_clusters}, k, tables.centres));
 }
 
 }  // namespace korvan

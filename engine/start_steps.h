@@ -1,21 +1,32 @@
 // The starts as the driver takes them: the run's records and the state of its data file are
-// gathered from the engine, the start is computed into engine.centres (or the sample rows), and
-// a start that gives no centres is shown on its error screen, which ends the program.
+// gathered from the run, the start is computed into the tables' centres (or the sample rows),
+// and a start that gives no centres is shown on its error screen, which ends the program.
 #pragma once
 
 #include "engine/engine_state.h"
-#include "engine/starting_points.h"
+#include "engine/core/starting_points.h"
+#include "formats/initial_solution_file.h"
 
 namespace korvan {
 
-void start_distance_based(EngineState& engine, int k);
-void draw_sample(EngineState& engine);
-void start_hierarchical(EngineState& engine, int k);
-void start_density_based(EngineState& engine, int k);
-void start_a_priori(EngineState& engine, int k);
+// Rows 0 to k - 1 of tables.centres from the run's records, on the program's threads.
+void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables, int k);
+// The sample rows, drawn with the tables' random generator.
+void draw_sample(const RunState& run, EngineTables& tables);
+// Rows 0 to k - 1 of tables.centres from the sample rows.
+void start_hierarchical(const RunState& run, EngineTables& tables, int k);
+void start_density_based(const RunState& run, EngineTables& tables, int k);
+// Rows 0 to k - 1 of tables.centres from the run's initial solution file.
+void start_a_priori(const RunState& run, EngineTables& tables, int k);
+
+// The starts that can meet a fault, each at its own place of the data-file screen.
+enum class StartStep { DISTANCE_BASED, SAMPLE, A_PRIORI };
+
+// The location code the data-file screen shows for a fault of the start.
+int start_error_location(StartStep step, StartFault fault);
 
 // The error screen of a start: the data-file screen with its location code, or the initial
 // solution's boxed message.
-[[noreturn]] void show_start_error(const StartError& error);
+[[noreturn]] void show_start_error(StartStep step, const StartError& error);
 
 }  // namespace korvan

@@ -103,18 +103,6 @@ std::string control_file_text(const std::vector<RunControl>& runs) {
 
 std::string color_file_text(std::int16_t color) { return std::to_string(color); }
 
-std::optional<std::int16_t> read_color_file() {
-  const auto text = read_whole_file(COLOR_FILE_NAME);
-  if (!text || text->empty() || is_blank_or_line_end(text->front())) return std::nullopt;
-  std::size_t pos = 0;
-  const auto number = scan_integer(*text, pos);
-  if (!number || pos != text->size() || *number < std::numeric_limits<std::int16_t>::min() ||
-      *number > std::numeric_limits<std::int16_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int16_t>(*number);
-}
-
 namespace {
 
 // The engine reads "control.00" for its whole batch; a running batch keeps its folder locked.

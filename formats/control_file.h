@@ -45,8 +45,5 @@ std::string control_file_text(const std::vector<RunControl>& runs);
 
 // "colrfile" holding this colour: the colour in decimal, no line end.
 std::string color_file_text(std::int16_t color);
-// The colour "colrfile" holds; nothing when it is missing or holds anything but a 16-bit number
-// in decimal. Nothing in the system needs it back; it shows that the file says what was saved.
-std::optional<std::int16_t> read_color_file();
 
 }  // namespace korvan

@@ -118,15 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string data_bytes = data_file_bytes(plain_data_header(VARIABLES), respondents());
   fuzz::write_bytes("clusdat.01", data_bytes);
   fuzz::write_bytes("clusinit.01", text);
-  engine->run = default_run(1, "a priori", RESPONDENTS, VARIABLES);
-  engine->run.min_clusters = MIN_CLUSTERS;
-  engine->run.max_clusters = MAX_CLUSTERS_RUN;
-  engine->respondents_present = RESPONDENTS;
+  engine->run.control = default_run(1, "a priori", RESPONDENTS, VARIABLES);
+  engine->run.control.min_clusters = MIN_CLUSTERS;
+  engine->run.control.max_clusters = MAX_CLUSTERS_RUN;
+  engine->run.respondents_present = RESPONDENTS;
 
   for (int k = MIN_CLUSTERS; k <= MAX_CLUSTERS_RUN; ++k) {
-    for (auto& row : engine->centres) row.fill(-7.0f);
+    for (auto& row : engine->tables.centres) row.fill(-7.0f);
     const auto log = fuzz::fresh_console();
-    const bool refused = fuzz::refused_on_error_screen([&] { start_a_priori(*engine, k); });
+    const bool refused = fuzz::refused_on_error_screen([&] { start_a_priori(engine->run, engine->tables, k); });
     const Outcome expected = expected_start(text, k);
     FUZZ_CHECK(refused == (expected.refusal != nullptr));
     if (refused) {
@@ -136,10 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t row = 0; row < MAX_CLUSTERS; ++row) {
         for (std::size_t v = 0; v < VARIABLES; ++v) {
           const float want = row < static_cast<std::size_t>(k) ? expected.centres[row][v] : 0.0f;
-          FUZZ_CHECK(std::memcmp(&engine->centres[row][v], &want, sizeof want) == 0);
+          FUZZ_CHECK(std::memcmp(&engine->tables.centres[row][v], &want, sizeof want) == 0);
         }
         // Columns past the run's variables stay as they were.
-        FUZZ_CHECK(engine->centres[row][VARIABLES] == -7.0f);
+        FUZZ_CHECK(engine->tables.centres[row][VARIABLES] == -7.0f);
       }
     }
     FUZZ_CHECK(fuzz::read_bytes("clusinit.01") == text);

@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(fuzz::read_bytes("colrfile") == std::to_string(color));
-  FUZZ_CHECK(read_color_file() == color);
   FUZZ_CHECK((fuzz::folder_names() == std::vector<std::string>{".korvan.lock", "colrfile", "control.00"}));
   return 0;
 }

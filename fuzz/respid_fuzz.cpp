@@ -58,21 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fixed.solution_with(first) == 0 && fixed.solution_with(first + solution_count - 1) == solution_count - 1);
   }
 
-  // The engine's writer, from a data file of the respondents and one id file per solution.
+  // The engine's writer, from a data file of the respondents and the run's solutions in memory.
   std::vector<RespondentRecord> records;
   for (std::int32_t respondent : solutions.respondents) records.push_back({respondent, {}});
   fuzz::write_bytes(data_file_name(1), data_file_bytes(plain_data_header(0), records));
+  engine->run.solutions.clear();
   for (int s = 0; s < solution_count; ++s) {
-    std::string bytes;
+    MembershipArea& area = engine->run.solutions.set(2 + s);
+    std::size_t r = 0;
     for (std::int8_t cluster : solutions.clusters[static_cast<std::size_t>(s)]) {
-      bytes.push_back(static_cast<char>(MEMBER_BASE + cluster));
+      area[r++] = static_cast<std::uint8_t>(MEMBER_BASE + cluster);
     }
-    fuzz::write_bytes(id_file_name(2 + s), bytes);
   }
-  engine->run = default_run(1, "respid", count, 0);
-  engine->respondents_present = static_cast<std::int16_t>(count);
+  engine->run.control = default_run(1, "respid", count, 0);
+  engine->run.respondents_present = static_cast<std::int16_t>(count);
   fuzz::fresh_console();
-  FUZZ_CHECK(!fuzz::refused_on_error_screen([&] { save_respondent_ids(*engine); }));
+  FUZZ_CHECK(!fuzz::refused_on_error_screen([&] { save_respondent_ids(engine->run); }));
   // The engine writes what the format's writer makes of the respondents read.
   std::vector<RespidLine> lines;
   for (int i = 0; i < count; ++i) {

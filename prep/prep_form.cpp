@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/field_editors.h"
+#include "console/form.h"
 #include "console/screen.h"
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
@@ -38,31 +39,10 @@ enum Field {
   FILE_NAME, RUN, RESPONDENT, STANDARDIZE, CENTER, WEIGHTS, MISSING, KEEP_FIRST, REPLACE, SAMPLE, SEED, FIELD_COUNT
 };
 
-struct FieldLayout {
-  const char* label;
-  int row;
-  int lowest;   // number fields only
-  int highest;
-  int column;   // of the entry; the label stands before it
-};
+constexpr int SAMPLE_ROW = 16;
+constexpr int MISSING_ROW = 13;
 
-constexpr std::array<FieldLayout, FIELD_COUNT> LAYOUT = {{
-    {"Survey export (CSV file)", 4, 0, 0, ENTRY_COLUMN},
-    {"Run number (1 - 20)", 6, 1, MAX_RUNS, ENTRY_COLUMN},
-    {"Respondent number column", 7, 0, 0, ENTRY_COLUMN},
-    {"Standardize (1=yes, 0=no)", 9, 0, 1, ENTRY_COLUMN},
-    {"Center (1=yes, 0=no)", 10, 0, 1, ENTRY_COLUMN},
-    {"Weights (blank: none)", 11, 0, 0, ENTRY_COLUMN},
-    {"Missing values (0, 1, 2)", 13, 0, 2, ENTRY_COLUMN},
-    {"Keep first 32000 (1=yes)", 14, 0, 1, ENTRY_COLUMN},
-    {"Replace files (1=yes, 0=no)", 15, 0, 1, ENTRY_COLUMN},
-    {"Random sample (0 = all)", 16, 0, MAX_RESPONDENTS, ENTRY_COLUMN},
-    {"seed", 16, 0, 32767, SEED_COLUMN},
-}};
-
-bool is_text_field(int field) { return field == FILE_NAME || field == RESPONDENT || field == WEIGHTS; }
-
-struct Form {
+struct Entries {
   std::array<char, WIDE_ENTRY + 2> file_name{};
   std::array<char, NAME_ENTRY + 2> respondent{};
   std::array<char, WIDE_ENTRY + 2> weights{};
@@ -70,49 +50,48 @@ struct Form {
   // The column picker's choice, kept while the export's header stays the same.
   std::vector<std::string> picked_names;
   std::vector<bool> chosen;
-
-  char* text_of(int field) {
-    if (field == FILE_NAME) return file_name.data();
-    if (field == RESPONDENT) return respondent.data();
-    return weights.data();
-  }
-  int width_of(int field) const { return field == RESPONDENT ? NAME_ENTRY : WIDE_ENTRY; }
 };
 
-void show_number(int field, int value) {
-  set_cursor(LAYOUT[static_cast<std::size_t>(field)].row, LAYOUT[static_cast<std::size_t>(field)].column);
-  screen_printf("%-5d", value);
+// The form's fields, in the order of Field.
+std::vector<FormField> form_fields(Entries& entries) {
+  const auto at = [](int row) { return FieldPlace{row, LABEL_COLUMN, ENTRY_COLUMN}; };
+  const auto number = [&](Field field, const char* label, int row, int lowest, int highest) {
+    return number_field(label, at(row), 2, entries.numbers[field], lowest, highest);
+  };
+  return {
+      text_field("Survey export (CSV file)", at(4), WIDE_ENTRY, entries.file_name.data()),
+      number(RUN, "Run number (1 - 20)", 6, 1, MAX_RUNS),
+      text_field("Respondent number column", at(7), NAME_ENTRY, entries.respondent.data()),
+      number(STANDARDIZE, "Standardize (1=yes, 0=no)", 9, 0, 1),
+      number(CENTER, "Center (1=yes, 0=no)", 10, 0, 1),
+      text_field("Weights (blank: none)", at(11), WIDE_ENTRY, entries.weights.data()),
+      number(MISSING, "Missing values (0, 1, 2)", MISSING_ROW, 0, 2),
+      number(KEEP_FIRST, "Keep first 32000 (1=yes)", 14, 0, 1),
+      number(REPLACE, "Replace files (1=yes, 0=no)", 15, 0, 1),
+      number_field("Random sample (0 = all)", at(SAMPLE_ROW), NUMBER_FIELD_CELLS, entries.numbers[SAMPLE], 0,
+                   MAX_RESPONDENTS),
+      number_field("seed", {SAMPLE_ROW, SEED_COLUMN - 6, SEED_COLUMN}, NUMBER_FIELD_CELLS, entries.numbers[SEED], 0,
+                   32767),
+  };
 }
 
 void show_notes() {
-  print_at(LAYOUT[SAMPLE].row, SEED_COLUMN + 6, "(a few hundred do)");
-  print_at(LAYOUT[MISSING].row, ENTRY_COLUMN + 6, "0 refuse the file, 1 drop respondents,");
-  print_at(LAYOUT[MISSING].row + 1, ENTRY_COLUMN + 6, "2 fill with the variable's mean");
+  print_at(SAMPLE_ROW, SEED_COLUMN + 6, "(a few hundred do)");
+  print_at(MISSING_ROW, ENTRY_COLUMN + 6, "0 refuse the file, 1 drop respondents,");
+  print_at(MISSING_ROW + 1, ENTRY_COLUMN + 6, "2 fill with the variable's mean");
 }
 
-void show_variables(const Form& form) {
+void show_variables(const Entries& form) {
   clear_line_from(VARIABLES_ROW, 0);
   const auto count = std::count(form.chosen.begin(), form.chosen.end(), true);
   if (count > 0) print_at(VARIABLES_ROW, LABEL_COLUMN, string_printf("Clustering variables: %ld chosen.", static_cast<long>(count)));
 }
 
-void draw_form(Form& form) {
+void draw_form(const Form& form, const Entries& entries) {
   start_screen("PREPARE A DATA FILE");
-  for (int field = 0; field < FIELD_COUNT; ++field) {
-    const FieldLayout& layout = LAYOUT[static_cast<std::size_t>(field)];
-    if (layout.column == ENTRY_COLUMN) {
-      print_at(layout.row, LABEL_COLUMN, string_printf("%-29s:", layout.label));
-    } else {
-      print_at(layout.row, layout.column - 7, string_printf("%5s:", layout.label));
-    }
-    if (is_text_field(field)) {
-      print_at(layout.row, ENTRY_COLUMN, printable(form.text_of(field), form.width_of(field)));
-    } else {
-      show_number(field, form.numbers[static_cast<std::size_t>(field)]);
-    }
-  }
+  draw_fields(form);
   show_notes();
-  show_variables(form);
+  show_variables(entries);
   show_instructions("Type each entry.  ENTER or DOWN moves on; UP in a number field moves back.",
                     "Press END to choose the variables, F1 for help, or ESC to leave.");
 }
@@ -157,38 +136,6 @@ std::optional<std::vector<double>> weights_of(const std::string& text) {
   }
 }
 
-enum class Step { NEXT, PREVIOUS, FINISH, HELP, STAY, LEAVE };
-
-Step edit_field(Form& form, int field) {
-  const FieldLayout& layout = LAYOUT[static_cast<std::size_t>(field)];
-  if (is_text_field(field)) {
-    const int width = form.width_of(field);
-    const std::int16_t result = edit_form_text_field(layout.row, ENTRY_COLUMN, ENTRY_COLUMN + width - 1, form.text_of(field));
-    hide_cursor();
-    if (result == FIELD_LEAVE) return Step::LEAVE;
-    if (result == TEXT_FIELD_END) return Step::FINISH;
-    if (result == TEXT_FIELD_HELP) return Step::HELP;
-    return Step::NEXT;
-  }
-  int& value = form.numbers[static_cast<std::size_t>(field)];
-  const int digits = field == SAMPLE || field == SEED ? NUMBER_FIELD_CELLS : 2;
-  const std::int16_t result = edit_form_number_field(layout.row + 1, layout.column + 1, digits);
-  hide_cursor();
-  if (result == FIELD_LEAVE || result == NUMBER_FIELD_ABANDON) return Step::LEAVE;
-  if (result == NUMBER_FIELD_HELP) return Step::HELP;
-  if (result == NUMBER_FIELD_END) {
-    show_number(field, value);
-    return Step::FINISH;
-  }
-  if (result >= 0 && (result < layout.lowest || result > layout.highest)) {
-    screen_putc('\a');
-    return Step::STAY;
-  }
-  if (result >= 0) value = result;
-  show_number(field, value);
-  return up_flag ? Step::PREVIOUS : Step::NEXT;
-}
-
 struct Refusal {
   int field;
   std::string message;
@@ -196,8 +143,8 @@ struct Refusal {
 
 // Checks the form and lets the user pick the columns; the request on success, nothing when the
 // user went back from the picker.
-std::optional<PrepRequest> request_from(Form& form) {
-  const std::string file_name = form.file_name.data();
+std::optional<PrepRequest> request_from(Entries& entries) {
+  const std::string file_name = entries.file_name.data();
   if (file_name.find_first_not_of(' ') == std::string::npos) {
     throw Refusal{FILE_NAME, "Type the name of the survey's CSV file."};
   }
@@ -208,46 +155,46 @@ std::optional<PrepRequest> request_from(Form& form) {
     throw Refusal{FILE_NAME, error.what()};
   }
   int respondent_column = 0;
-  std::string respondent = form.respondent.data();
+  std::string respondent = entries.respondent.data();
   if (respondent.empty()) {
     const std::string& first = header.names.front();
-    set_text_field(form.respondent.data(), NAME_ENTRY, first.empty() || first.size() > NAME_ENTRY ? "1" : first);
-    respondent = form.respondent.data();
+    set_text_field(entries.respondent.data(), NAME_ENTRY, first.empty() || first.size() > NAME_ENTRY ? "1" : first);
+    respondent = entries.respondent.data();
   }
   try {
     respondent_column = find_column(header.names, respondent);
   } catch (const PrepError& error) {
     throw Refusal{RESPONDENT, error.what()};
   }
-  const auto weights = weights_of(form.weights.data());
+  const auto weights = weights_of(entries.weights.data());
   if (!weights) throw Refusal{WEIGHTS, "The weights must be numbers separated by commas."};
 
-  if (form.picked_names != header.names) {
-    form.picked_names = header.names;
-    form.chosen.assign(header.names.size(), false);
+  if (entries.picked_names != header.names) {
+    entries.picked_names = header.names;
+    entries.chosen.assign(header.names.size(), false);
   }
-  form.chosen[static_cast<std::size_t>(respondent_column)] = false;
+  entries.chosen[static_cast<std::size_t>(respondent_column)] = false;
   std::vector<std::string> labels;
   for (const ColumnDetail& detail : header.details) labels.push_back(detail.label);
-  if (!pick_columns(file_name, header.names, respondent_column, form.chosen, labels)) return std::nullopt;
+  if (!pick_columns(file_name, header.names, respondent_column, entries.chosen, labels)) return std::nullopt;
 
   PrepRequest request;
   request.csv_path = file_name;
-  request.run_number = form.numbers[RUN];
+  request.run_number = entries.numbers[RUN];
   request.respondent_column = std::to_string(respondent_column + 1);
-  for (std::size_t column = 0; column < form.chosen.size(); ++column) {
-    if (form.chosen[column]) request.variables.push_back(std::to_string(column + 1));
+  for (std::size_t column = 0; column < entries.chosen.size(); ++column) {
+    if (entries.chosen[column]) request.variables.push_back(std::to_string(column + 1));
   }
-  request.preprocessing.standardize = form.numbers[STANDARDIZE] == 1;
-  request.preprocessing.center = form.numbers[CENTER] == 1;
+  request.preprocessing.standardize = entries.numbers[STANDARDIZE] == 1;
+  request.preprocessing.center = entries.numbers[CENTER] == 1;
   request.preprocessing.weights = *weights;
   constexpr std::array<MissingValues, 3> MISSING_CHOICES = {MissingValues::REFUSE, MissingValues::DROP_RESPONDENT,
                                                             MissingValues::FILL_WITH_MEAN};
-  request.missing = MISSING_CHOICES[static_cast<std::size_t>(form.numbers[MISSING])];
-  request.keep_first = form.numbers[KEEP_FIRST] == 1;
-  request.replace = form.numbers[REPLACE] == 1;
-  request.sample = form.numbers[SAMPLE];
-  request.seed = static_cast<std::uint64_t>(form.numbers[SEED]);
+  request.missing = MISSING_CHOICES[static_cast<std::size_t>(entries.numbers[MISSING])];
+  request.keep_first = entries.numbers[KEEP_FIRST] == 1;
+  request.replace = entries.numbers[REPLACE] == 1;
+  request.sample = entries.numbers[SAMPLE];
+  request.seed = static_cast<std::uint64_t>(entries.numbers[SEED]);
   return request;
 }
 
@@ -274,26 +221,18 @@ std::optional<PrepRequest> request_from(Form& form) {
 }  // namespace
 
 void prepare_data_form() {
+  Entries entries;
+  entries.numbers[RUN] = 1;
+  entries.numbers[SEED] = 1;
+  set_text_field(entries.file_name.data(), WIDE_ENTRY, only_survey_file());
   Form form;
-  form.numbers[RUN] = 1;
-  form.numbers[SEED] = 1;
-  set_text_field(form.file_name.data(), WIDE_ENTRY, only_survey_file());
-  init_screen(read_screen_color());
-  draw_form(form);
-  int field = FILE_NAME;
-  for (;;) {
-    const Step step = edit_field(form, field);
-    if (step == Step::LEAVE) leave_to_menu();
-    if (step == Step::NEXT) field = (field + 1) % FIELD_COUNT;
-    if (step == Step::PREVIOUS) field = (field + FIELD_COUNT - 1) % FIELD_COUNT;
-    if (step == Step::HELP) {
-      page_over_screen(form_help);
-    }
-    if (step != Step::FINISH) continue;
+  form.fields = form_fields(entries);
+  form.help = [] { page_over_screen(form_help); };
+  form.finish = [&](int field) {
     try {
-      const std::optional<PrepRequest> request = request_from(form);
-      draw_form(form);
-      if (!request) continue;
+      const std::optional<PrepRequest> request = request_from(entries);
+      draw_form(form, entries);
+      if (!request) return field;
       show_message(MESSAGE_FIRST_ROW, MESSAGE_LAST_ROW, "Preparing the files...");
       present_screen();
       const PrepSummary summary = prepare_data(*request);
@@ -305,16 +244,20 @@ void prepare_data_form() {
       }
       show_summary(summary, control_line);
     } catch (const Refusal& refusal) {
-      draw_form(form);
+      draw_form(form, entries);
       screen_putc('\a');
       show_message(MESSAGE_FIRST_ROW, MESSAGE_LAST_ROW, refusal.message);
-      field = refusal.field;
+      return refusal.field;
     } catch (const PrepError& error) {
       screen_putc('\a');
       show_message(MESSAGE_FIRST_ROW, MESSAGE_LAST_ROW, error.what());
-      field = FILE_NAME;
+      return static_cast<int>(FILE_NAME);
     }
-  }
+  };
+  init_screen(read_screen_color());
+  draw_form(form, entries);
+  run_form(form);
+  leave_to_menu();
 }
 
 }  // namespace korvan

@@ -43,11 +43,11 @@ class RecordingSteps final : public ClusteringSteps {
   int profile_result = 0;
   std::vector<ScreenState> screens;  // during each reclassification
 
-  void start_distance_based(EngineState&, int k) override { calls += "dist" + std::to_string(k) + " "; }
-  void draw_sample(EngineState& e) override { calls += "sample" + std::to_string(e.sample_size) + " "; }
-  void start_hierarchical(EngineState&, int k) override { calls += "hier" + std::to_string(k) + " "; }
-  void start_density_based(EngineState&, int k) override { calls += "dens" + std::to_string(k) + " "; }
-  void start_a_priori(EngineState&, int k) override { calls += "apriori" + std::to_string(k) + " "; }
+  void start_distance_based(const RunState&, const EngineSettings&, EngineTables&, int k) override { calls += "dist" + std::to_string(k) + " "; }
+  void draw_sample(const RunState& run, EngineTables&) override { calls += "sample" + std::to_string(run.sample_size) + " "; }
+  void start_hierarchical(const RunState&, EngineTables&, int k) override { calls += "hier" + std::to_string(k) + " "; }
+  void start_density_based(const RunState&, EngineTables&, int k) override { calls += "dens" + std::to_string(k) + " "; }
+  void start_a_priori(const RunState&, EngineTables&, int k) override { calls += "apriori" + std::to_string(k) + " "; }
   ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables&, WorkSplitter&,
                               const PassReport&) override {
     const int replication = replication_++;
@@ -55,27 +55,27 @@ class RecordingSteps final : public ClusteringSteps {
     screens.push_back(console_state());
     return {static_cast<std::int16_t>(10 * input.k + replication), 0};
   }
-  int choose_replicate(EngineState& e, int k) override {
+  int choose_replicate(RunState& run, BatchPages&, EngineTables&, SectionState&, int k) override {
     calls += "choose ";
-    e.clusout.printf("COMPARE %d", k);
-    e.summary.printf("BEST %d", k % 2 + 1);
+    run.clusout.printf("COMPARE %d", k);
+    run.summary.printf("BEST %d", k % 2 + 1);
     return k % 2;
   }
-  void adopt_replicate(EngineState&, int k, int chosen) override {
+  void adopt_replicate(RunState&, const SectionState&, int k, int chosen) override {
     replication_ = 0;
     calls += "adopt" + std::to_string(k) + ":" + std::to_string(chosen) + " ";
   }
-  void relabel_solution(EngineState&, int k) override { calls += "relabel" + std::to_string(k) + " "; }
-  int profile_clusters(EngineState& e, int k) override {
+  void relabel_solution(RunState&, int k) override { calls += "relabel" + std::to_string(k) + " "; }
+  int profile_clusters(RunState& run, BatchPages&, SectionState&, const EngineSettings&, int k) override {
     calls += "profile" + std::to_string(k) + " ";
-    e.clusout.printf("PROFILE %d", k);
-    e.summary.printf("PROFILE %d", k);
+    run.clusout.printf("PROFILE %d", k);
+    run.summary.printf("PROFILE %d", k);
     return profile_result;
   }
-  void save_respondent_ids(EngineState& e) override { calls += "respid" + std::to_string(e.respondents_present) + " "; }
-  void tabulate_solutions(EngineState& e) override {
+  void save_respondent_ids(const RunState& run) override { calls += "respid" + std::to_string(run.respondents_present) + " "; }
+  void tabulate_solutions(RunState& run, BatchPages&) override {
     calls += "tabulate | ";
-    e.clusout.printf("TABULATE %d", e.run.run_number);
+    run.clusout.printf("TABULATE %d", run.control.run_number);
   }
 
  private:
@@ -94,8 +94,8 @@ class BatchDriverTest : public ConsoleTest {
     setenv("TZ", "UTC", 1);
     tzset();
     engine_ = std::make_unique<EngineState>();
-    engine_->argument_count = 2;
-    engine_->clock = [this] { return now_; };
+    engine_->settings.argument_count = 2;
+    engine_->settings.clock = [this] { return now_; };
   }
 
   // Run 1: six respondents of two variables, 2 to 3 clusters, 2 replications, 20 lines a page.
@@ -193,8 +193,8 @@ TEST_F(BatchDriverTest, TwoRunBatchWritesHeadersPagesAndTrailers) {
   // The same batch again appends a second report after the first.
   const std::string first_summary = read_file("summary.02");
   engine_ = std::make_unique<EngineState>();
-  engine_->argument_count = 1;
-  engine_->clock = [this] { return now_; };
+  engine_->settings.argument_count = 1;
+  engine_->settings.clock = [this] { return now_; };
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(read_file("summary.02"), first_summary + first_summary);
   EXPECT_EQ(keys().log().video_resets, 1);
@@ -203,7 +203,7 @@ TEST_F(BatchDriverTest, TwoRunBatchWritesHeadersPagesAndTrailers) {
 TEST_F(BatchDriverTest, ProgressScreenAndTimeEstimate) {
   write_two_run_batch();
   int calls = 0;
-  engine_->clock = [&] { return MONDAY_MORNING + 60 * calls++; };
+  engine_->settings.clock = [&] { return MONDAY_MORNING + 60 * calls++; };
   EXPECT_EQ(run(), 0);
   // The screen during run 1's second replication of its first section.
   const ScreenState& screen = steps_.screens[1];
@@ -287,24 +287,39 @@ TEST_F(BatchDriverTest, IdFilesOfAnEarlierRunAreDeletedBeforeTheRun) {
   struct Watch final : public ClusteringSteps {
     RecordingSteps inner;
     bool stale_seen = false;
-    void start_distance_based(EngineState& e, int k) override {
+    void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables,
+                              int k) override {
       stale_seen |= file_exists("id07");
-      inner.start_distance_based(e, k);
+      inner.start_distance_based(run, settings, tables, k);
     }
-    void draw_sample(EngineState& e) override { inner.draw_sample(e); }
-    void start_hierarchical(EngineState& e, int k) override { inner.start_hierarchical(e, k); }
-    void start_density_based(EngineState& e, int k) override { inner.start_density_based(e, k); }
-    void start_a_priori(EngineState& e, int k) override { inner.start_a_priori(e, k); }
+    void draw_sample(const RunState& run, EngineTables& tables) override { inner.draw_sample(run, tables); }
+    void start_hierarchical(const RunState& run, EngineTables& tables, int k) override {
+      inner.start_hierarchical(run, tables, k);
+    }
+    void start_density_based(const RunState& run, EngineTables& tables, int k) override {
+      inner.start_density_based(run, tables, k);
+    }
+    void start_a_priori(const RunState& run, EngineTables& tables, int k) override {
+      inner.start_a_priori(run, tables, k);
+    }
     ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
                                 const PassReport& report) override {
       return inner.reclassify(input, tables, split, report);
     }
-    int choose_replicate(EngineState& e, int k) override { return inner.choose_replicate(e, k); }
-    void adopt_replicate(EngineState& e, int k, int c) override { inner.adopt_replicate(e, k, c); }
-    void relabel_solution(EngineState& e, int k) override { inner.relabel_solution(e, k); }
-    int profile_clusters(EngineState& e, int k) override { return inner.profile_clusters(e, k); }
-    void save_respondent_ids(EngineState& e) override { inner.save_respondent_ids(e); }
-    void tabulate_solutions(EngineState& e) override { inner.tabulate_solutions(e); }
+    int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section,
+                         int k) override {
+      return inner.choose_replicate(run, pages, tables, section, k);
+    }
+    void adopt_replicate(RunState& run, const SectionState& section, int k, int c) override {
+      inner.adopt_replicate(run, section, k, c);
+    }
+    void relabel_solution(RunState& run, int k) override { inner.relabel_solution(run, k); }
+    int profile_clusters(RunState& run, BatchPages& pages, SectionState& section, const EngineSettings& settings,
+                         int k) override {
+      return inner.profile_clusters(run, pages, section, settings, k);
+    }
+    void save_respondent_ids(const RunState& run) override { inner.save_respondent_ids(run); }
+    void tabulate_solutions(RunState& run, BatchPages& pages) override { inner.tabulate_solutions(run, pages); }
   } watch;
   EXPECT_EQ(run_batch(*engine_, watch), 0);
   EXPECT_FALSE(watch.stale_seen);
@@ -372,7 +387,7 @@ TEST_F(BatchDriverTest, ControlFileScreens) {
 }
 
 TEST_F(BatchDriverTest, ErrorScreenLeavesTheScreenByTheArgumentCount) {
-  engine_->argument_count = 1;
+  engine_->settings.argument_count = 1;
   keys().press(' ');
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(keys().log().video_resets, 1);

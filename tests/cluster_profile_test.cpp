@@ -52,15 +52,14 @@ const std::vector<int> SMALL_MEMBERS = {1, 2, 1, 0, 2, 2};
 class ClusterProfileTest : public ConsoleTest {
  protected:
   ClusterProfileTest() {
-    set_engine_argument_count(2);
     engine_ = std::make_unique<EngineState>();
-    engine_->run = default_run(1, "Profile", 32000, 2);
-    engine_->run.pause_each_screen = 0;
-    engine_->run.lines_per_page = 60;
+    engine_->run.control = default_run(1, "Profile", 32000, 2);
+    engine_->run.control.pause_each_screen = 0;
+    engine_->run.control.lines_per_page = 60;
   }
 
-  // Writes clusdat.01, labels.01 and the id file of k, whose memberships it also puts in
-  // members_a; sets N and the variable count; opens both reports.
+  // Writes clusdat.01 and labels.01, holds the run's k-cluster solution;
+  // sets N and the variable count; opens both reports.
   void use_solution(const std::vector<std::vector<float>>& values, const std::vector<int>& members, int k,
                     const std::vector<std::string>& labels) {
     std::vector<RespondentRecord> records;
@@ -72,28 +71,35 @@ class ClusterProfileTest : public ConsoleTest {
     const auto variables = static_cast<std::int16_t>(values[0].size());
     write_file("clusdat.01", data_file_bytes(plain_data_header(variables), records));
     write_text("labels.01", labels_file_text(labels));
-    write_file(id_file_name(k), bytes);
-    std::copy(bytes.begin(), bytes.end(), engine_->members_a.begin());  // as profile_clusters reads them
-    engine_->run.variables = variables;
-    engine_->respondents_present = static_cast<std::int16_t>(values.size());
-    engine_->clusout.open_for_append("clusout.01");
-    engine_->summary.open_for_append("summary.01");
+    std::copy(bytes.begin(), bytes.end(), engine_->run.solutions.set(k).begin());
+    engine_->run.control.variables = variables;
+    engine_->run.respondents_present = static_cast<std::int16_t>(values.size());
+    engine_->run.clusout.open_for_append("clusout.01");
+    engine_->run.summary.open_for_append("summary.01");
   }
   std::string clusout() {
-    engine_->clusout.close();
+    engine_->run.clusout.close();
     return read_file("clusout.01");
   }
   std::string summary() {
-    engine_->summary.close();
+    engine_->run.summary.close();
     return read_file("summary.01");
   }
   // The records the profile reads: here from the file, no run having kept them in memory.
   const DataRecords& records() {
-    auto found = profile_records(*engine_);
+    auto found = profile_records(engine_->run);
     EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const DataRecords>>(found));
     records_ = std::get<std::shared_ptr<const DataRecords>>(found);
     return *records_;
   }
+  // The passes over the records and the solution held for k clusters.
+  ProfileInput input(int k) {
+    return {&records(), &engine_->run.solutions.of(k), engine_->run.respondents_present, engine_->run.control.variables,
+            k, engine_->settings.threads};
+  }
+  int profile(int k) { return profile_clusters(engine_->run, engine_->pages, engine_->section, engine_->settings, k); }
+  ProfileLayout layout() const { return profile_layout(engine_->run, engine_->section); }
+  ProfileReport report() { return {engine_->run.clusout, engine_->pages.pager}; }
   const std::vector<ScreenState>& waits() { return keys().log().screens_at_key_waits; }
   void press(const std::vector<std::uint16_t>& list) {
     for (const std::uint16_t key : list) keys().press(key);
@@ -111,8 +117,8 @@ class ClusterProfileTest : public ConsoleTest {
 TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
   ProfileStatistics stats;
-  accumulate_cluster_sums(*engine_, 2, records(), stats);
-  EXPECT_EQ(engine_->outliers, 1);
+  engine_->section.outliers = static_cast<std::int16_t>(accumulate_cluster_sums(input(2), stats));
+  EXPECT_EQ(engine_->section.outliers, 1);
   EXPECT_EQ(stats.sizes[0], 2);
   EXPECT_EQ(stats.sizes[1], 3);
   EXPECT_EQ(stats.grand_sums[0], 19.0);  // the outlier's 9 is left out
@@ -125,7 +131,7 @@ TEST_F(ClusterProfileTest, FRatiosAreThoseOfAOneWayAnalysisOfVariance) {
   EXPECT_EQ(stats.deviations[0][0], 2.0 - 19.0 / 5);
   EXPECT_EQ(stats.deviations[1][1], 4.0 - 22.0 / 5);
 
-  accumulate_within_squares(*engine_, 2, records(), stats);
+  accumulate_within_squares(input(2), stats);
   EXPECT_EQ(stats.within_squares[0], 20.0);
   EXPECT_EQ(stats.within_squares[1], 26.0);
   const double overall = compute_f_ratios(2, 2, stats);
@@ -214,8 +220,8 @@ TEST_F(ClusterProfileTest, FiguresDoNotMoveWithAnOffset) {
     }
     use_solution(values, members, 4, {"a", "b", "c"});
     ProfileStatistics stats;
-    accumulate_cluster_sums(*engine_, 4, records(), stats);
-    accumulate_within_squares(*engine_, 4, records(), stats);
+    engine_->section.outliers = static_cast<std::int16_t>(accumulate_cluster_sums(input(4), stats));
+    accumulate_within_squares(input(4), stats);
     const double overall = compute_f_ratios(3, 4, stats);
     const TwoPassFigures expected = two_pass_figures(values, members, 4);
     for (std::size_t v = 0; v < 2; ++v) {
@@ -305,9 +311,9 @@ TEST_F(ClusterProfileTest, InfiniteAndUndefinedRatios) {
 // The whole profile of the small fixture without pauses, every line worked out by hand.
 TEST_F(ClusterProfileTest, ReportsOfASmallSolution) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
-  EXPECT_EQ(profile_clusters(*engine_, 2), 0);
+  EXPECT_EQ(profile(2), 0);
   EXPECT_EQ(keys().log().key_waits, 0);
-  EXPECT_EQ(engine_->outliers, 1);
+  EXPECT_EQ(engine_->section.outliers, 1);
 
   const std::string header = "Cluster Number" + blanks(20) + "    1     2   --F--";
   const std::string sizes = "Cluster Size  " + blanks(20) + "    2     3    0.78";
@@ -335,16 +341,16 @@ TEST_F(ClusterProfileTest, ReportsOfASmallSolution) {
       "  2 " + blanks(24) + "Income    4.00   -0.40\r\n";
   EXPECT_EQ(clusout(), expected);
   EXPECT_EQ(summary(), header + "\r\n" + sizes);
-  EXPECT_EQ(engine_->pager.page_number, 4);
+  EXPECT_EQ(engine_->pages.pager.page_number, 4);
 }
 
 TEST_F(ClusterProfileTest, AClusterWithoutMembersShowsAndWritesZeros) {
   // Three clusters, none of them 3: F on 2 and T - k = 2 degrees of freedom, variable 1
   // (10.8 / 2) / (20 / 2) = 0.54, variable 2 (1.2 / 2) / (26 / 2) = 0.046, overall 6 / 23.
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 3, {"Age", "Income"});
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   for (int i = 0; i < 5; ++i) keys().press('x');
-  EXPECT_EQ(profile_clusters(*engine_, 3), 0);
+  EXPECT_EQ(profile(3), 0);
   ASSERT_EQ(waits().size(), 5u);
 
   const std::string age = " 1 " + blanks(27) + "Age";
@@ -389,8 +395,8 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
   LabelTable labels;
   labels[0] = label;
   labels[99] = "Age";
-  engine_->run.variables = 100;
-  engine_->run.lines_per_page = 200;
+  engine_->run.control.variables = 100;
+  engine_->run.control.lines_per_page = 200;
   for (const Case& c : cases) {
     ProfileStatistics stats;
     for (int row = 0; row < c.k; ++row) {
@@ -400,10 +406,10 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
     stats.f_ratios.fill(2.5);
     stats.overall_f = 1.5;
     std::remove("clusout.01");
-    engine_->clusout.open_for_append("clusout.01");
-    engine_->pager = ReportPager{};
-    engine_->outliers = static_cast<std::int16_t>(c.k == 10 ? 3 : 0);
-    write_profile_table(*engine_, c.k, stats, stats.means, labels);
+    engine_->run.clusout.open_for_append("clusout.01");
+    engine_->pages.pager = ReportPager{};
+    engine_->section.outliers = static_cast<std::int16_t>(c.k == 10 ? 3 : 0);
+    write_profile_table(layout(), report(), c.k, stats, stats.means, labels);
     const std::vector<std::string> lines = lines_of(clusout());
     const std::size_t first = c.k == 10 ? 1 : 0;
     EXPECT_EQ(lines[0], c.k == 10 ? "Number of outliers: 3" : c.header) << c.k;
@@ -418,7 +424,7 @@ TEST_F(ClusterProfileTest, TableLayoutsForEveryWidth) {
     // Ten clusters need 81 columns, one more than the screen has, so only narrower tables here.
     if (c.k == 10) continue;
     clear_screen();  // as the profile does before each table
-    show_profile_table(*engine_, c.k, stats, stats.means, labels);
+    show_profile_table(layout(), c.k, stats, stats.means, labels);
     EXPECT_EQ(text_at(5, 0), c.header) << c.k;
     EXPECT_EQ(text_at(6, 0), c.sizes) << c.k;
     EXPECT_EQ(text_at(8, 0).substr(0, 3), "91 ") << c.k;
@@ -433,19 +439,19 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
   ProfileStatistics stats;
   stats.sizes = {1, 1};
   LabelTable labels;
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
 
-  engine_->run.variables = 15;
+  engine_->run.control.variables = 15;
   keys().press(KEY_END);
-  show_profile_table(*engine_, 2, stats, stats.means, labels);
+  show_profile_table(layout(), 2, stats, stats.means, labels);
   ASSERT_EQ(waits().size(), 1u);
   EXPECT_EQ(trimmed_row(waits()[0], 22).substr(0, 3), "15 ");
   EXPECT_EQ(trimmed_row(waits()[0], 24), blanks(27) + "Press any key to continue.");
 
-  engine_->run.variables = 16;
+  engine_->run.control.variables = 16;
   press({'x', KEY_ENTER, 'x', 'x'});
   keys().type_ahead(KEY_ENTER);  // typed before the first pause: discarded, not an answer
-  show_profile_table(*engine_, 2, stats, stats.means, labels);
+  show_profile_table(layout(), 2, stats, stats.means, labels);
   ASSERT_EQ(waits().size(), 6u);  // the discarded key is read too
   EXPECT_EQ(trimmed_row(waits()[2], 24), blanks(27) + "Press any key to continue.");
   EXPECT_EQ(trimmed_row(waits()[2], 22).substr(0, 3), "15 ");
@@ -458,14 +464,14 @@ TEST_F(ClusterProfileTest, TablePagesAndTheirPauses) {
 
   // End at a page pause leaves the table at once.
   keys().press(KEY_END);
-  show_profile_table(*engine_, 2, stats, stats.means, labels);
+  show_profile_table(layout(), 2, stats, stats.means, labels);
   EXPECT_EQ(waits().size(), 7u);
   EXPECT_EQ(keys().keys_left(), 0u);
 }
 
 TEST_F(ClusterProfileTest, PerClusterScreensListTheExtremes) {
   // 105 variables, cluster 1: 101 at 5, 3 and 7 tied at 2, 50 at -3, 104 at -1, the rest 0.
-  engine_->run.variables = 105;
+  engine_->run.control.variables = 105;
   ProfileStatistics stats;
   stats.sizes = {10, 0};
   auto& deviations = stats.deviations[0];
@@ -481,13 +487,13 @@ TEST_F(ClusterProfileTest, PerClusterScreensListTheExtremes) {
   labels[49] = "Fiftieth";
   labels[103] = "Hundred and fourth";
   labels[0] = "First";
-  EXPECT_EQ(show_sorted_variables(*engine_, 2, stats, labels), 0);
+  EXPECT_EQ(show_sorted_variables(layout(), 2, stats, labels), 0);
   EXPECT_EQ(keys().log().key_waits, 0);
 
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   keys().press('x');
   keys().press('x');
-  EXPECT_EQ(show_sorted_variables(*engine_, 2, stats, labels), 0);
+  EXPECT_EQ(show_sorted_variables(layout(), 2, stats, labels), 0);
   const ScreenState& screen = waits()[0];
   EXPECT_EQ(trimmed_row(screen, 0), blanks(22) + "Cluster 1 Contains 10 Individuals.");
   EXPECT_EQ(trimmed_row(screen, 1), blanks(6) + "(Variables Sorted by Cluster's Means as Deviations from Grand Means)");
@@ -525,23 +531,23 @@ TEST_F(ClusterProfileTest, PerClusterScreenAnswers) {
       {"End between clusters", {'x', KEY_END}, -2},
       {"End at the review prompt goes on", {'x', 'x', KEY_END}, 0},
   };
-  engine_->run.variables = 1;
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.variables = 1;
+  engine_->run.control.pause_each_screen = 1;
   ProfileStatistics stats;
   LabelTable labels;
   for (const Case& c : cases) {
     press(c.keys);
-    EXPECT_EQ(show_sorted_variables(*engine_, 3, stats, labels), c.answer) << c.name;
+    EXPECT_EQ(show_sorted_variables(layout(), 3, stats, labels), c.answer) << c.name;
     EXPECT_EQ(keys().keys_left(), 0u) << c.name;
   }
 }
 
 TEST_F(ClusterProfileTest, ReviewShowsAgainAndWritesOnce) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   // Means table; deviations table; cluster 1; review; deviations table; cluster 1; go on.
   press({'x', 'x', 'x', KEY_ENTER, 'x', 'x', 'x'});
-  EXPECT_EQ(profile_clusters(*engine_, 2), 0);
+  EXPECT_EQ(profile(2), 0);
   ASSERT_EQ(waits().size(), 7u);
   EXPECT_EQ(trimmed_row(waits()[0], 3), "  Number of outliers: 1");
   EXPECT_EQ(trimmed_row(waits()[0], 4), blanks(27) + "Cluster Means and F Ratios");
@@ -558,9 +564,9 @@ TEST_F(ClusterProfileTest, ReviewShowsAgainAndWritesOnce) {
 
 TEST_F(ClusterProfileTest, EndBetweenClusterScreensStopsBeforeTheDeviationReports) {
   use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   press({'x', 'x', KEY_END});
-  EXPECT_EQ(profile_clusters(*engine_, 2), -2);
+  EXPECT_EQ(profile(2), -2);
   const std::string report = clusout();
   EXPECT_EQ(report.substr(0, 26), "Cluster Means and F Ratios");
   EXPECT_EQ(report.find("Deviations"), std::string::npos);
@@ -570,9 +576,9 @@ TEST_F(ClusterProfileTest, EndBetweenClusterScreensStopsBeforeTheDeviationReport
 TEST_F(ClusterProfileTest, WrittenSortedListsNameTheMoreExtremeClusters) {
   // Four clusters, the fourth empty. Variable 1: deviations 1, 2, 3; variable 2: -1, -0.5,
   // -2; variable 5 ties cluster 1's 1 on variable 1; variable 100 is cluster 1's highest.
-  engine_->run.variables = 100;
-  engine_->run.lines_per_page = 200;
-  engine_->clusout.open_for_append("clusout.01");
+  engine_->run.control.variables = 100;
+  engine_->run.control.lines_per_page = 200;
+  engine_->run.clusout.open_for_append("clusout.01");
   ProfileStatistics stats;
   stats.sizes = {4, 3, 2, 0};
   auto& deviations = stats.deviations;
@@ -596,7 +602,7 @@ TEST_F(ClusterProfileTest, WrittenSortedListsNameTheMoreExtremeClusters) {
   labels[0] = "Likes the brand";
   labels[1] = "Price conscious";
   labels[99] = "Respondent's overall attitude!";
-  write_sorted_variables(*engine_, 4, stats, labels);
+  write_sorted_variables(layout(), report(), 4, stats, labels);
   const std::vector<std::string> lines = lines_of(clusout());
 
   ASSERT_EQ(lines.size(), 4 * 105u + 1);  // per cluster: the page break, 3 heading lines, 100 variables
@@ -625,12 +631,7 @@ TEST_F(ClusterProfileTest, UnusableFilesEndOnTheirScreens) {
     std::function<void()> damage;
     std::string rows;  // rows 10, 12 and 14 from column 10
   };
-  const std::string box = "|THERE IS AN ERROR READING A TEMPORARY ID FILE.|Press any key to continue.";
   const Case cases[] = {
-      {"no id file", [] { std::remove("id02"); }, "NO ID FILE IS AVAILABLE.|Press any key to continue.|"},
-      {"short id file", [] { write_text("id02", "AABBA"); }, box},
-      {"cluster beyond k", [] { write_text("id02", "AABCBB"); }, box},
-      {"byte below the base", [] { write_text("id02", "AAB?BB"); }, box},
       {"no data file", [] { std::remove("clusdat.01"); },
        "|NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    4"},
       {"short data file", [] { std::filesystem::resize_file("clusdat.01", 8 + 5 * 12 + 4); },
@@ -640,13 +641,13 @@ TEST_F(ClusterProfileTest, UnusableFilesEndOnTheirScreens) {
     use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
     c.damage();
     keys().press(' ');
-    EXPECT_EQ(ending_status([&] { profile_clusters(*engine_, 2); }), ENGINE_FAILURE_STATUS) << c.name;
+    EXPECT_EQ(ending_status([&] { profile(2); }), ENGINE_FAILURE_STATUS) << c.name;
     const ScreenState& screen = waits().back();
     EXPECT_EQ(trimmed_row(screen, 10, 10) + "|" + trimmed_row(screen, 12, 10) + "|" + trimmed_row(screen, 14, 10),
               c.rows)
         << c.name;
   }
-  EXPECT_EQ(keys().log().beeps, 6);
+  EXPECT_EQ(keys().log().beeps, 2);
 }
 
 // The profile's records come back as a fault, kind and location code, without a screen or the
@@ -659,7 +660,7 @@ TEST_F(ClusterProfileTest, RecordsThatCannotBeReadComeBackAsAFault) {
   for (const auto& [damage, expected] : cases) {
     use_solution(SMALL_VALUES, SMALL_MEMBERS, 2, {"Age", "Income"});
     damage();
-    const auto found = profile_records(*engine_);
+    const auto found = profile_records(engine_->run);
     const auto* fault = std::get_if<RecordsFault>(&found);
     ASSERT_NE(fault, nullptr);
     EXPECT_EQ(std::make_pair(fault->kind, fault->location), expected);

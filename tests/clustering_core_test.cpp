@@ -1,90 +1,122 @@
+// The clustering computations on records in memory: the starts, the reclassification and the
+// start strategy, with no console and no files.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <sstream>
 
-#include "formats/data_file.h"
-#include "engine/run_file_checks.h"
-#include "engine/engine_fail.h"
-#include "formats/file_names.h"
-#include "engine/reclassification.h"
-#include "engine/start_steps.h"
-#include "test_support.h"
-#include "tools/batch_writer.h"
+#include "engine/core/profile_statistics.h"
+#include "engine/core/reclassification.h"
+#include "engine/core/start_strategy.h"
+#include "engine/core/starting_points.h"
 
 namespace korvan {
 namespace {
 
-using namespace testing;
-
-// Respondents numbered 101, 102, ... with the given values.
-std::vector<RespondentRecord> respondents(const std::vector<std::vector<float>>& values) {
-  std::vector<RespondentRecord> list;
-  for (std::size_t r = 0; r < values.size(); ++r) list.push_back({static_cast<std::int32_t>(101 + r), values[r]});
-  return list;
+// Respondents numbered 101, 102, ... with the given values, as the run checks keep them.
+DataRecords records_of(const std::vector<std::vector<float>>& values) {
+  DataRecords records;
+  records.variables = values.empty() ? 1 : static_cast<int>(values[0].size());
+  for (std::size_t r = 0; r < values.size(); ++r) {
+    records.floats.push_back(std::bit_cast<float>(static_cast<std::int32_t>(101 + r)));
+    records.floats.insert(records.floats.end(), values[r].begin(), values[r].end());
+    ++records.count;
+  }
+  return records;
 }
 
-class ClusteringCoreTest : public ConsoleTest {
- protected:
-  ClusteringCoreTest() {
-    set_engine_argument_count(2);
-    engine_ = std::make_unique<EngineState>();
-    engine_->run = default_run(1, "Core", 32000, 1);
-    engine_->run.outlier_distance = 0;
-  }
-  // Writes clusdat.01 and sets N, m and the variable count from it.
-  void use_data(const std::vector<std::vector<float>>& values) {
-    const auto variables = static_cast<std::int16_t>(values.empty() ? 1 : values[0].size());
-    write_file("clusdat.01", data_file_bytes(plain_data_header(variables), respondents(values)));
-    engine_->run.variables = variables;
-    engine_->respondents_present = static_cast<std::int16_t>(values.size());
-    engine_->sample_size = static_cast<std::int16_t>(std::min<std::size_t>(SAMPLE_SIZE, values.size()));
-  }
-  void set_centres(const std::vector<std::vector<float>>& rows) {
-    for (std::size_t c = 0; c < rows.size(); ++c) {
-      std::copy(rows[c].begin(), rows[c].end(), engine_->centres[c].begin());
-    }
-  }
-  std::vector<float> centre(int c) const {
-    const auto& row = engine_->centres[static_cast<std::size_t>(c)];
-    return {row.begin(), row.begin() + engine_->run.variables};
-  }
-  const ScreenState& last_wait() { return keys().log().screens_at_key_waits.back(); }
+void set_centres(CentreTable& centres, const std::vector<std::vector<float>>& rows) {
+  for (std::size_t c = 0; c < rows.size(); ++c) std::copy(rows[c].begin(), rows[c].end(), centres[c].begin());
+}
 
-  TempFolder folder_;
-  std::unique_ptr<EngineState> engine_;
+std::vector<float> centre(const CentreTable& centres, int c, int variables) {
+  const auto& row = centres[static_cast<std::size_t>(c)];
+  return {row.begin(), row.begin() + variables};
+}
+
+// The words of an initial solution held in a string, read as the file's reader reads them.
+class TextWords final : public InitialSolutionWords {
+ public:
+  explicit TextWords(const std::string& text) : in_(text) {}
+  std::optional<std::int32_t> next_respondent_number() override {
+    const auto value = next();
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*value);
+  }
+  GroupWord next_group(std::int16_t& group) override {
+    const auto value = next();
+    if (!value) return GroupWord::UNREADABLE;
+    if (*value < std::numeric_limits<std::int16_t>::min() || *value > std::numeric_limits<std::int16_t>::max()) {
+      return GroupWord::OUT_OF_RANGE;
+    }
+    group = static_cast<std::int16_t>(*value);
+    return GroupWord::GROUP;
+  }
+
+ private:
+  std::optional<long long> next() {
+    std::string word;
+    if (!(in_ >> word)) return std::nullopt;
+    long long value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+  }
+  std::istringstream in_;
 };
 
-TEST_F(ClusteringCoreTest, ClosestPairAndDistancesTakeTheFirstAmongEquals) {
-  set_centres({{0, 0}, {3, 4}, {0, 0}, {3, 4}});
+// The passes of one replication on one thread, with the record of every pass.
+struct Passes {
+  ReclassifyResult result;
+  std::unique_ptr<ReplicationTables> tables = std::make_unique<ReplicationTables>();
+  std::vector<PassRecord> records;
+};
+
+Passes reclassified(const DataRecords& data, const CentreTable& start, int k, int max_iterations, int outlier_distance) {
+  Passes passes;
+  passes.tables->centres = start;
+  SerialSplitter serial;
+  const ReclassifyInput input{&data, k, max_iterations, outlier_distance};
+  passes.result = reclassify_replication(input, *passes.tables, serial, [&](const PassRecord& record) {
+    passes.records.push_back(record);
+    return true;
+  });
+  return passes;
+}
+
+// The memberships as the group file holds them.
+std::string member_bytes(const ReplicationTables& tables, int n) {
+  std::string bytes;
+  for (int r = 0; r < n; ++r) bytes.push_back(static_cast<char>(MEMBER_BASE + tables.members[static_cast<std::size_t>(r)]));
+  return bytes;
+}
+
+TEST(ClusteringCoreTest, ClosestPairAndDistancesTakeTheFirstAmongEquals) {
+  CentreTable centres{};
+  set_centres(centres, {{0, 0}, {3, 4}, {0, 0}, {3, 4}});
   int a = -1;
   int b = -1;
-  EXPECT_EQ(closest_centre_pair(engine_->centres, 4, 2, a, b), 0.0);
+  EXPECT_EQ(closest_centre_pair(centres, 4, 2, a, b), 0.0);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 2);
   // Centres 1e6 apart: squared distances far beyond 1e10 still give a pair and a nearest.
-  set_centres({{0, 0}, {1e6f, 0}, {3e6f, 0}});
-  EXPECT_EQ(closest_centre_pair(engine_->centres, 3, 2, a, b), 1e12);
+  set_centres(centres, {{0, 0}, {1e6f, 0}, {3e6f, 0}});
+  EXPECT_EQ(closest_centre_pair(centres, 3, 2, a, b), 1e12);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 1);
   const float values[] = {2e6f, 0};
   float distances[3];
-  EXPECT_EQ(distances_to_centres(engine_->centres, values, distances, 3, 2), 1e12);
+  EXPECT_EQ(distances_to_centres(centres, values, distances, 3, 2), 1e12);
   EXPECT_EQ(distances[0], 4e12f);
   EXPECT_EQ(distances[1], 1e12f);
   EXPECT_EQ(distances[2], 1e12f);
-}
-
-TEST_F(ClusteringCoreTest, DistanceBasedStartReplacesTheLaterMemberOnATie) {
-  // The first three respondents are equal: the closest pair is (0, 1) at 0. (3, 4) lies 25
-  // from all three and replaces centre 1, the later member; then (0, 2) is closest, and (1, 0),
-  // 1 from both of its members, replaces centre 2. (0.5, 0) is nearer than 1 and changes nothing.
-  use_data({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {3, 4}, {1, 0}, {0.5f, 0}});
-  start_distance_based(*engine_, 3);
-  EXPECT_EQ(centre(0), (std::vector<float>{0, 0}));
-  EXPECT_EQ(centre(1), (std::vector<float>{3, 4}));
-  EXPECT_EQ(centre(2), (std::vector<float>{1, 0}));
 }
 
 // The start looked at one respondent after another, the centres changing as it goes.
@@ -135,31 +167,7 @@ TEST(DistanceStart, ThreadsGiveTheCentresOfOneRespondentAtATime) {
   }
 }
 
-TEST_F(ClusteringCoreTest, SampleHoldsEveryRespondentUpTo50AndRandomOnesBeyond) {
-  std::vector<std::vector<float>> values;
-  for (int r = 0; r < 60; ++r) values.push_back({static_cast<float>(r)});
-  use_data({values.begin(), values.begin() + 12});
-  engine_->random.seed(1);
-  draw_sample(*engine_);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(engine_->sample_rows[static_cast<std::size_t>(i)][0], static_cast<float>(i));
-
-  // 60 respondents, run 3: the keys of the generator's first 60 draws from seed 3 leave out
-  // positions 3, 12, 21, 26, 27, 50, 52, 55, 56 and 59 (worked out apart from the engine).
-  use_data(values);
-  engine_->random.seed(3);
-  draw_sample(*engine_);
-  std::vector<float> sampled;
-  for (int i = 0; i < 50; ++i) sampled.push_back(engine_->sample_rows[static_cast<std::size_t>(i)][0]);
-  std::vector<float> expected;
-  for (int r = 0; r < 60; ++r) {
-    if (r != 3 && r != 12 && r != 21 && r != 26 && r != 27 && r != 50 && r != 52 && r != 55 && r != 56 && r != 59) {
-      expected.push_back(static_cast<float>(r));
-    }
-  }
-  EXPECT_EQ(sampled, expected);
-}
-
-TEST_F(ClusteringCoreTest, HierarchicalStartMergesTheFirstOfEquallyClosePairs) {
+TEST(ClusteringCoreTest, HierarchicalStartMergesTheFirstOfEquallyClosePairs) {
   struct Case {
     const char* name;
     std::vector<std::vector<float>> sample;
@@ -176,58 +184,78 @@ TEST_F(ClusteringCoreTest, HierarchicalStartMergesTheFirstOfEquallyClosePairs) {
       {"complete linkage", {{0}, {2}, {5}, {9}}, 2, {1, 7}},
   };
   for (const Case& c : cases) {
-    use_data(c.sample);
-    for (std::size_t r = 0; r < c.sample.size(); ++r) engine_->sample_rows[r][0] = c.sample[r][0];
-    start_hierarchical(*engine_, c.k);
+    const auto rows = std::make_unique<SampleTable>();
+    const auto pairs = std::make_unique<PairMatrix>();
+    CentreTable centres{};
+    for (std::size_t r = 0; r < c.sample.size(); ++r) (*rows)[r][0] = c.sample[r][0];
+    hierarchical_centres(*rows, static_cast<int>(c.sample.size()), 1, c.k, *pairs, centres);
     std::vector<float> got;
-    for (int i = 0; i < c.k; ++i) got.push_back(centre(i)[0]);
+    for (int i = 0; i < c.k; ++i) got.push_back(centres[static_cast<std::size_t>(i)][0]);
     EXPECT_EQ(got, c.centres) << c.name;
   }
 }
 
-TEST_F(ClusteringCoreTest, DensityStartLowersTheSimilarOfEachChosenRespondent) {
+TEST(ClusteringCoreTest, DensityStartLowersTheSimilarOfEachChosenRespondent) {
   // A and B are identical (similarity 1). A is chosen first (first of the two densest); then
   // every similarity of B drops to 0, so C (3) follows although B was denser than C at first.
-  use_data({{0}, {0}, {3}, {3.5f}});
-  for (std::size_t r = 0; r < 4; ++r) engine_->sample_rows[r][0] = std::vector<float>{0, 0, 3, 3.5f}[r];
-  start_density_based(*engine_, 2);
-  EXPECT_EQ(centre(0)[0], 0.0f);
-  EXPECT_EQ(centre(1)[0], 3.0f);
+  const auto rows = std::make_unique<SampleTable>();
+  const auto similarity = std::make_unique<PairMatrix>();
+  CentreTable centres{};
+  for (std::size_t r = 0; r < 4; ++r) (*rows)[r][0] = std::vector<float>{0, 0, 3, 3.5f}[r];
+  density_based_centres(*rows, 4, 1, 2, *similarity, centres);
+  EXPECT_EQ(centres[0][0], 0.0f);
+  EXPECT_EQ(centres[1][0], 3.0f);
 }
 
-TEST_F(ClusteringCoreTest, ReclassifySetsOutliersAsideFromTheSecondPass) {
+TEST(ClusteringCoreTest, ReclassifySetsOutliersAsideFromTheSecondPass) {
   // Pass 0 assigns all seven (threshold infinite): {0, 0, 1} and {10, 10, 11, 40}; mean squared
   // distance 902 / 7, times 3 = 386.6. Pass 1: 40 lies 22.25 from 17.75, squared 495.06, above
   // the threshold: an outlier, the only change. Pass 2 changes nothing.
-  use_data({{0}, {0}, {1}, {10}, {10}, {11}, {40}});
-  engine_->run.outlier_distance = 3;
-  set_centres({{0}, {10}});
-  const ReclassifyResult result = reclassify(*engine_, 2, 2);
-  EXPECT_EQ(result.smallest_cluster, 3);
-  EXPECT_EQ(result.outliers, 1);
-  EXPECT_EQ(read_file("group03"), "AAABBB@");
-  EXPECT_EQ(centre(0)[0], 1.0f / 3.0f);
-  EXPECT_EQ(centre(1)[0], 31.0f / 3.0f);
-  const std::string row3 = trimmed_row(console_state(), 3, 35);
-  EXPECT_EQ(row3, "Iteration  2: Reclassified     0");
-  EXPECT_EQ(trimmed_row(console_state(), 4, 35), "              Outliers:        1");
-  EXPECT_EQ(screen_row_text(6).substr(40, 4), "   2");  // replication 3's column
+  const DataRecords data = records_of({{0}, {0}, {1}, {10}, {10}, {11}, {40}});
+  CentreTable start{};
+  set_centres(start, {{0}, {10}});
+  const Passes passes = reclassified(data, start, 2, 10, 3);
+  EXPECT_EQ(passes.result.smallest_cluster, 3);
+  EXPECT_EQ(passes.result.outliers, 1);
+  EXPECT_EQ(passes.result.iterations, 2);
+  EXPECT_EQ(member_bytes(*passes.tables, 7), "AAABBB@");
+  EXPECT_EQ(passes.tables->centres[0][0], 1.0f / 3.0f);
+  EXPECT_EQ(passes.tables->centres[1][0], 31.0f / 3.0f);
+  ASSERT_EQ(passes.records.size(), 3u);
+  EXPECT_EQ(passes.records[0].changed, 7);
+  EXPECT_EQ(passes.records[1].changed, 1);
+  EXPECT_EQ(passes.records[1].outliers, 1);
+  EXPECT_EQ(passes.records[2].changed, 0);
 }
 
-TEST_F(ClusteringCoreTest, ReclassifyTiesGoToTheLowerClusterAndEmptyClustersToZero) {
+TEST(ClusteringCoreTest, ReclassifyTiesGoToTheLowerClusterAndEmptyClustersToZero) {
   // 1 is 1 from cluster 2 (at 0) and from cluster 5 (at 2): it joins cluster 2. Nobody joins
   // cluster 5, whose centre becomes 0. One pass: everyone counts as changed.
-  use_data({{1}, {100}, {50}, {60}});
-  engine_->run.max_iterations = 1;
-  set_centres({{100}, {0}, {50}, {60}, {2}});
-  const ReclassifyResult result = reclassify(*engine_, 0, 5);
-  EXPECT_EQ(read_file("group01"), "BACD");
-  EXPECT_EQ(result.smallest_cluster, 0);
-  EXPECT_EQ(centre(4)[0], 0.0f);
-  EXPECT_EQ(centre(1)[0], 1.0f);
-  EXPECT_EQ(trimmed_row(console_state(), 3, 35), "Classified 4 individuals");
-  EXPECT_EQ(trimmed_row(console_state(), 4, 35), "");  // no outliers asked
-  EXPECT_EQ(screen_row_text(6).substr(32, 4), "   1");
+  const DataRecords data = records_of({{1}, {100}, {50}, {60}});
+  CentreTable start{};
+  set_centres(start, {{100}, {0}, {50}, {60}, {2}});
+  const Passes passes = reclassified(data, start, 5, 1, 0);
+  EXPECT_EQ(member_bytes(*passes.tables, 4), "BACD");
+  EXPECT_EQ(passes.result.smallest_cluster, 0);
+  EXPECT_EQ(passes.result.iterations, 1);
+  EXPECT_EQ(passes.tables->centres[4][0], 0.0f);
+  EXPECT_EQ(passes.tables->centres[1][0], 1.0f);
+  ASSERT_EQ(passes.records.size(), 1u);
+  EXPECT_EQ(passes.records[0].changed, 4);
+}
+
+TEST(ClusteringCoreTest, AReportThatSaysStopEndsThePasses) {
+  const DataRecords data = records_of({{0}, {0}, {1}, {10}, {10}, {11}, {40}});
+  CentreTable start{};
+  set_centres(start, {{0}, {1}});
+  const auto tables = std::make_unique<ReplicationTables>();
+  tables->centres = start;
+  SerialSplitter serial;
+  int passes = 0;
+  const ReclassifyResult result =
+      reclassify_replication({&data, 2, 10, 0}, *tables, serial, [&](const PassRecord&) { return ++passes < 2; });
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(passes, 2);
 }
 
 // A data set of 500 respondents and 17 variables in three loose groups.
@@ -259,20 +287,25 @@ std::uint64_t fingerprint(const std::string& bytes, const CentreTable& centres, 
   return hash;
 }
 
-TEST_F(ClusteringCoreTest, SameFilesGiveTheSameBits) {
-  use_data(generated_data());
-  engine_->run.outlier_distance = 2;
+TEST(ClusteringCoreTest, SameRecordsGiveTheSameBits) {
+  const DataRecords data = records_of(generated_data());
+  const StartRecords view{&data, data.count, data.count};
+  const auto start_tables = std::make_unique<StartTables>();
+  const auto rows = std::make_unique<SampleTable>();
   std::uint64_t prints[4];
   for (int i = 0; i < 4; ++i) {
-    engine_->random.seed(1);
+    EngineRandom random;
+    random.seed(1);
+    CentreTable centres{};
     if (i % 2 == 0) {
-      start_distance_based(*engine_, 4);
+      SerialSplitter serial;
+      ASSERT_EQ(distance_based_centres(view, 4, centres, serial), std::nullopt);
     } else {
-      draw_sample(*engine_);
-      start_hierarchical(*engine_, 4);
+      ASSERT_EQ(sample_respondents(view, SAMPLE_SIZE, random, *start_tables, *rows), std::nullopt);
+      hierarchical_centres(*rows, SAMPLE_SIZE, 17, 4, start_tables->pairs, centres);
     }
-    reclassify(*engine_, 0, 4);
-    prints[i] = fingerprint(read_file("group01"), engine_->centres, 4, 17);
+    const Passes passes = reclassified(data, centres, 4, 10, 2);
+    prints[i] = fingerprint(member_bytes(*passes.tables, data.count), passes.tables->centres, 4, 17);
   }
   EXPECT_EQ(prints[0], prints[2]);
   EXPECT_EQ(prints[1], prints[3]);
@@ -280,160 +313,120 @@ TEST_F(ClusteringCoreTest, SameFilesGiveTheSameBits) {
   // -march=native: a change here means the arithmetic's order or widths changed.
   EXPECT_EQ(prints[0], 0xbb833e905111af6eull);
   EXPECT_EQ(prints[1], 0x36954bf545b8847aull);
-  EXPECT_EQ(read_file("group01").size(), 500u);
 }
 
-TEST_F(ClusteringCoreTest, EndBetweenPassesEndsTheProgramWithoutAGroupFile) {
-  use_data({{0}, {0}, {1}, {10}, {10}, {11}, {40}});
-  set_centres({{0}, {1}});
-  keys().type_ahead('x');  // read and dropped after the first pass
-  keys().type_ahead(KEY_END);
-  EXPECT_EQ(ending_status([&] { reclassify(*engine_, 0, 2); }), 0);
-  EXPECT_FALSE(file_exists("group01"));
-  EXPECT_EQ(keys().log().key_waits, 2);
-  EXPECT_EQ(console_state().cells[5][5].character, ' ');  // started with an argument: cleared
-}
-
-// Every data-file failure of the starts and the reclassification, with its location code.
-TEST_F(ClusteringCoreTest, DataFileScreensCarryTheirLocationCodes) {
-  struct Case {
-    const char* name;
-    bool file;  // false: no data file at all
-    std::function<void(EngineState&)> step;
-    std::string rows;  // rows 12 and 14 from column 10
-  };
-  const Case cases[] = {
-      {"distance start, no file", false, [](EngineState& e) { start_distance_based(e, 3); },
-       "NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    6"},
-      {"distance start, short file", true, [](EngineState& e) { start_distance_based(e, 3); },
-       "THERE IS AN ERROR READING THE CLUSDAT FILE.|Press any key to continue.    7"},
-      {"sample, no file", false, [](EngineState& e) { draw_sample(e); },
-       "NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    11"},
-      {"a priori, no file", false, [](EngineState& e) { start_a_priori(e, 2); },
-       "NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    13"},
-      {"a priori, short file", true, [](EngineState& e) { start_a_priori(e, 2); },
-       "THERE IS AN ERROR READING THE CLUSDAT FILE.|Press any key to continue.    14"},
-      {"reclassify, no file", false, [](EngineState& e) { reclassify(e, 0, 2); },
-       "NO CLUSDAT FILE IS AVAILABLE.|Press any key to continue.    2"},
-      {"reclassify, short file", true, [](EngineState& e) { reclassify(e, 0, 2); },
-       "THERE IS AN ERROR READING THE CLUSDAT FILE.|Press any key to continue.    3"},
-  };
-  write_text("clusinit.01", "101 1 102 2 103 1 104 2 105 1");
-  for (const Case& c : cases) {
-    std::remove("clusdat.01");
-    if (c.file) write_file("clusdat.01", data_file_bytes(plain_data_header(1), respondents({{1}, {2}})));
-    engine_->run.variables = 1;
-    engine_->run.min_clusters = 2;
-    engine_->run.max_clusters = 2;
-    engine_->respondents_present = 5;  // the file changed since the run checks
-    keys().press(' ');
-    EXPECT_EQ(ending_status([&] { c.step(*engine_); }), 1) << c.name;
-    EXPECT_EQ(trimmed_row(last_wait(), 12, 10) + "|" + trimmed_row(last_wait(), 14, 10), c.rows) << c.name;
-  }
-}
-
-// The starts themselves only compute: a fault comes back as a value, nothing is drawn, no key is
-// awaited and the program goes on. Three records are in memory; the file holds `in_file` of them.
-TEST_F(ClusteringCoreTest, StartsReturnTheirFaultsWithoutEndingTheProgram) {
+// The starts only compute: a fault comes back as a value and the program goes on. Three
+// records are in memory; the file holds `in_file` of them.
+TEST(ClusteringCoreTest, StartsReturnTheirFaults) {
   struct Case {
     const char* name;
     std::optional<int> in_file;  // nothing: the file no longer opens
     bool clusinit;
-    std::function<std::optional<StartError>(const StartRecords&, EngineState&)> start;
+    std::function<std::optional<StartError>(const StartRecords&, InitialSolutionWords*, CentreTable&)> start;
     std::optional<StartError> fault;
   };
-  const auto distance = [](const StartRecords& d, EngineState& e) {
+  const auto distance = [](const StartRecords& d, InitialSolutionWords*, CentreTable& centres) {
     SerialSplitter serial;
-    return distance_based_centres(d, 2, e.centres, serial);
+    return distance_based_centres(d, 2, centres, serial);
   };
-  const auto sample = [](const StartRecords& d, EngineState& e) {
-    return sample_respondents(d, 3, e.random, e.start_tables, e.sample_rows);
+  const auto sample = [](const StartRecords& d, InitialSolutionWords*, CentreTable&) {
+    EngineRandom random;
+    const auto tables = std::make_unique<StartTables>();
+    const auto rows = std::make_unique<SampleTable>();
+    return sample_respondents(d, 3, random, *tables, *rows);
   };
-  const auto a_priori = [](const StartRecords& d, EngineState& e) { return a_priori_centres(d, e.run, 2, e.centres); };
+  const auto a_priori = [](const StartRecords& d, InitialSolutionWords* words, CentreTable& centres) {
+    return a_priori_centres(d, words, {1, 2, 2}, 2, centres);
+  };
   const Case cases[] = {
-      {"distance, no file", std::nullopt, true, distance, StartError{StartFault::NO_DATA_FILE, 6}},
-      {"distance, fewer records than k", 1, true, distance, StartError{StartFault::DATA_FILE_UNREADABLE, 7}},
+      {"distance, no file", std::nullopt, true, distance, StartError{StartFault::NO_DATA_FILE}},
+      {"distance, fewer records than k", 1, true, distance, StartError{StartFault::DATA_FILE_UNREADABLE}},
       {"distance, k records are enough", 2, true, distance, std::nullopt},
-      {"sample, no file", std::nullopt, true, sample, StartError{StartFault::NO_DATA_FILE, 11}},
-      {"a priori, no file", std::nullopt, true, a_priori, StartError{StartFault::NO_DATA_FILE, 13}},
-      {"a priori, no clusinit", 3, false, a_priori, StartError{StartFault::NO_INITIAL_SOLUTION, 0}},
-      {"a priori, a record lost", 2, true, a_priori, StartError{StartFault::DATA_FILE_UNREADABLE, 14}},
+      {"sample, no file", std::nullopt, true, sample, StartError{StartFault::NO_DATA_FILE}},
+      {"a priori, no file", std::nullopt, true, a_priori, StartError{StartFault::NO_DATA_FILE}},
+      {"a priori, no clusinit", 3, false, a_priori, StartError{StartFault::NO_INITIAL_SOLUTION}},
+      {"a priori, a record lost", 2, true, a_priori, StartError{StartFault::DATA_FILE_UNREADABLE}},
       {"a priori, every record", 3, true, a_priori, std::nullopt},
   };
-  use_data({{1}, {2}, {9}});
-  engine_->run.min_clusters = 2;
-  engine_->run.max_clusters = 2;
-  DataRecords records;
-  check_data_file(1, 1, 3, 1, engine_->header, &records);
+  const DataRecords records = records_of({{1}, {2}, {9}});
+  CentreTable centres{};
   for (const Case& c : cases) {
-    std::remove("clusinit.01");
-    if (c.clusinit) write_text("clusinit.01", "101 1 102 1 103 2");
+    TextWords words("101 1 102 1 103 2");
     std::optional<StartError> got;
-    EXPECT_NO_THROW(got = c.start(StartRecords{&records, 3, c.in_file}, *engine_)) << c.name;
+    EXPECT_NO_THROW(got = c.start(StartRecords{&records, 3, c.in_file}, c.clusinit ? &words : nullptr, centres))
+        << c.name;
     EXPECT_EQ(got, c.fault) << c.name;
-    EXPECT_TRUE(keys().log().screens_at_key_waits.empty()) << c.name;
-    EXPECT_EQ(text_at(12, 0), "") << c.name;
   }
   // The last start's centres: groups {1, 2} and {9}.
-  EXPECT_EQ(centre(0), (std::vector<float>{1.5f}));
-  EXPECT_EQ(centre(1), (std::vector<float>{9}));
+  EXPECT_EQ(centre(centres, 0, 1), (std::vector<float>{1.5f}));
+  EXPECT_EQ(centre(centres, 1, 1), (std::vector<float>{9}));
 }
 
-TEST_F(ClusteringCoreTest, APrioriStartAveragesTheGroupsOfItsColumn) {
-  // Runs of 2 to 4 clusters: each respondent has its number and three group numbers.
-  use_data({{1, 10}, {3, 30}, {5, 50}, {7, 70}});
-  engine_->run.min_clusters = 2;
-  engine_->run.max_clusters = 4;
-  write_text("clusinit.01", "101 1 1 1\r\n102 2 0 2\r\n103 1 2 3\n104 2 3 4\n105 garbage after N is never read");
-  engine_->centres[5][0] = 99;  // all ten rows start at zero
-  start_a_priori(*engine_, 3);
-  EXPECT_EQ(centre(0), (std::vector<float>{1, 10}));  // 102 is left out (group 0)
-  EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
-  EXPECT_EQ(centre(2), (std::vector<float>{7, 70}));
-  EXPECT_EQ(engine_->centres[5][0], 0.0f);
-  start_a_priori(*engine_, 2);
-  EXPECT_EQ(centre(0), (std::vector<float>{3, 30}));
-  EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
-  // A number written with many leading zeros is still one number.
-  write_text("clusinit.01", "101 1 1 1\n102 " + std::string(45, '0') + "2 0 2\n103 1 2 3\n104 2 3 4\n");
-  start_a_priori(*engine_, 2);
-  EXPECT_EQ(centre(0), (std::vector<float>{3, 30}));
-  EXPECT_EQ(centre(1), (std::vector<float>{5, 50}));
-}
-
-TEST_F(ClusteringCoreTest, APrioriScreensInTheirOrder) {
+TEST(ClusteringCoreTest, APrioriFaultsInTheirOrder) {
   struct Case {
     const char* name;
-    const char* clusinit;  // nullptr: no file
+    const char* clusinit;
     int k;
-    const char* message;
+    std::optional<StartFault> fault;
   };
   const Case cases[] = {
-      {"no clusinit", nullptr, 2, "NO CLUSINIT FILE IS AVAILABLE."},
-      {"fewer respondents than N", "101 1 1 102 2 2", 2, "THERE IS AN ERROR READING THE CLUSINIT FILE."},
-      {"respondent numbers differ", "101 1 1 102 2 2 999 1 1", 2, "RESPONDENT NUMBERS IN CLUSDAT and CLUSINIT DO NOT AGREE."},
-      {"a middle group number is not a number", "101 1 1 102 x 2 103 1 3", 3, "THERE IS AN ERROR READING THE CLUSINIT FILE."},
-      {"a group of another solution beyond its range is no error here", "101 1 9 102 2 1 103 1 1", 2, ""},
-      {"the group of the solution run beyond k", "101 1 9 102 2 1 103 1 1", 3, "GROUP NUMBERS IN CLUSINIT ARE NOT WITHIN ACCEPTABLE RANGE."},
-      {"negative group", "101 1 1 102 -1 1 103 2 1", 2, "GROUP NUMBERS IN CLUSINIT ARE NOT WITHIN ACCEPTABLE RANGE."},
-      {"too large for 16 bits is not wrapped to 1", "101 65537 1 102 2 2 103 1 3", 2, "GROUP NUMBERS IN CLUSINIT ARE NOT WITHIN ACCEPTABLE RANGE."},
-      {"group 2 only of left-out respondents", "101 1 1 102 0 2 103 1 3", 2, "SOME GROUP HAS NO MEMBERS IN CLUSINIT."},
+      {"fewer respondents than N", "101 1 1 102 2 2", 2, StartFault::INITIAL_SOLUTION_UNREADABLE},
+      {"respondent numbers differ", "101 1 1 102 2 2 999 1 1", 2, StartFault::RESPONDENT_NUMBERS_DIFFER},
+      {"a middle group number is not a number", "101 1 1 102 x 2 103 1 3", 3, StartFault::INITIAL_SOLUTION_UNREADABLE},
+      {"a group of another solution beyond its range is no error here", "101 1 9 102 2 1 103 1 1", 2, std::nullopt},
+      {"the group of the solution run beyond k", "101 1 9 102 2 1 103 1 1", 3, StartFault::GROUP_OUT_OF_RANGE},
+      {"negative group", "101 1 1 102 -1 1 103 2 1", 2, StartFault::GROUP_OUT_OF_RANGE},
+      {"too large for 16 bits is not wrapped to 1", "101 65537 1 102 2 2 103 1 3", 2, StartFault::GROUP_OUT_OF_RANGE},
+      {"group 2 only of left-out respondents", "101 1 1 102 0 2 103 1 3", 2, StartFault::EMPTY_GROUP},
   };
-  use_data({{1}, {2}, {3}});
-  engine_->run.min_clusters = 2;
-  engine_->run.max_clusters = 3;
+  const DataRecords records = records_of({{1}, {2}, {3}});
   for (const Case& c : cases) {
-    std::remove("clusinit.01");
-    if (c.clusinit) write_text("clusinit.01", c.clusinit);
-    if (!*c.message) {
-      start_a_priori(*engine_, c.k);
-      continue;
+    TextWords words(c.clusinit);
+    CentreTable centres{};
+    const auto got = a_priori_centres(StartRecords{&records, 3, 3}, &words, {1, 2, 3}, c.k, centres);
+    EXPECT_EQ(got ? std::optional<StartFault>(got->fault) : std::nullopt, c.fault) << c.name;
+  }
+}
+
+// The profile's two passes over records in memory, by groups of variables on any number of
+// threads, give the bits of the plain arithmetic one respondent at a time.
+TEST(ProfileStatisticsCore, PassesGiveTheFiguresOfOneRespondentAtATime) {
+  std::vector<std::vector<float>> values;
+  MembershipArea members{};
+  std::uint32_t state = 99;
+  constexpr int VARIABLES = 40;
+  constexpr int RESPONDENTS = 300;
+  for (int r = 0; r < RESPONDENTS; ++r) {
+    std::vector<float> row;
+    for (int v = 0; v < VARIABLES; ++v) {
+      state = state * 1664525u + 1013904223u;
+      row.push_back(static_cast<float>(state >> 9) / 4096.0f + static_cast<float>(r % 4));
     }
-    keys().press(' ');
-    EXPECT_EQ(ending_status([&] { start_a_priori(*engine_, c.k); }), 1) << c.name;
-    EXPECT_EQ(trimmed_row(last_wait(), 12, 10), c.message) << c.name;
-    EXPECT_EQ(trimmed_row(last_wait(), 14, 10), "Press any key to continue.") << c.name;
-    EXPECT_EQ(last_wait().cells[10][4].attribute, 0x4F) << c.name;
+    values.push_back(row);
+    members[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(MEMBER_BASE + r % 4);  // cluster 0: outliers
+  }
+  const DataRecords data = records_of(values);
+  const int k = 3;
+  const auto plain = std::make_unique<ProfileStatistics>();
+  for (int r = 0; r < RESPONDENTS; ++r) {
+    if (r % 4 != 0) add_to_cluster_sums(VARIABLES, r % 4, values[static_cast<std::size_t>(r)].data(), *plain);
+  }
+  compute_means(VARIABLES, k, *plain);
+  for (int r = 0; r < RESPONDENTS; ++r) {
+    if (r % 4 != 0) add_to_within_squares(VARIABLES, r % 4, values[static_cast<std::size_t>(r)].data(), *plain);
+  }
+  compute_f_ratios(VARIABLES, k, *plain);
+  for (const int threads : {1, 3}) {
+    const auto stats = std::make_unique<ProfileStatistics>();
+    const ProfileInput input{&data, &members, RESPONDENTS, VARIABLES, k, threads};
+    EXPECT_EQ(accumulate_cluster_sums(input, *stats), RESPONDENTS / 4) << threads;
+    accumulate_within_squares(input, *stats);
+    compute_f_ratios(VARIABLES, k, *stats);
+    EXPECT_EQ(stats->sizes, plain->sizes) << threads;
+    EXPECT_EQ(stats->means, plain->means) << threads;
+    EXPECT_EQ(stats->within_squares, plain->within_squares) << threads;
+    EXPECT_EQ(stats->f_ratios, plain->f_ratios) << threads;
+    EXPECT_EQ(stats->overall_f, plain->overall_f) << threads;
   }
 }
 

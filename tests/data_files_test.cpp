@@ -31,7 +31,7 @@ std::vector<RespondentRecord> records(int count, int variables) {
 
 class DataFilesTest : public ConsoleTest {
  protected:
-  DataFilesTest() { set_engine_argument_count(2); }
+  DataFilesTest() = default;
   // The error screen as it stood when it waited for its key.
   const ScreenState& error_screen() { return keys().log().screens_at_key_waits.back(); }
   TempFolder folder_;

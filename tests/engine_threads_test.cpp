@@ -2,11 +2,6 @@
 // and id file must be the same bytes whatever the count.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <bit>
-#include <cstring>
-#include <chrono>
-#include <thread>
 #include <filesystem>
 #include <map>
 
@@ -17,7 +12,6 @@
 #include "formats/file_names.h"
 #include "formats/initial_solution_file.h"
 #include "formats/labels_file.h"
-#include "engine/thread_pool.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 
@@ -34,31 +28,44 @@ constexpr std::time_t MONDAY_MORNING = 1796634303;
 class KeepingSteps final : public ClusteringSteps {
  public:
   explicit KeepingSteps(Files& kept) : kept_(kept) {}
-  void start_distance_based(EngineState& e, int k) override { inner_.start_distance_based(e, k); }
-  void draw_sample(EngineState& e) override { inner_.draw_sample(e); }
-  void start_hierarchical(EngineState& e, int k) override { inner_.start_hierarchical(e, k); }
-  void start_density_based(EngineState& e, int k) override { inner_.start_density_based(e, k); }
-  void start_a_priori(EngineState& e, int k) override { inner_.start_a_priori(e, k); }
+  void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables,
+                            int k) override {
+    inner_.start_distance_based(run, settings, tables, k);
+  }
+  void draw_sample(const RunState& run, EngineTables& tables) override { inner_.draw_sample(run, tables); }
+  void start_hierarchical(const RunState& run, EngineTables& tables, int k) override {
+    inner_.start_hierarchical(run, tables, k);
+  }
+  void start_density_based(const RunState& run, EngineTables& tables, int k) override {
+    inner_.start_density_based(run, tables, k);
+  }
+  void start_a_priori(const RunState& run, EngineTables& tables, int k) override {
+    inner_.start_a_priori(run, tables, k);
+  }
   ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
                               const PassReport& report) override {
     return inner_.reclassify(input, tables, split, report);
   }
-  int choose_replicate(EngineState& e, int k) override { return inner_.choose_replicate(e, k); }
-  void adopt_replicate(EngineState& e, int k, int chosen) override {
-    for (int i = 1; i <= e.run.replications; ++i) keep(e, k, group_file_name(i));
-    inner_.adopt_replicate(e, k, chosen);
+  int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section,
+                       int k) override {
+    return inner_.choose_replicate(run, pages, tables, section, k);
   }
-  void relabel_solution(EngineState& e, int k) override { inner_.relabel_solution(e, k); }
-  int profile_clusters(EngineState& e, int k) override {
-    keep(e, k, id_file_name(k));
-    return inner_.profile_clusters(e, k);
+  void adopt_replicate(RunState& run, const SectionState& section, int k, int chosen) override {
+    for (int i = 1; i <= run.control.replications; ++i) keep(run, k, group_file_name(i));
+    inner_.adopt_replicate(run, section, k, chosen);
   }
-  void save_respondent_ids(EngineState& e) override { inner_.save_respondent_ids(e); }
-  void tabulate_solutions(EngineState& e) override { inner_.tabulate_solutions(e); }
+  void relabel_solution(RunState& run, int k) override { inner_.relabel_solution(run, k); }
+  int profile_clusters(RunState& run, BatchPages& pages, SectionState& section, const EngineSettings& settings,
+                       int k) override {
+    keep(run, k, id_file_name(k));
+    return inner_.profile_clusters(run, pages, section, settings, k);
+  }
+  void save_respondent_ids(const RunState& run) override { inner_.save_respondent_ids(run); }
+  void tabulate_solutions(RunState& run, BatchPages& pages) override { inner_.tabulate_solutions(run, pages); }
 
  private:
-  void keep(const EngineState& e, int k, const std::string& name) {
-    kept_["run " + std::to_string(e.run.run_number) + " k " + std::to_string(k) + " " + name] = read_file(name);
+  void keep(const RunState& run, int k, const std::string& name) {
+    kept_["run " + std::to_string(run.control.run_number) + " k " + std::to_string(k) + " " + name] = read_file(name);
   }
   EngineSteps inner_;
   Files& kept_;
@@ -71,9 +78,9 @@ Files run_at(const Files& inputs, int threads) {
   for (const auto& [name, bytes] : inputs) write_file(name, bytes);
   install_console_backend(make_headless_backend());
   auto engine = std::make_unique<EngineState>();
-  engine->argument_count = 2;
-  engine->clock = [] { return MONDAY_MORNING; };
-  engine->threads = threads;
+  engine->settings.argument_count = 2;
+  engine->settings.clock = [] { return MONDAY_MORNING; };
+  engine->settings.threads = threads;
   Files out;
   KeepingSteps steps(out);
   int status = -1;
@@ -178,98 +185,13 @@ TEST(EngineThreads, EndBetweenPassesEndsTheProgramWithThreadsAtWork) {
   backend->type_ahead(KEY_END);
   install_console_backend(std::move(backend));
   auto engine = std::make_unique<EngineState>();
-  engine->argument_count = 2;
-  engine->threads = 4;
+  engine->settings.argument_count = 2;
+  engine->settings.threads = 4;
   EngineSteps steps;
   EXPECT_EQ(ending_status([&] { run_batch(*engine, steps); }), 0);
   install_console_backend(nullptr);
   EXPECT_FALSE(file_exists(id_file_name(2)));
   EXPECT_FALSE(file_exists(respid_file_name(1)));
-}
-
-TEST(ThreadPool, EveryPartOfEverySplitRunsOnce) {
-  constexpr int TASKS = 6;
-  constexpr int PARTS = 500;
-  std::vector<std::atomic<int>> runs(TASKS * PARTS);
-  std::atomic<int> finished{0};
-  {
-    ThreadPool pool(3);
-    for (int t = 0; t < TASKS; ++t) {
-      pool.submit([&, t] {
-        pool.run(PARTS, [&](int part) { ++runs[static_cast<std::size_t>(t * PARTS + part)]; });
-        ++finished;
-      });
-    }
-    // Parts split from outside the pool's tasks, as a replication alone splits its passes.
-    std::vector<int> mine(PARTS, 0);
-    pool.run(PARTS, [&](int part) { ++mine[static_cast<std::size_t>(part)]; });
-    for (int count : mine) EXPECT_EQ(count, 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (finished.load() < TASKS && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_EQ(finished.load(), TASKS);
-  }
-  for (const auto& count : runs) EXPECT_EQ(count.load(), 1);
-}
-
-}  // namespace
-}  // namespace korvan
-
-namespace korvan {
-namespace {
-
-// Shares every piece of work, handing out its parts last first: the order in which parts are
-// done must not matter.
-class BackwardSplitter final : public WorkSplitter {
- public:
-  void run(int count, const std::function<void(int)>& part) override {
-    for (int i = count - 1; i >= 0; --i) part(i);
-  }
-  bool would_share() const override { return true; }
-};
-
-TEST(EngineThreads, SharedPassesGiveTheBitsOfASingleThread) {
-  // 700 respondents (blocks of the search and a short last one), 70 variables (groups of the
-  // sums and a short last one), outliers on.
-  DataRecords data;
-  data.count = 700;
-  data.variables = 70;
-  std::uint32_t state = 99;
-  for (int r = 0; r < data.count; ++r) {
-    data.floats.push_back(0.0f);
-    for (int v = 0; v < data.variables; ++v) {
-      state = state * 1664525u + 1013904223u;
-      data.floats.push_back(static_cast<float>(r % 4) * 0.7f + static_cast<float>(state >> 8) / 16777216.0f);
-    }
-  }
-  const ReclassifyInput input{&data, 4, 50, 2};
-  std::vector<PassRecord> records[2];
-  std::unique_ptr<ReplicationTables> tables[2];
-  for (int way = 0; way < 2; ++way) {
-    tables[way] = std::make_unique<ReplicationTables>();
-    for (int c = 0; c < 4; ++c) {
-      // Four respondents of one group: the passes have far to go.
-      std::copy(data.values(c * 4), data.values(c * 4) + data.variables, tables[way]->centres[static_cast<std::size_t>(c)].begin());
-    }
-    SerialSplitter alone;
-    BackwardSplitter shared;
-    const auto report = [&](const PassRecord& record) {
-      records[way].push_back(record);
-      return true;
-    };
-    EngineSteps steps;
-    if (way == 0) steps.reclassify(input, *tables[way], alone, report);
-    if (way == 1) steps.reclassify(input, *tables[way], shared, report);
-  }
-  ASSERT_EQ(records[0].size(), records[1].size());
-  EXPECT_GT(records[0].size(), 2u);
-  for (std::size_t p = 0; p < records[0].size(); ++p) {
-    EXPECT_EQ(records[0][p].changed, records[1][p].changed);
-    EXPECT_EQ(records[0][p].outliers, records[1][p].outliers);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(records[0][p].mean_squared_distance),
-              std::bit_cast<std::uint64_t>(records[1][p].mean_squared_distance));
-  }
-  EXPECT_EQ(std::memcmp(&tables[0]->centres, &tables[1]->centres, sizeof(CentreTable)), 0);
-  EXPECT_EQ(std::memcmp(tables[0]->members.data(), tables[1]->members.data(), 700), 0);
 }
 
 }  // namespace

@@ -163,8 +163,9 @@ TEST_F(NumberFieldTest, KeyScripts) {
     set_cursor(NUMBER_ROW - 1, NUMBER_COLUMN - 1);
     screen_printf("99999");
 
-    EXPECT_EQ(edit_number_field(NUMBER_ROW, NUMBER_COLUMN, c.width), c.result);
-    EXPECT_EQ(up_flag, c.up);
+    bool up = false;
+    EXPECT_EQ(edit_number_field(NUMBER_ROW, NUMBER_COLUMN, c.width, &up), c.result);
+    EXPECT_EQ(up ? 1 : 0, c.up);
     std::string shown = c.shown;
     shown.resize(NUMBER_FIELD_CELLS, ' ');
     const std::string row = screen_row_text(NUMBER_ROW - 1);
@@ -181,15 +182,16 @@ TEST_F(NumberFieldTest, KeyScripts) {
 }
 
 TEST_F(NumberFieldTest, UpFlagIsClearedOnEntryAndTypeAheadDiscarded) {
+  bool up = false;
   keys().press(KEY_UP);
-  EXPECT_EQ(edit_number_field(1, 1, 2), NUMBER_FIELD_EMPTY);
-  EXPECT_EQ(up_flag, 1);
+  EXPECT_EQ(edit_number_field(1, 1, 2, &up), NUMBER_FIELD_EMPTY);
+  EXPECT_EQ(up, true);
   keys().type_ahead('9');
   keys().type_ahead(KEY_UP);
   keys().press('1');
   keys().press(KEY_ENTER);
-  EXPECT_EQ(edit_number_field(1, 1, 2), 1);
-  EXPECT_EQ(up_flag, 0);
+  EXPECT_EQ(edit_number_field(1, 1, 2, &up), 1);
+  EXPECT_EQ(up, false);
 }
 
 }  // namespace

@@ -87,7 +87,6 @@ TEST_F(FileFormatsTest, ColorFile) {
   for (std::int16_t color : {std::int16_t{30}, std::int16_t{127}, std::int16_t{-5}}) {
     ASSERT_TRUE(save_color_file(color).saved);
     EXPECT_EQ(read_file(COLOR_FILE_NAME), color_file_text(color));
-    EXPECT_EQ(read_color_file(), color);
   }
 }
 

@@ -46,25 +46,25 @@ const FileIdentity SURVEY{"/studies/survey.csv", 64769, 1234567, 4096, 176500000
 // report as the real one does from the labels file.
 class LabelNamingSteps final : public ClusteringSteps {
  public:
-  void start_distance_based(EngineState&, int) override {}
-  void draw_sample(EngineState&) override {}
-  void start_hierarchical(EngineState&, int) override {}
-  void start_density_based(EngineState&, int) override {}
-  void start_a_priori(EngineState&, int) override {}
+  void start_distance_based(const RunState&, const EngineSettings&, EngineTables&, int) override {}
+  void draw_sample(const RunState&, EngineTables&) override {}
+  void start_hierarchical(const RunState&, EngineTables&, int) override {}
+  void start_density_based(const RunState&, EngineTables&, int) override {}
+  void start_a_priori(const RunState&, EngineTables&, int) override {}
   ReclassifyResult reclassify(const ReclassifyInput&, ReplicationTables&, WorkSplitter&, const PassReport&) override {
     return {};
   }
-  int choose_replicate(EngineState&, int) override { return 0; }
-  void adopt_replicate(EngineState&, int, int) override {}
-  void relabel_solution(EngineState&, int) override {}
-  int profile_clusters(EngineState& engine, int) override {
+  int choose_replicate(RunState&, BatchPages&, EngineTables&, SectionState&, int) override { return 0; }
+  void adopt_replicate(RunState&, const SectionState&, int, int) override {}
+  void relabel_solution(RunState&, int) override {}
+  int profile_clusters(RunState& run, BatchPages&, SectionState&, const EngineSettings&, int) override {
     LabelTable labels;
-    read_labels(engine.run.run_number, labels);
-    engine.clusout.printf("\nFIRST VARIABLE %s", labels[0].c_str());
+    read_labels(run.control.run_number, labels);
+    run.clusout.printf("\nFIRST VARIABLE %s", labels[0].c_str());
     return 0;
   }
-  void save_respondent_ids(EngineState&) override {}
-  void tabulate_solutions(EngineState&) override {}
+  void save_respondent_ids(const RunState&) override {}
+  void tabulate_solutions(RunState&, BatchPages&) override {}
 };
 
 std::vector<std::string> folder_names() {
@@ -103,7 +103,7 @@ class KilledPairWriter : public KeyScriptTest {
     run.replications = 1;
     write_text("control.00", control_file_text({run}));
     auto engine = std::make_unique<EngineState>();
-    engine->argument_count = 2;
+    engine->settings.argument_count = 2;
     LabelNamingSteps steps;
     try {
       run_batch(*engine, steps);

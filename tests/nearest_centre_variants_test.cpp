@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/nearest_centre_variants.h"
-#include "engine/reclassification.h"
+#include "engine/core/nearest_centre_variants.h"
+#include "engine/core/reclassification.h"
 
 namespace korvan {
 namespace {

@@ -27,6 +27,13 @@ std::string members(const std::vector<int>& clusters) {
   return bytes;
 }
 
+// A membership area holding the cluster numbers as membership bytes.
+MembershipArea area_of(const std::vector<int>& clusters) {
+  MembershipArea area{};
+  for (std::size_t i = 0; i < clusters.size(); ++i) area[i] = static_cast<std::uint8_t>(MEMBER_BASE + clusters[i]);
+  return area;
+}
+
 // Repeats each cluster number as often as asked: {{1, 40}, {2, 10}} is 40 ones then 10 twos.
 std::vector<int> runs_of(const std::vector<std::pair<int, int>>& runs) {
   std::vector<int> clusters;
@@ -75,23 +82,27 @@ TEST(ReplicateAgreement, MatchesClustersAndCorrectsForChance) {
 class SolutionChoiceTest : public ConsoleTest {
  protected:
   SolutionChoiceTest() {
-    set_engine_argument_count(2);
     engine_ = std::make_unique<EngineState>();
-    engine_->run = default_run(1, "Choice", 32000, 1);
-    engine_->clusout.open_for_append("clusout.01");
-    engine_->summary.open_for_append("summary.01");
+    engine_->run.control = default_run(1, "Choice", 32000, 1);
+    engine_->run.clusout.open_for_append("clusout.01");
+    engine_->run.summary.open_for_append("summary.01");
   }
-  // Writes group files 1, 2, ... and sets N, R and the smallest cluster of each.
+  // Holds the replications' memberships in the section and sets N, R and the smallest cluster
+  // of each.
   void use_replications(const std::vector<std::vector<int>>& replications, const std::vector<int>& smallest) {
+    engine_->section.replications.clear();
     for (std::size_t i = 0; i < replications.size(); ++i) {
-      write_text(group_file_name(static_cast<int>(i) + 1), members(replications[i]));
-      engine_->replicates[i].smallest_cluster = static_cast<std::int16_t>(smallest[i]);
+      engine_->section.replications.push_back(std::make_unique<MembershipArea>(area_of(replications[i])));
+      engine_->section.replicates[i].smallest_cluster = static_cast<std::int16_t>(smallest[i]);
     }
-    engine_->run.replications = static_cast<std::int16_t>(replications.size());
-    engine_->respondents_present = static_cast<std::int16_t>(replications[0].size());
+    engine_->run.control.replications = static_cast<std::int16_t>(replications.size());
+    engine_->run.respondents_present = static_cast<std::int16_t>(replications[0].size());
   }
+  // Holds the run's k-cluster solution.
+  void use_solution(int k, const std::vector<int>& clusters) { engine_->run.solutions.set(k) = area_of(clusters); }
+  int choose(int k) { return choose_replicate(engine_->run, engine_->pages, engine_->tables, engine_->section, k); }
   std::string clusout() {
-    engine_->clusout.close();
+    engine_->run.clusout.close();
     return read_file("clusout.01");
   }
   const ScreenState& last_wait() { return keys().log().screens_at_key_waits.back(); }
@@ -106,10 +117,10 @@ TEST_F(SolutionChoiceTest, ComparisonTableOnTheScreenAndInTheReport) {
   const auto one = runs_of({{1, 40}, {1, 10}, {2, 10}, {2, 40}});
   const auto two = runs_of({{1, 40}, {2, 10}, {1, 10}, {2, 40}});
   use_replications({one, two, one}, {50, 50, 50});
-  engine_->random.seed(1);
+  engine_->tables.random.seed(1);
   clear_screen();
   set_cursor(7, 0);
-  EXPECT_EQ(choose_replicate(*engine_, 2), 2);
+  EXPECT_EQ(choose(2), 2);
   EXPECT_EQ(clusout(),
             "\r\nPairwise Reproducibility of Replicates\r\n"
             "\r\n          1      2      3  "
@@ -120,7 +131,7 @@ TEST_F(SolutionChoiceTest, ComparisonTableOnTheScreenAndInTheReport) {
             "\r\n MinSize  50     50     50   \r\n"
             "Replication # 3 has best reproducibility = 80.00%: ");
   EXPECT_EQ(read_file("summary.01"), "");  // still buffered
-  engine_->summary.close();
+  engine_->run.summary.close();
   EXPECT_EQ(read_file("summary.01"), "\r\nReplication # 3 has best reproducibility = 80.00%: ");
   EXPECT_EQ(trimmed_row(console_state(), 9), "  Pairwise Reproducibility of Replicates");
   EXPECT_EQ(trimmed_row(console_state(), 10), "          1      2      3");
@@ -154,141 +165,64 @@ TEST_F(SolutionChoiceTest, ChoiceByMinimumClusterSize) {
   };
   for (const Case& c : cases) {
     use_replications({base, base, base}, c.smallest);
-    engine_->run.min_cluster_size = static_cast<std::int16_t>(c.minimum);
-    engine_->random.seed(1);
+    engine_->run.control.min_cluster_size = static_cast<std::int16_t>(c.minimum);
+    engine_->tables.random.seed(1);
     clear_screen();
     set_cursor(7, 0);
-    EXPECT_EQ(choose_replicate(*engine_, 2), c.chosen) << c.name;
+    EXPECT_EQ(choose(2), c.chosen) << c.name;
     EXPECT_EQ(trimmed_row(console_state(), 16), c.sentence) << c.name;
   }
   // The same run repeated chooses the same replication.
   use_replications({base, close, base}, {30, 30, 30});
-  engine_->run.min_cluster_size = 0;
-  engine_->random.seed(4);
-  const int chosen = choose_replicate(*engine_, 2);
-  engine_->random.seed(4);
-  EXPECT_EQ(choose_replicate(*engine_, 2), chosen);
+  engine_->run.control.min_cluster_size = 0;
+  engine_->tables.random.seed(4);
+  const int chosen = choose(2);
+  engine_->tables.random.seed(4);
+  EXPECT_EQ(choose(2), chosen);
 }
 
-TEST_F(SolutionChoiceTest, AdoptCopiesTheGroupFile) {
+TEST_F(SolutionChoiceTest, AdoptMakesTheReplicationTheSolutionAndWritesItsIdFile) {
   use_replications({{1, 2, 0, 2}, {2, 2, 1, 0}}, {1, 1});
-  adopt_replicate(*engine_, 2, 2);
+  adopt_replicate(engine_->run, engine_->section, 2, 2);
   EXPECT_EQ(read_file("id02"), members({2, 2, 1, 0}));
-  EXPECT_EQ(engine_->members_a[0], MEMBER_BASE + 2);
-
-  struct Case {
-    const char* name;
-    const char* group02;  // nullptr: missing
-    int row;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"missing", nullptr, 10, "NO GROUP FILE IS AVAILABLE."},
-      {"shorter than N", "AB", 12, "THERE IS AN ERROR READING A TEMPORARY GROUP FILE."},
-      {"a byte that is no cluster", "ABCZ", 12, "THERE IS AN ERROR READING A TEMPORARY GROUP FILE."},
-  };
-  for (const Case& c : cases) {
-    std::remove("group02");
-    if (c.group02) write_text("group02", c.group02);
-    keys().press(' ');
-    EXPECT_EQ(ending_status([&] { adopt_replicate(*engine_, 2, 2); }), 1) << c.name;
-    EXPECT_EQ(trimmed_row(last_wait(), c.row, 10), c.message) << c.name;
-  }
-}
-
-// The comparison itself only computes: a missing or damaged group file comes back as its fault
-// without a screen, and the choice shows that fault's screen.
-TEST_F(SolutionChoiceTest, ComparisonReturnsGroupFileFaultsAndTheChoiceShowsThem) {
-  struct Case {
-    const char* name;
-    const char* group03;  // nullptr: missing
-    std::optional<MembershipRead> fault;
-    int row;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"whole", "ABBA", std::nullopt, 0, ""},
-      {"missing", nullptr, MembershipRead::MISSING, 10, "NO GROUP FILE IS AVAILABLE."},
-      {"damaged", "ABZA", MembershipRead::DAMAGED, 12, "THERE IS AN ERROR READING A TEMPORARY GROUP FILE."},
-  };
-  const auto one = runs_of({{1, 2}, {2, 2}});
-  for (const Case& c : cases) {
-    use_replications({one, one, one}, {2, 2, 2});
-    std::remove("group03");
-    if (c.group03) write_text("group03", c.group03);
-    engine_->random.seed(1);
-    const ComparisonInput input{3, 4, 2, 1, &engine_->replicates};
-    ReplicateComparison comparison;
-    std::optional<MembershipRead> fault;
-    const std::size_t waits = keys().log().screens_at_key_waits.size();
-    EXPECT_NO_THROW(fault = compare_replications(input, engine_->random, engine_->members_a, engine_->members_b, comparison))
-        << c.name;
-    EXPECT_EQ(fault, c.fault) << c.name;
-    EXPECT_EQ(keys().log().screens_at_key_waits.size(), waits) << c.name;
-    if (!c.fault) {
-      // 1 and 2 agree fully, 3 no better than chance; 2's random amount is the larger.
-      EXPECT_EQ(comparison.best, 1) << c.name;
-      continue;
-    }
-    keys().press(' ');
-    EXPECT_EQ(ending_status([&] { choose_replicate(*engine_, 2); }), 1) << c.name;
-    EXPECT_EQ(trimmed_row(last_wait(), c.row, 10), c.message) << c.name;
-  }
+  ASSERT_TRUE(engine_->run.solutions.has(2));
+  EXPECT_EQ(engine_->run.solutions.of(2)[0], MEMBER_BASE + 2);
+  EXPECT_FALSE(engine_->run.solutions.has(3));
 }
 
 TEST_F(SolutionChoiceTest, RelabelFollowsThePreviousSolution) {
   // Previous cluster 1 shares 5, 30, 5 respondents with current clusters 1, 2, 3; previous
   // cluster 2 shares 20, 0, 20. Current 2 becomes 1; previous 2's tie between old 1 and old 3
   // goes to the later, old 3, which becomes 2; old 1 becomes 3. Outliers stay 0.
-  engine_->run.min_clusters = 2;
+  engine_->run.control.min_clusters = 2;
   const auto previous = runs_of({{1, 5}, {1, 30}, {1, 5}, {2, 20}, {2, 20}, {0, 3}});
   const auto current = runs_of({{1, 5}, {2, 30}, {3, 5}, {1, 20}, {3, 20}, {0, 3}});
-  write_text("id02", members(previous));
-  write_text("id03", members(current));
-  engine_->respondents_present = static_cast<std::int16_t>(current.size());
-  relabel_solution(*engine_, 3);
-  EXPECT_EQ(read_file("id03"), members(runs_of({{3, 5}, {1, 30}, {2, 5}, {3, 20}, {2, 20}, {0, 3}})));
-  EXPECT_EQ(engine_->members_a[0], MEMBER_BASE + 1);  // the old numbering stays in memory
+  use_solution(2, previous);
+  use_solution(3, current);
+  engine_->run.respondents_present = static_cast<std::int16_t>(current.size());
+  relabel_solution(engine_->run, 3);
+  const std::string renumbered = members(runs_of({{3, 5}, {1, 30}, {2, 5}, {3, 20}, {2, 20}, {0, 3}}));
+  EXPECT_EQ(read_file("id03"), renumbered);
+  const MembershipArea& held = engine_->run.solutions.of(3);
+  EXPECT_EQ(std::string(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(current.size())), renumbered);
 
   // A previous cluster sharing nothing with the remaining columns takes the last one.
-  write_text("id02", members({1, 1, 2, 2}));
-  write_text("id03", members({3, 3, 3, 3}));
-  engine_->respondents_present = 4;
-  relabel_solution(*engine_, 3);
+  use_solution(2, {1, 1, 2, 2});
+  use_solution(3, {3, 3, 3, 3});
+  engine_->run.respondents_present = 4;
+  relabel_solution(engine_->run, 3);
   EXPECT_EQ(read_file("id03"), members({1, 1, 1, 1}));
 
-  struct Case {
-    const char* name;
-    const char* id02;
-    const char* id03;
-    int row;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"no previous", nullptr, "AAAA", 10, "PREVIOUS ID FILE IS NOT AVAILABLE."},
-      {"no current", "AAAA", nullptr, 10, "NO ID FILE IS AVAILABLE."},
-      {"short current", "AAAA", "AA", 12, "THERE IS AN ERROR READING A TEMPORARY ID FILE."},
-      {"previous beyond its clusters", "AAAD", "AAAA", 12, "THERE IS AN ERROR READING A TEMPORARY ID FILE."},
-  };
-  for (const Case& c : cases) {
-    std::remove("id02");
-    std::remove("id03");
-    if (c.id02) write_text("id02", c.id02);
-    if (c.id03) write_text("id03", c.id03);
-    keys().press(' ');
-    EXPECT_EQ(ending_status([&] { relabel_solution(*engine_, 3); }), 1) << c.name;
-    EXPECT_EQ(trimmed_row(last_wait(), c.row, 10), c.message) << c.name;
-  }
 }
 
 TEST_F(SolutionChoiceTest, RespondentIdentificationFile) {
-  engine_->run.variables = 1;
+  engine_->run.control.variables = 1;
   write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}, {17, {2}}, {1234567, {3}}}));
-  write_text("id02", members({1, 0, 2}));
-  write_text("id03", members({2, 0, 3}));
-  write_text("id04", members({0, 0, 4}));
-  engine_->respondents_present = 3;
-  save_respondent_ids(*engine_);
+  use_solution(2, {1, 0, 2});
+  use_solution(3, {2, 0, 3});
+  use_solution(4, {0, 0, 4});
+  engine_->run.respondents_present = 3;
+  save_respondent_ids(engine_->run);
   EXPECT_EQ(read_file("respid.01"),
             "   123   1  2  0\r\n"
             "    17   0  0  0\r\n"
@@ -296,14 +230,9 @@ TEST_F(SolutionChoiceTest, RespondentIdentificationFile) {
   EXPECT_EQ(trimmed_row(console_state(), 10), "");
   EXPECT_EQ(trimmed_row(console_state(), 12), "");
 
-  write_text("id04", members({0, 0}));  // shorter than N
-  keys().press(' ');
-  EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
-  EXPECT_EQ(trimmed_row(last_wait(), 12, 10), "THERE IS AN ERROR READING A TEMPORARY ID FILE.");
-
   std::remove("clusdat.01");
   keys().press(' ');
-  EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
+  EXPECT_EQ(ending_status([&] { save_respondent_ids(engine_->run); }), 1);
   EXPECT_EQ(trimmed_row(last_wait(), 14, 10), "Press any key to continue.    9");
 }
 
@@ -313,25 +242,23 @@ TEST_F(SolutionChoiceTest, RespondentIdentificationReturnsItsFaults) {
   struct Case {
     const char* name;
     int records;   // in the data file; -1: no data file
-    int id_bytes;  // of "id02"
     std::optional<RespidFault> fault;
     int made;
   };
   const Case cases[] = {
-      {"whole", 3, 3, std::nullopt, 3},
-      {"no data file", -1, 3, RespidFault::NO_DATA_FILE, 0},
-      {"a record short", 2, 3, RespidFault::DATA_FILE_UNREADABLE, 2},
-      {"id file short", 3, 1, RespidFault::ID_FILE_DAMAGED, 1},
+      {"whole", 3, std::nullopt, 3},
+      {"no data file", -1, RespidFault::NO_DATA_FILE, 0},
+      {"a record short", 2, RespidFault::DATA_FILE_UNREADABLE, 2},
   };
   for (const Case& c : cases) {
     std::remove("clusdat.01");
     const std::vector<RespondentRecord> all{{123, {1}}, {17, {2}}, {99, {3}}};
     if (c.records >= 0) write_file("clusdat.01", data_file_bytes(plain_data_header(1), {all.begin(), all.begin() + c.records}));
-    write_text("id02", members({1, 2, 0}).substr(0, static_cast<std::size_t>(c.id_bytes)));
+    use_solution(2, {1, 2, 0});
     std::string text;
     int made = 0;
     std::optional<RespidFault> fault;
-    EXPECT_NO_THROW(fault = respondent_ids_text(1, 1, 3, text, [&](int count) { made = count; })) << c.name;
+    EXPECT_NO_THROW(fault = respondent_ids_text(1, 1, 3, engine_->run.solutions, text, [&](int count) { made = count; })) << c.name;
     EXPECT_EQ(fault, c.fault) << c.name;
     EXPECT_EQ(made, c.made) << c.name;
     EXPECT_TRUE(keys().log().screens_at_key_waits.empty()) << c.name;
@@ -341,7 +268,7 @@ TEST_F(SolutionChoiceTest, RespondentIdentificationReturnsItsFaults) {
 TEST_F(SolutionChoiceTest, TabulatesNeighbouringSolutions) {
   write_text("respid.01",
              "   101  1  1\r\n   102  1  2\r\n   103  2  3\r\n   104  0  0\r\n   105  2  3\r\n");
-  EXPECT_EQ(tabulate_solutions(*engine_), 1);
+  EXPECT_EQ(tabulate_solutions(engine_->run, engine_->pages), 1);
   const char* const table =
       "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)\n"
       "\n"
@@ -369,11 +296,11 @@ TEST_F(SolutionChoiceTest, TabulatesNeighbouringSolutions) {
 
 TEST_F(SolutionChoiceTest, TablesPauseWhenTheRunAsks) {
   write_text("respid.01", "   101  1  1  1\r\n   102  2  2  3\r\n   103  0  3  2\r\n");
-  engine_->run.pause_each_screen = 1;
+  engine_->run.control.pause_each_screen = 1;
   keys().type_ahead('x');  // typed before: discarded
   keys().press(KEY_END);   // End means nothing special here
   keys().press(' ');
-  EXPECT_EQ(tabulate_solutions(*engine_), 1);
+  EXPECT_EQ(tabulate_solutions(engine_->run, engine_->pages), 1);
   EXPECT_EQ(keys().log().key_waits, 3);  // the discarded key and one wait per table
   const ScreenState& first_pause = keys().log().screens_at_key_waits[1];
   EXPECT_EQ(trimmed_row(first_pause, first_pause.cursor_row - 1), "       Press any key to continue.");
@@ -381,13 +308,13 @@ TEST_F(SolutionChoiceTest, TablesPauseWhenTheRunAsks) {
 }
 
 TEST_F(SolutionChoiceTest, RespondentFileThatCannotBeCreated) {
-  engine_->run.variables = 1;
+  engine_->run.control.variables = 1;
   write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}}));
-  write_text("id02", members({1}));
-  engine_->respondents_present = 1;
+  use_solution(2, {1});
+  engine_->run.respondents_present = 1;
   std::filesystem::create_directory("respid.01");
   keys().press(' ');
-  EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
+  EXPECT_EQ(ending_status([&] { save_respondent_ids(engine_->run); }), 1);
   EXPECT_EQ(trimmed_row(last_wait(), 12, 10), "THERE IS AN ERROR WRITING AN OUTPUT FILE.");
   EXPECT_EQ(trimmed_row(last_wait(), 13, 10), "respid.01: Is a directory.");
 }
@@ -414,7 +341,7 @@ class FileSizeLimit {
 };
 
 TEST_F(SolutionChoiceTest, RespondentFileIsReplacedWholeOrNotAtAll) {
-  engine_->run.variables = 1;
+  engine_->run.control.variables = 1;
   std::vector<RespondentRecord> records;
   std::vector<int> clusters;
   for (int r = 0; r < 500; ++r) {
@@ -422,14 +349,14 @@ TEST_F(SolutionChoiceTest, RespondentFileIsReplacedWholeOrNotAtAll) {
     clusters.push_back(1 + r % 2);
   }
   write_file("clusdat.01", data_file_bytes(plain_data_header(1), records));
-  write_text("id02", members(clusters));
-  engine_->respondents_present = 500;
+  use_solution(2, clusters);
+  engine_->run.respondents_present = 500;
   const std::string old = "   100  2\r\n   101  1\r\n";
   write_text("respid.01", old);
   {
     FileSizeLimit limit(1024);  // the new file (6,000 bytes) cannot be written whole
     keys().press(' ');
-    EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1);
+    EXPECT_EQ(ending_status([&] { save_respondent_ids(engine_->run); }), 1);
   }
   EXPECT_EQ(trimmed_row(last_wait(), 12, 10), "THERE IS AN ERROR WRITING AN OUTPUT FILE.");
   EXPECT_EQ(trimmed_row(last_wait(), 13, 10), "respid.01: File too large.");
@@ -442,7 +369,7 @@ TEST_F(SolutionChoiceTest, RespondentFileIsReplacedWholeOrNotAtAll) {
   std::filesystem::create_directory("kept");
   std::filesystem::rename("respid.01", "kept/respid.01");
   std::filesystem::create_symlink("kept/respid.01", "respid.01");
-  save_respondent_ids(*engine_);
+  save_respondent_ids(engine_->run);
   EXPECT_TRUE(std::filesystem::is_symlink("respid.01"));
   const std::string written = read_file("kept/respid.01");
   EXPECT_EQ(written.size(), 500u * 12);
@@ -466,7 +393,7 @@ TEST_F(SolutionChoiceTest, NoTablesWithoutTwoGoodSolutions) {
     std::remove("respid.01");
     if (c.respid) write_text("respid.01", c.respid);
     if (c.message) keys().press(' ');
-    EXPECT_EQ(tabulate_solutions(*engine_), -1) << c.name;
+    EXPECT_EQ(tabulate_solutions(engine_->run, engine_->pages), -1) << c.name;
     EXPECT_EQ(trimmed_row(console_state(), 10, 10), c.message ? "Cannot read RESPID file.  Tabs not made." : "") << c.name;
   }
   EXPECT_EQ(clusout(), "");
@@ -486,27 +413,26 @@ TEST_F(SolutionChoiceTest, NoFileStaysOpenWhenAnErrorScreenEndsTheProgram) {
   };
   const Case cases[] = {
       {"respid cannot be created", [] { std::filesystem::create_directory("respid.01"); }},
-      {"an id file shorter than N", [] { write_text("id03", members({1})); }},
       {"a data file shorter than N", [] { write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}})); }},
   };
-  engine_->run.variables = 1;
-  engine_->respondents_present = 2;
+  engine_->run.control.variables = 1;
+  engine_->run.respondents_present = 2;
   for (const Case& c : cases) {
     std::filesystem::remove_all("respid.01");
     write_file("clusdat.01", data_file_bytes(plain_data_header(1), {{123, {1}}, {17, {2}}}));
-    write_text("id02", members({1, 2}));
-    write_text("id03", members({1, 3}));
+    use_solution(2, {1, 2});
+    use_solution(3, {1, 3});
     c.arrange();
     const int before = open_descriptors();
     keys().press(' ');
-    EXPECT_EQ(ending_status([&] { save_respondent_ids(*engine_); }), 1) << c.name;
+    EXPECT_EQ(ending_status([&] { save_respondent_ids(engine_->run); }), 1) << c.name;
     EXPECT_EQ(open_descriptors(), before) << c.name;
   }
   // The tabulation reads respid back and must let go of it too.
   std::filesystem::remove_all("respid.01");
   write_text("respid.01", "   101  1\r\n");
   const int before = open_descriptors();
-  EXPECT_EQ(tabulate_solutions(*engine_), -1);
+  EXPECT_EQ(tabulate_solutions(engine_->run, engine_->pages), -1);
   EXPECT_EQ(open_descriptors(), before);
 }
 

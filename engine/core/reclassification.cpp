@@ -1,4 +1,4 @@
-#include "engine/reclassification.h"
+#include "engine/core/reclassification.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-#include "engine/nearest_centre_variants.h"
+#include "engine/core/nearest_centre_variants.h"
 
 namespace korvan {
 

@@ -1,13 +1,11 @@
-#include "engine/starting_points.h"
+#include "engine/core/starting_points.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "engine/run_file_checks.h"
-#include "formats/initial_solution_file.h"
-#include "engine/squared_distance.h"
+#include "engine/core/squared_distance.h"
 
 namespace korvan {
 
@@ -60,9 +58,9 @@ double distances_to_centres(const CentreTable& centres, const float* values, flo
 
 std::optional<StartError> distance_based_centres(const StartRecords& data, int k, CentreTable& centres,
                                                  WorkSplitter& split) {
-  if (!data.in_file) return StartError{StartFault::NO_DATA_FILE, LOCATION_DISTANCE_START_OPEN};
+  if (!data.in_file) return StartError{StartFault::NO_DATA_FILE};
   const int readable = data.readable();
-  if (readable < k) return StartError{StartFault::DATA_FILE_UNREADABLE, LOCATION_DISTANCE_START_RECORD};
+  if (readable < k) return StartError{StartFault::DATA_FILE_UNREADABLE};
   const DataRecords& records = *data.records;
   const int variables = records.variables;
   for (int c = 0; c < k; ++c) copy_values(centres[static_cast<std::size_t>(c)].data(), records.values(c), variables);
@@ -133,7 +131,7 @@ std::optional<StartError> sample_respondents(const StartRecords& data, int sampl
   }
   std::sort(list.begin(), list.begin() + m);
 
-  if (!data.in_file) return StartError{StartFault::NO_DATA_FILE, LOCATION_SAMPLE_OPEN};
+  if (!data.in_file) return StartError{StartFault::NO_DATA_FILE};
   // A file that has lost records since the run checks leaves the rows of the lost ones as they
   // were; the passes that follow refuse such a file.
   const int readable = data.readable();
@@ -258,27 +256,26 @@ void density_based_centres(const SampleTable& rows, int sample_size, int variabl
   }
 }
 
-std::optional<StartError> a_priori_centres(const StartRecords& data, const RunControl& run, int k,
-                                           CentreTable& centres) {
+std::optional<StartError> a_priori_centres(const StartRecords& data, InitialSolutionWords* initial,
+                                           const SolutionRange& run, int k, CentreTable& centres) {
   const int variables = run.variables;
-  if (!data.in_file) return StartError{StartFault::NO_DATA_FILE, LOCATION_A_PRIORI_OPEN};
-  InitialSolutionFile initial;
-  if (!initial.open(run.run_number)) return StartError{StartFault::NO_INITIAL_SOLUTION};
+  if (!data.in_file) return StartError{StartFault::NO_DATA_FILE};
+  if (!initial) return StartError{StartFault::NO_INITIAL_SOLUTION};
   std::array<int, MAX_CLUSTERS + 1> counts{};
   for (auto& row : centres) std::fill(row.begin(), row.begin() + variables, 0.0f);
 
   const int readable = data.readable();
   for (int n = 0; n < data.respondents; ++n) {
-    if (n >= readable) return StartError{StartFault::DATA_FILE_UNREADABLE, LOCATION_A_PRIORI_RECORD};
+    if (n >= readable) return StartError{StartFault::DATA_FILE_UNREADABLE};
     const float* values = data.records->values(n);
-    const auto number = initial.next_respondent_number();
+    const auto number = initial->next_respondent_number();
     if (!number) return StartError{StartFault::INITIAL_SOLUTION_UNREADABLE};
     if (*number != respondent_number(*data.records, n)) return StartError{StartFault::RESPONDENT_NUMBERS_DIFFER};
     long group = 0;
     bool group_out_of_range = false;
     for (int j = run.min_clusters; j <= run.max_clusters; ++j) {
       std::int16_t value = 0;
-      const GroupWord word = initial.next_group(value);
+      const GroupWord word = initial->next_group(value);
       if (word == GroupWord::UNREADABLE) return StartError{StartFault::INITIAL_SOLUTION_UNREADABLE};
       if (j == k) {
         group_out_of_range = word == GroupWord::OUT_OF_RANGE;

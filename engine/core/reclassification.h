@@ -3,10 +3,9 @@
 // respondents far beyond the average distance set aside as outliers.
 #pragma once
 
-#include "engine/clustering_steps.h"
-#include "engine/engine_state.h"
-#include "engine/replication_work.h"
-#include "engine/thread_pool.h"
+#include "engine/core/clustering_tables.h"
+#include "engine/core/replication_work.h"
+#include "engine/core/thread_pool.h"
 
 namespace korvan {
 
@@ -18,13 +17,6 @@ constexpr std::uint8_t NOT_CLASSIFIED = 0xFF;
 // in the same order whatever the split. `stopped` is set when the report stopped the passes.
 ReclassifyResult reclassify_replication(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
                                         const PassReport& report);
-
-// One replication in the driver's thread, as the batch once ran it: checks that the data file
-// still holds the run's records (or loads them when the run has none in memory), reclassifies
-// from rows 0 to k - 1 of engine.centres with its progress rows on the screen, leaves the final
-// centres there and the memberships in engine.members_a, and writes "group%02d" of replication
-// + 1. The End key between passes ends the program.
-ReclassifyResult reclassify(EngineState& engine, int replication, int k);
 
 // The nearest of the first k centres to each of `count` respondents (values `stride` floats
 // apart), ties to the lower centre, and its squared distance.

@@ -8,10 +8,11 @@
 
 #include <optional>
 
+#include "engine/core/clustering_tables.h"
+#include "engine/core/engine_random.h"
+#include "engine/core/thread_pool.h"
 #include "formats/data_file.h"
-#include "engine/engine_random.h"
-#include "engine/engine_state.h"
-#include "engine/thread_pool.h"
+#include "formats/initial_solution_file.h"
 
 namespace korvan {
 
@@ -26,9 +27,9 @@ enum class StartFault {
   EMPTY_GROUP,
 };
 
+// Which start met the fault is known to its caller, which names the place on its screen.
 struct StartError {
   StartFault fault;
-  int location_code = 0;  // of the data-file faults: the place that met the fault
 
   bool operator==(const StartError&) const = default;
 };
@@ -71,9 +72,26 @@ void hierarchical_centres(SampleTable& rows, int sample_size, int variables, int
 void density_based_centres(const SampleTable& rows, int sample_size, int variables, int k, PairMatrix& similarity,
                            CentreTable& centres);
 
-// The group means of the k-cluster column of "clusinit.%02d" of the run, into rows 0 to k - 1
-// of centres; the other rows are set to zero.
-[[nodiscard]] std::optional<StartError> a_priori_centres(const StartRecords& data, const RunControl& run, int k,
-                                                         CentreTable& centres);
+// The initial solution's words as the a priori start reads them, one after the other.
+class InitialSolutionWords {
+ public:
+  virtual ~InitialSolutionWords() = default;
+  // The next respondent number; nothing at the end or for a word that is no such number.
+  virtual std::optional<std::int32_t> next_respondent_number() = 0;
+  // The next group number into `group`, or why there is none.
+  virtual GroupWord next_group(std::int16_t& group) = 0;
+};
+
+// The solutions an initial solution gives per respondent, and the variables of the run.
+struct SolutionRange {
+  int variables = 0;
+  int min_clusters = 0;
+  int max_clusters = 0;
+};
+
+// The group means of the k-cluster column of the initial solution (nullptr when its file does
+// not open), into rows 0 to k - 1 of centres; the other rows are set to zero.
+[[nodiscard]] std::optional<StartError> a_priori_centres(const StartRecords& data, InitialSolutionWords* initial,
+                                                         const SolutionRange& run, int k, CentreTable& centres);
 
 }  // namespace korvan

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/engine_state.h"
+#include "engine/core/clustering_tables.h"
 
 namespace korvan::nearest_centre_variants {
 

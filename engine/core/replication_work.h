@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/clustering_tables.h"
 #include "formats/data_file.h"
-#include "engine/engine_state.h"
 
 namespace korvan {
 
