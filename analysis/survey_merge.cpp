@@ -14,6 +14,7 @@
 #include "results/analysis_error.h"
 #include "analysis/sav_merge.h"
 #include "analysis/survey_workbook.h"
+#include "formats/study_files.h"
 #include "output/file_replacement.h"
 #include "survey/column_selection.h"
 #include "survey/csv_records.h"
@@ -34,13 +35,9 @@ bool same_file(const struct stat& file, const std::string& other_path) {
   return ::stat(other_path.c_str(), &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
 }
 
-// The merged survey goes to a file of its own: never over the survey or the run's file it is
-// made from (under any name), and never into a folder, a pipe or a device.
-void refuse_output_path(const MergeRequest& request, const std::string& respid) {
+// An output that is there already: a file, and neither the survey nor the run's file.
+void refuse_existing_output(const MergeRequest& request, const std::string& respid, const struct stat& file) {
   const std::string& output = request.output_path;
-  if (output.empty()) throw AnalysisError("Name the file for the merged survey.");
-  struct stat file {};
-  if (::stat(output.c_str(), &file) != 0) return;  // a new file
   if (S_ISDIR(file.st_mode)) throw AnalysisError(quoted(output) + " is a folder; name a file for the merged survey.");
   if (!S_ISREG(file.st_mode)) {
     throw AnalysisError(quoted(output) +
@@ -52,6 +49,19 @@ void refuse_output_path(const MergeRequest& request, const std::string& respid) 
   if (same_file(file, respid)) {
     throw AnalysisError(quoted(output) + " is the run's " + quoted(respid) +
                         "; name another file for the merged survey.");
+  }
+}
+
+// The merged survey goes to a file of its own: never over the survey or the run's file it is
+// made from, or any other file of the folder's studies (under any name), and never into a
+// folder, a pipe or a device.
+void refuse_output_path(const MergeRequest& request, const std::string& respid) {
+  const std::string& output = request.output_path;
+  if (output.empty()) throw AnalysisError("Name the file for the merged survey.");
+  struct stat file {};
+  if (::stat(output.c_str(), &file) == 0) refuse_existing_output(request, respid, file);
+  if (const std::string refusal = study_output_refusal(output, {request.survey_path}); !refusal.empty()) {
+    throw AnalysisError("Cannot write " + quoted(output) + ": " + refusal + ".");
   }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "results/analysis_error.h"
+#include "formats/study_files.h"
 #include "output/file_replacement.h"
 
 namespace korvan {
@@ -207,19 +208,6 @@ lxw_error fill_workbook(const std::string& file, const std::vector<WorkbookSheet
   return workbook_close(workbook.release());
 }
 
-// Flushes the file to disk with the permissions `path` had (0644 for a new file).
-bool settle_file(const std::string& file, const std::string& path) {
-  struct stat old_file {};
-  const mode_t mode = ::stat(path.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777) : 0644;
-  const int fd = ::open(file.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return ok;
-}
-
 }  // namespace
 
 std::string workbook_text(const std::string& text) {
@@ -241,41 +229,21 @@ std::string workbook_text(const std::string& text) {
 void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets) {
   for (const WorkbookSheet& sheet : sheets) check_sheet(sheet);
   const std::string target = resolved_output_path(path);
-  if (const std::string refusal = output_path_refusal(target); !refusal.empty()) {
+  if (const std::string refusal = study_output_refusal(target); !refusal.empty()) {
     throw AnalysisError("Cannot write " + quoted(path) + ": " + refusal + ".");
   }
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::vector<char> name(target.begin(), target.end());
-  for (const char c : std::string(".tmp-XXXXXX")) name.push_back(c);
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) throw AnalysisError("Cannot write " + quoted(path) + ": " + std::strerror(errno) + ".");
-  ::close(fd);
-  const std::string temporary(name.data());
-  lxw_error error = LXW_NO_ERROR;
-  try {
-    error = fill_workbook(temporary, sheets);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
+  ReplacementTemporary temporary(target);
+  if (!temporary.valid() || !temporary.close_descriptor()) {
+    throw AnalysisError("Cannot write " + quoted(path) + ": " + std::strerror(errno) + ".");
   }
-  std::string reason;
+  const lxw_error error = fill_workbook(temporary.path(), sheets);
   if (error != LXW_NO_ERROR) {
-    reason = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ? std::strerror(errno)
-                                                                                           : lxw_strerror(error);
-  } else if (!settle_file(temporary, target) || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    reason = std::strerror(errno);
-  }
-  if (!reason.empty()) {
-    ::unlink(temporary.c_str());
+    const std::string reason = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE
+                                   ? std::strerror(errno)
+                                   : lxw_strerror(error);
     throw AnalysisError("Cannot write " + quoted(path) + ": " + reason + ".");
   }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (!temporary.rename_over_target()) throw AnalysisError("Cannot write " + quoted(path) + ": " + std::strerror(errno) + ".");
 }
 
 }  // namespace korvan

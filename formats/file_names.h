@@ -20,5 +20,10 @@ inline std::string summary_file_name(int run_number) { return "summary." + two_d
 inline std::string group_file_name(int replication_number) { return "group" + two_digits(replication_number); }
 inline std::string id_file_name(int clusters) { return "id" + two_digits(clusters); }
 inline std::string respid_file_name(int run_number) { return "respid." + two_digits(run_number); }
+inline std::string tabs_file_name(int run_number) { return "tabs." + two_digits(run_number); }
+inline std::string profile_file_name(int run_number) { return "profile." + two_digits(run_number); }
+inline std::string which_k_file_name(int run_number) { return "whichk." + two_digits(run_number); }
+inline std::string report_file_name(int run_number) { return "report." + two_digits(run_number) + ".html"; }
+inline std::string prep_record_file_name(int run_number) { return "prep." + two_digits(run_number) + ".json"; }
 
 }  // namespace korvan

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "formats/run_control.h"
 #include "formats/file_names.h"
@@ -15,6 +16,7 @@ namespace korvan {
 namespace {
 
 constexpr const char* JOURNAL_HEADING = "KORVAN FILE PAIR 1";
+constexpr const char* JOURNAL_WITH_RECORD_HEADING = "KORVAN FILE PAIR 2";
 constexpr const char* JOURNAL_TEMPORARY_NAME = ".korvan.pair.new";
 // A journal is a few short lines; anything longer is not one.
 constexpr std::size_t LONGEST_JOURNAL = 256;
@@ -80,17 +82,19 @@ std::optional<std::string> read_journal() {
   return text;
 }
 
-// Renames what is still to be renamed of the run's pair, then removes the journal. A temporary
-// file already renamed is no longer there; both were whole when the journal was written.
-PairOutcome roll_forward(int run_number, int stop_after_step) {
-  const FilePairNames names = file_pair_names(run_number);
-  const struct {
+// Renames what is still to be renamed of the run's files, then removes the journal. A temporary
+// file already renamed is no longer there; all were whole when the journal was written.
+PairOutcome roll_forward(const JournalledFiles& files, int stop_after_step) {
+  const FilePairNames names = file_pair_names(files.run_number);
+  struct Rename {
     const std::string& temporary;
     const std::string& final_name;
     int step;
-  } renames[] = {{names.data_temporary, names.data, PAIR_DATA_RENAMED},
-                 {names.labels_temporary, names.labels, PAIR_LABELS_RENAMED}};
-  // Only plain files are renamed into place, and nothing at all when either is something else.
+  };
+  std::vector<Rename> renames{{names.data_temporary, names.data, PAIR_DATA_RENAMED},
+                              {names.labels_temporary, names.labels, PAIR_LABELS_RENAMED}};
+  if (files.with_record) renames.push_back({names.record_temporary, names.record, PAIR_RECORD_RENAMED});
+  // Only plain files are renamed into place, and nothing at all when any is something else.
   for (const auto& rename : renames) {
     if (exists(rename.temporary) && !is_regular_file(rename.temporary)) return PairOutcome::JOURNAL_DAMAGED;
   }
@@ -112,6 +116,7 @@ void remove_stopped_temporaries() {
     const FilePairNames names = file_pair_names(run);
     ::unlink(names.data_temporary.c_str());
     ::unlink(names.labels_temporary.c_str());
+    ::unlink(names.record_temporary.c_str());
   }
   ::unlink(JOURNAL_TEMPORARY_NAME);
 }
@@ -121,29 +126,48 @@ void remove_stopped_temporaries() {
 FilePairNames file_pair_names(int run_number) {
   const std::string data = data_file_name(run_number);
   const std::string labels = labels_file_name(run_number);
-  return {data, labels, data + ".new", labels + ".new"};
+  const std::string record = prep_record_file_name(run_number);
+  return {data, labels, record, data + ".new", labels + ".new", record + ".new"};
 }
 
-std::string pair_journal_text(int run_number) {
+std::string pair_journal_text(int run_number, bool with_record) {
   const FilePairNames names = file_pair_names(run_number);
-  return std::string(JOURNAL_HEADING) + "\nrun " + two_digits(run_number) + "\n" + names.data_temporary + " " +
-         names.data + "\n" + names.labels_temporary + " " + names.labels + "\n";
+  std::string text = std::string(with_record ? JOURNAL_WITH_RECORD_HEADING : JOURNAL_HEADING) + "\nrun " +
+                     two_digits(run_number) + "\n" + names.data_temporary + " " + names.data + "\n" +
+                     names.labels_temporary + " " + names.labels + "\n";
+  if (with_record) text += names.record_temporary + " " + names.record + "\n";
+  return text;
 }
 
-std::optional<int> pair_journal_run(std::string_view text) {
+std::optional<JournalledFiles> pair_journal_files(std::string_view text) {
   // Only the exact text of one run's journal counts, so that a journal never names another file.
   for (int run = 1; run <= MAX_RUNS; ++run) {
-    if (text == pair_journal_text(run)) return run;
+    for (const bool with_record : {false, true}) {
+      if (text == pair_journal_text(run, with_record)) return JournalledFiles{run, with_record};
+    }
   }
   return std::nullopt;
 }
 
+std::optional<int> pair_journal_run(std::string_view text) {
+  const std::optional<JournalledFiles> files = pair_journal_files(text);
+  if (!files) return std::nullopt;
+  return files->run_number;
+}
+
 PairOutcome replace_file_pair(int run_number, const std::string& data, const std::string& labels,
                               int stop_after_step) {
+  return replace_file_pair(run_number, data, labels, std::nullopt, stop_after_step);
+}
+
+PairOutcome replace_file_pair(int run_number, const std::string& data, const std::string& labels,
+                              const std::optional<std::string>& record, int stop_after_step) {
   const FilePairNames names = file_pair_names(run_number);
+  const JournalledFiles files{run_number, record.has_value()};
   const auto give_up = [&] {
     ::unlink(names.data_temporary.c_str());
     ::unlink(names.labels_temporary.c_str());
+    ::unlink(names.record_temporary.c_str());
     ::unlink(JOURNAL_TEMPORARY_NAME);
     return PairOutcome::NOT_WRITTEN;
   };
@@ -152,15 +176,20 @@ PairOutcome replace_file_pair(int run_number, const std::string& data, const std
   if (!write_new_file(names.labels_temporary, labels)) return give_up();
   sync_folder();
   if (stop_after_step == PAIR_LABELS_TEMPORARY_WRITTEN) return PairOutcome::STOPPED;
+  if (record) {
+    if (!write_new_file(names.record_temporary, *record)) return give_up();
+    sync_folder();
+    if (stop_after_step == PAIR_RECORD_TEMPORARY_WRITTEN) return PairOutcome::STOPPED;
+  }
   // The journal itself appears whole or not at all.
-  if (!write_new_file(JOURNAL_TEMPORARY_NAME, pair_journal_text(run_number)) ||
+  if (!write_new_file(JOURNAL_TEMPORARY_NAME, pair_journal_text(run_number, files.with_record)) ||
       ::rename(JOURNAL_TEMPORARY_NAME, PAIR_JOURNAL_FILE_NAME) != 0) {
     return give_up();
   }
   sync_folder();
   if (stop_after_step == PAIR_JOURNAL_WRITTEN) return PairOutcome::STOPPED;
   // From here on the new pair stands: what this writer leaves undone, the next reader completes.
-  return roll_forward(run_number, stop_after_step);
+  return roll_forward(files, stop_after_step);
 }
 
 PairOutcome settle_file_pairs() {
@@ -169,9 +198,9 @@ PairOutcome settle_file_pairs() {
     remove_stopped_temporaries();
     return PairOutcome::DONE;
   }
-  const std::optional<int> run = pair_journal_run(*journal);
-  if (!run) return PairOutcome::JOURNAL_DAMAGED;
-  return roll_forward(*run, 0);
+  const std::optional<JournalledFiles> files = pair_journal_files(*journal);
+  if (!files) return PairOutcome::JOURNAL_DAMAGED;
+  return roll_forward(*files, 0);
 }
 
 std::string unsettled_pair_message(PairOutcome outcome) {

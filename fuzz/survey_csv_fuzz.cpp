@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "formats/byte_stream.h"
+#include "formats/prep_record.h"
 #include "formats/data_file.h"
 #include "engine/run_file_checks.h"
 #include "formats/engine_limits.h"
@@ -98,8 +99,12 @@ void check_preparation(const CsvHeader& header, MissingValues missing) {
     const std::string name = header.names[static_cast<std::size_t>(columns[static_cast<std::size_t>(v)])];
     FUZZ_CHECK(labels[static_cast<std::size_t>(v)] == label_from_name(name, v + 1, LABEL_WIDTH));
   }
+  // The record names the survey read.
+  const std::optional<PrepRecord> record = read_prep_record(1);
+  FUZZ_CHECK(record && record->survey.path.ends_with("/" + std::string(SURVEY)));
   std::remove("clusdat.01");
   std::remove("labels.01");
+  std::remove("prep.01.json");
 }
 
 }  // namespace

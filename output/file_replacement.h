@@ -2,10 +2,51 @@
 // checked before anything is written there.
 #pragma once
 
+#include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvan {
+
+// The temporary file a whole file is written to beside its target, "TARGET.tmp-XXXXXX" (six
+// characters that mkstemp chooses). It goes when its owner goes, unless it was renamed over the
+// target: no way out of a writer that the writer controls leaves it behind.
+class ReplacementTemporary {
+ public:
+  // Makes the file beside `target` (a path with its links resolved); when it cannot be made,
+  // valid() is false and errno says why.
+  explicit ReplacementTemporary(const std::string& target);
+  ReplacementTemporary(const ReplacementTemporary&) = delete;
+  ReplacementTemporary& operator=(const ReplacementTemporary&) = delete;
+  ~ReplacementTemporary();
+
+  bool valid() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+  // The open file, to write to; -1 once closed.
+  int descriptor() const { return fd_; }
+  // Closes the file, for a writer that writes it by its name; false (errno) when the close failed.
+  bool close_descriptor();
+  // Gives the file the target's permissions (0644 for a new target), flushes it to disk, renames it
+  // over the target and flushes the folder. False, errno saying why, when any of it failed; the
+  // temporary then goes with its owner and the target is as it was.
+  bool rename_over_target();
+
+ private:
+  std::string target_;
+  std::string path_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+// Whether a file name (no folder part) is that of a ReplacementTemporary.
+bool is_replacement_temporary_name(std::string_view name);
+
+// Removes from the current folder the temporary files of replacements (by their naming, plain
+// files of this user) last changed before `before`: those of writers killed on the way, which no
+// writer will rename any more. Called by a program that has just taken the folder lock, with the
+// time it started. Returns how many went.
+int remove_stale_temporaries(const std::timespec& before);
 
 // Replaces a whole file: a temporary file beside it, flushed to disk, then renamed over it, so
 // that a crash or a full disk never leaves half a file. A symbolic link is followed to its last

@@ -5,9 +5,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
+#include "output/file_replacement.h"
+
 namespace korvan {
+
+namespace {
+
+// When this program started, by the clock that stamps files' times: a temporary file changed
+// before that belongs to no writer of this program.
+std::timespec now() {
+  std::timespec time{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &time);
+  return time;
+}
+const std::timespec PROGRAM_START = now();
+
+}  // namespace
 
 FolderLock FolderLock::try_lock() {
   // Never through a symbolic link: the lock file is the folder's own.
@@ -18,7 +34,10 @@ FolderLock FolderLock::try_lock() {
   do {
     result = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return FolderLock(fd, State::HELD);
+  if (result == 0) {
+    remove_stale_temporaries(PROGRAM_START);
+    return FolderLock(fd, State::HELD);
+  }
   const State state = errno == EWOULDBLOCK ? State::BUSY : State::UNAVAILABLE;
   ::close(fd);
   return FolderLock(-1, state);

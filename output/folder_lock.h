@@ -1,7 +1,9 @@
 // One program at a time changes the files of a folder: the engine for its whole batch, the
 // editor and the companions while they write. The lock is an flock on ".korvan.lock" in the
 // current folder, made when missing and never removed; the system lets it go when its holder
-// ends, however it ends.
+// ends, however it ends. A program that takes the lock removes the temporary files of whole-file
+// replacements (output/file_replacement.h) that are older than its own start: their writers were
+// stopped on the way, since none can be writing them any more.
 #pragma once
 
 namespace korvan {

@@ -131,7 +131,10 @@ PrepSummary prepare_data(const PrepRequest& request) {
                                    static_cast<std::int16_t>(columns.size())};
   const bool preprocessed = summary.standardized || summary.centered || summary.weighted;
   const std::string data_bytes = data_file_bytes(data_header, records_of(table, titles, request.csv_path, preprocessed));
-  write_prepared_files(request.run_number, data_bytes, labels_file_text(labels));
+  // The survey as it was read, so that no output of a companion replaces it later.
+  const std::optional<FileIdentity> survey = file_identity_of(request.csv_path);
+  if (!survey) throw PrepError("\"" + request.csv_path + "\" cannot be found any more; nothing is written.");
+  write_prepared_files(request.run_number, data_bytes, labels_file_text(labels), survey);
 
   summary.data_file = data_file_name(request.run_number);
   summary.labels_file = labels_file_name(request.run_number);

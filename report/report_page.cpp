@@ -246,8 +246,6 @@ void categorical_section(SvgWriter& page, const ProfileRecord& profile) {
 
 }  // namespace
 
-std::string report_file_name(int run_number) { return string_printf("report.%02d.html", run_number); }
-
 std::string report_page(const ReportContents& contents) {
   const RunRecord& record = contents.record;
   std::vector<const SectionFigures*> order;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/file_names.h"
 #include "formats/profile_record.h"
 #include "formats/run_record.h"
 
@@ -26,8 +27,6 @@ class ReportError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-std::string report_file_name(int run_number);
 
 // The page. Throws ReportError when the solution asked to come first is not in the record.
 std::string report_page(const ReportContents& contents);

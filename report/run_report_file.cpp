@@ -22,7 +22,8 @@ void write_run_report(int run_number, const std::optional<int>& first_clusters, 
   if (::stat(run_record_file_name(run_number).c_str(), &status) == 0) contents.recorded = status.st_mtime;
   write_text_output(out_path, report_page(contents),
                     {run_record_file_name(run_number), profile_record_file_name(run_number), respid_file_name(run_number),
-                     CONTROL_FILE_NAME});
+                     CONTROL_FILE_NAME},
+                    {report_file_name(run_number)});
 }
 
 }  // namespace korvan

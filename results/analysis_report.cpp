@@ -7,9 +7,6 @@
 
 namespace korvan {
 
-std::string tabs_file_name(int run_number) { return "tabs." + two_digits(run_number); }
-std::string profile_file_name(int run_number) { return "profile." + two_digits(run_number); }
-
 int report_lines_per_page(int run_number) {
   if (const auto run = control_run(run_number)) return run->lines_per_page;
   return new_run_defaults(static_cast<std::int16_t>(run_number), DEFAULT_SCREEN_COLOR).lines_per_page;

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "engine/report_file.h"
+#include "formats/file_names.h"
 
 namespace korvan {
-
-std::string tabs_file_name(int run_number);
-std::string profile_file_name(int run_number);
 
 // The run's lines per printed page from control.00, or a new run's when it has no such run.
 int report_lines_per_page(int run_number);

@@ -100,8 +100,6 @@ std::string overview_csv(const SolutionOverview& overview) {
   return text;
 }
 
-std::string which_k_file_name(int run_number) { return string_printf("whichk.%02d", run_number); }
-
 void append_overview(const SolutionOverview& overview, std::time_t when) {
   const int lines_per_page = report_lines_per_page(overview.run_number);
   ReportFile report;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_names.h"
 #include "formats/run_record.h"
 
 namespace korvan {
@@ -44,7 +45,6 @@ std::vector<std::string> overview_table_lines(const SolutionOverview& overview);
 std::vector<std::string> overview_chart_lines(const SolutionOverview& overview);
 std::string overview_csv(const SolutionOverview& overview);
 
-std::string which_k_file_name(int run_number);
 // Appends the table and the chart to "whichk.%02d", from a new page.
 void append_overview(const SolutionOverview& overview, std::time_t when);
 }  // namespace korvan

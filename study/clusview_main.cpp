@@ -14,6 +14,7 @@
 #include "study/batch_outcome.h"
 #include "study/report_viewer.h"
 #include "formats/control_file.h"
+#include "formats/study_files.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ int program_main(int argc, char** argv) {
   if (const auto parsed = parse_arguments(app, argc, argv)) return *parsed;
 
   if (!snapshot.empty()) {
+    if (const std::string refusal = study_output_refusal(snapshot); !refusal.empty()) {
+      std::fprintf(stderr, "clusview: Cannot write \"%s\": %s.\n", snapshot.c_str(), refusal.c_str());
+      return 1;
+    }
     if (replace_file_contents(snapshot, report_snapshot_text())) return 0;
     std::perror(("clusview: " + snapshot).c_str());
     return 1;

@@ -1,6 +1,7 @@
-// A run's data file and labels file replaced as one pair: the writer stopped after each of its
-// steps, as a kill would stop it, and then what each reader of the pair finds: the engine's run
-// checks, cluslab, and clusprep preparing the run again.
+// A run's data file and labels file replaced as one pair, with the prep record that names their
+// survey: the writer stopped after each of its steps, as a kill would stop it, and then what each
+// reader of the pair finds: the engine's run checks, cluslab, and clusprep preparing the run
+// again. A journal of the pair alone, as written before the record existed, is still completed.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "formats/labels_file.h"
 #include "prep/labels_editor.h"
 #include "survey/prep_error.h"
+#include "formats/prep_record.h"
 #include "prep/prepared_files.h"
 #include "prep_test_support.h"
 #include "tools/batch_writer.h"
@@ -38,6 +40,7 @@ std::vector<RespondentRecord> records(float value) {
 }
 const std::string OLD_DATA = data_file_bytes(plain_data_header(2), records(1.0f));
 const std::string NEW_DATA = data_file_bytes({1, 0, 0, 2}, records(-1.0f));
+const FileIdentity SURVEY{"/studies/survey.csv", 64769, 1234567, 4096, 1765000000, 250};
 
 // Steps the engine takes as given, apart from the profile, which names the first variable in the
 // report as the real one does from the labels file.
@@ -73,11 +76,18 @@ std::vector<std::string> folder_names() {
 
 class KilledPairWriter : public KeyScriptTest {
  protected:
-  // The old pair in place, then the writer of the new pair stopped after `step`.
-  void kill_writer_after(int step) {
+  // The old pair in place, then the writer of the new pair (and record) stopped after `step`.
+  static void kill_writer_after(int step, bool with_record = true) {
     write_file("clusdat.01", OLD_DATA);
     write_text("labels.01", OLD_LABELS);
-    write_prepared_files(RUN, NEW_DATA, NEW_LABELS, step);
+    write_prepared_files(RUN, NEW_DATA, NEW_LABELS, with_record ? std::optional(SURVEY) : std::nullopt, step);
+  }
+  // The folder's files after the engine ran, with the record when it was renamed into place.
+  static std::vector<std::string> files_after_run(bool with_record) {
+    std::vector<std::string> names{".korvan.lock", "clusdat.01", "clusout.01", "control.00", "labels.01"};
+    if (with_record) names.push_back("prep.01.json");
+    names.insert(names.end(), {"solutions.01.json", "summary.01"});
+    return names;
   }
   // The pair the folder now holds, when it is a pair: "old" or "new", else "mixed".
   static std::string pair_on_disk() {
@@ -103,54 +113,78 @@ class KilledPairWriter : public KeyScriptTest {
   }
 };
 
-// The writer's steps: 1 data temporary written, 2 labels temporary written, 3 journal written,
-// 4 data file renamed, 5 labels file renamed; 0 runs to the end.
-constexpr int LAST_STEP = 5;
+// The writer's steps in their order, and whether the new files stand after a kill at each: the
+// data and labels temporaries, the record's temporary, the journal, the renames of the data file,
+// the labels file and the record.
+struct KillPoint {
+  int step;
+  bool new_files;
+};
+constexpr KillPoint KILL_POINTS[] = {
+    {PAIR_DATA_TEMPORARY_WRITTEN, false}, {PAIR_LABELS_TEMPORARY_WRITTEN, false},
+    {PAIR_RECORD_TEMPORARY_WRITTEN, false}, {PAIR_JOURNAL_WRITTEN, true},
+    {PAIR_DATA_RENAMED, true}, {PAIR_LABELS_RENAMED, true}, {PAIR_RECORD_RENAMED, true},
+};
 
 TEST_F(KilledPairWriter, TheEngineReadsAWholePairAfterAKillAtEachStep) {
-  for (int step = 1; step <= LAST_STEP; ++step) {
-    kill_writer_after(step);
-    const std::string clusout = run_engine();
-    const bool standardized = clusout.find("Standardizing") != std::string::npos;
-    const bool new_labels = clusout.find("FIRST VARIABLE new first") != std::string::npos;
-    const bool old_labels = clusout.find("FIRST VARIABLE old first") != std::string::npos;
-    EXPECT_TRUE(standardized ? new_labels : old_labels) << "killed after step " << step << ":\n" << clusout;
-    EXPECT_EQ(pair_on_disk(), step >= 3 ? "new" : "old") << "killed after step " << step;
-    EXPECT_EQ(folder_names(), (std::vector<std::string>{".korvan.lock", "clusdat.01", "clusout.01", "control.00",
-                                                        "labels.01", "solutions.01.json", "summary.01"}))
-        << "killed after step " << step;
-    std::filesystem::remove("clusout.01");
-    std::filesystem::remove("summary.01");
-    std::filesystem::remove("solutions.01.json");
+  for (const bool with_record : {true, false}) {
+    for (const auto [step, new_files] : KILL_POINTS) {
+      if (!with_record && (step == PAIR_RECORD_TEMPORARY_WRITTEN || step == PAIR_RECORD_RENAMED)) continue;
+      kill_writer_after(step, with_record);
+      const std::string clusout = run_engine();
+      const bool standardized = clusout.find("Standardizing") != std::string::npos;
+      const bool new_labels = clusout.find("FIRST VARIABLE new first") != std::string::npos;
+      const bool old_labels = clusout.find("FIRST VARIABLE old first") != std::string::npos;
+      EXPECT_TRUE(standardized ? new_labels : old_labels) << "killed after step " << step << ":\n" << clusout;
+      EXPECT_EQ(pair_on_disk(), new_files ? "new" : "old") << "killed after step " << step;
+      EXPECT_EQ(folder_names(), files_after_run(with_record && new_files)) << "killed after step " << step;
+      if (with_record && new_files) {
+        const std::optional<PrepRecord> record = read_prep_record(RUN);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->survey.path, SURVEY.path);
+        EXPECT_EQ(record->survey.inode, SURVEY.inode);
+      }
+      for (const char* name : {"clusout.01", "summary.01", "solutions.01.json", "prep.01.json"}) std::filesystem::remove(name);
+    }
   }
 }
 
 TEST_F(KilledPairWriter, CluslabReadsAWholePairAfterAKillAtEachStep) {
-  for (int step = 1; step <= LAST_STEP; ++step) {
+  for (const auto [step, new_files] : KILL_POINTS) {
     kill_writer_after(step);
     keys().press(KEY_ESC);
     EXPECT_EQ(ending_status([] { edit_labels(RUN); }), 0);
-    const std::string expected = step >= 3 ? "new" : "old";
+    const std::string expected = new_files ? "new" : "old";
     EXPECT_EQ(trimmed_row(screens().back(), 2, 3), "Run 1.  From labels.01.") << "killed after step " << step;
     EXPECT_EQ(trimmed_row(screens().back(), 4, 8), "  1   " + expected + " first") << "killed after step " << step;
     EXPECT_EQ(pair_on_disk(), expected) << "killed after step " << step;
   }
 }
 
-TEST_F(KilledPairWriter, PreparingAgainAfterAKillAtEachStepLeavesOnePairAndNoTemporaryFile) {
-  for (int step = 1; step <= LAST_STEP; ++step) {
+TEST_F(KilledPairWriter, PreparingAgainAfterAKillAtEachStepLeavesOneTripleAndNoTemporaryFile) {
+  for (const auto [step, new_files] : KILL_POINTS) {
     kill_writer_after(step);
     EXPECT_THROW(check_files_free(RUN, false), PrepError);
-    write_prepared_files(RUN, NEW_DATA, NEW_LABELS);
+    write_prepared_files(RUN, NEW_DATA, NEW_LABELS, SURVEY);
     EXPECT_EQ(pair_on_disk(), "new") << "killed after step " << step;
-    EXPECT_EQ(folder_names(), (std::vector<std::string>{".korvan.lock", "clusdat.01", "labels.01"}))
+    EXPECT_EQ(read_file("prep.01.json"), prep_record_text({RUN, SURVEY})) << "killed after step " << step;
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{".korvan.lock", "clusdat.01", "labels.01", "prep.01.json"}))
         << "killed after step " << step;
   }
 }
 
 TEST(PairJournal, OnlyTheExactJournalOfARunNamesIt) {
   EXPECT_EQ(pair_journal_text(7), "KORVAN FILE PAIR 1\nrun 07\nclusdat.07.new clusdat.07\nlabels.07.new labels.07\n");
-  for (int run = 1; run <= MAX_RUNS; ++run) EXPECT_EQ(pair_journal_run(pair_journal_text(run)), run);
+  EXPECT_EQ(pair_journal_text(7, true),
+            "KORVAN FILE PAIR 2\nrun 07\nclusdat.07.new clusdat.07\nlabels.07.new labels.07\nprep.07.json.new prep.07.json\n");
+  for (int run = 1; run <= MAX_RUNS; ++run) {
+    for (const bool with_record : {false, true}) {
+      const std::optional<JournalledFiles> files = pair_journal_files(pair_journal_text(run, with_record));
+      ASSERT_TRUE(files.has_value());
+      EXPECT_EQ(files->run_number, run);
+      EXPECT_EQ(files->with_record, with_record);
+    }
+  }
   const std::string journal = pair_journal_text(1);
   const std::string refused[] = {
       "",
@@ -163,6 +197,10 @@ TEST(PairJournal, OnlyTheExactJournalOfARunNamesIt) {
       "KORVAN FILE PAIR 1\nrun 01\n/etc/passwd clusdat.01\nlabels.01.new labels.01\n",
       "KORVAN FILE PAIR 1\nrun 01\nclusdat.01.new ../clusdat.01\nlabels.01.new labels.01\n",
       "KORVAN FILE PAIR 1\nrun 01\nlabels.01.new labels.01\nclusdat.01.new clusdat.01\n",
+      "KORVAN FILE PAIR 2\nrun 01\nclusdat.01.new clusdat.01\nlabels.01.new labels.01\n",
+      "KORVAN FILE PAIR 1\nrun 01\nclusdat.01.new clusdat.01\nlabels.01.new labels.01\nprep.01.json.new prep.01.json\n",
+      "KORVAN FILE PAIR 2\nrun 01\nclusdat.01.new clusdat.01\nlabels.01.new labels.01\nprep.02.json.new prep.01.json\n",
+      "KORVAN FILE PAIR 2\nrun 01\nclusdat.01.new clusdat.01\nlabels.01.new labels.01\ncontrol.00.new control.00\n",
   };
   for (const std::string& text : refused) EXPECT_EQ(pair_journal_run(text), std::nullopt) << text;
 }
@@ -210,7 +248,7 @@ TEST_F(KilledPairWriter, ADamagedJournalIsRefusedByEveryReaderAndRenamesNothing)
               ".korvan.pair is damaged; check the run files and remove it.  Press any key.") << c.name;
 
     try {
-      write_prepared_files(RUN, NEW_DATA, NEW_LABELS);
+      write_prepared_files(RUN, NEW_DATA, NEW_LABELS, SURVEY);
       ADD_FAILURE() << c.name << ": clusprep wrote the files";
     } catch (const PrepError& error) {
       EXPECT_STREQ(error.what(), ".korvan.pair is damaged; check the run files and remove it.") << c.name;
@@ -228,7 +266,7 @@ TEST_F(KilledPairWriter, CompanionsWriteNothingWhileABatchRuns) {
   const FolderLock batch = FolderLock::try_lock();
   ASSERT_EQ(batch.state(), FolderLock::State::HELD);
   try {
-    write_prepared_files(RUN, NEW_DATA, NEW_LABELS);
+    write_prepared_files(RUN, NEW_DATA, NEW_LABELS, SURVEY);
     ADD_FAILURE() << "clusprep wrote the files";
   } catch (const PrepError& error) {
     EXPECT_STREQ(error.what(), "A batch is running in this folder; clusdat.01 and labels.01 are not written.");

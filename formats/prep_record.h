@@ -1,0 +1,54 @@
+// "prep.%02d.json", what clusprep records of each run it prepares, for the programs that come
+// after it: the survey file the run's data file was made from, so that no output of a companion
+// replaces it, whatever name the command gives. Written with the run's data and labels files as
+// one (formats/pair_journal.h); runs prepared before the record existed have none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "formats/file_names.h"
+
+namespace korvan {
+
+inline constexpr int PREP_RECORD_VERSION = 1;
+
+// A file as it was read: its absolute path, its device and inode, its size in bytes and the
+// time it was last modified (seconds and nanoseconds since 1970).
+struct FileIdentity {
+  std::string path;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+};
+
+// The identity of the file at `path` (links followed) now; none when it cannot be looked at.
+std::optional<FileIdentity> file_identity_of(const std::string& path);
+
+struct PrepRecord {
+  int run_number = 0;
+  FileIdentity survey;
+};
+
+class PrepRecordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The record as JSON: "format", "version", "run" and the "survey" object; the same record gives
+// the same bytes.
+std::string prep_record_text(const PrepRecord& record);
+
+// Reads a record's text; throws PrepRecordError naming the field that is missing, of the wrong
+// kind or out of its range.
+PrepRecord parse_prep_record(const std::string& text);
+
+// The run's record in the current folder; none when the run has no record. Throws
+// PrepRecordError, naming the file, when it cannot be read or is damaged.
+std::optional<PrepRecord> read_prep_record(int run_number);
+
+}  // namespace korvan
