@@ -312,6 +312,17 @@ int take_note(int, const char* note, void* ctx) {
   return guarded(ctx, [&](Reading& reading) { reading.survey.notes.emplace_back(note != nullptr ? note : ""); });
 }
 
+// The name of a set of value labels. A Stata file gives it in a field of fixed width that the
+// reading library hands over as it stands, without an ending zero when the name fills the field:
+// it is read to the field's width at most (9 bytes before format 110, 33 before 118, 129 after).
+std::string label_set_name(const Reading& reading, const char* name) {
+  if (name == nullptr) return {};
+  if (reading.survey.format != StatFormat::DTA) return name;
+  const long version = reading.survey.format_version;
+  const std::size_t field = version < 110 ? 9 : version < 118 ? 33 : 129;
+  return std::string(name, ::strnlen(name, field));
+}
+
 int take_variable(int index, readstat_variable_t* variable, const char* val_labels, void* ctx) {
   return guarded(ctx, [&](Reading& reading) {
     if (index != static_cast<int>(reading.survey.variables.size())) throw PrepError("variables out of order");
@@ -339,7 +350,7 @@ int take_variable(int index, readstat_variable_t* variable, const char* val_labe
       v.missing_ranges.push_back({value_of(readstat_variable_get_missing_range_lo(variable, i)),
                                   value_of(readstat_variable_get_missing_range_hi(variable, i))});
     }
-    reading.label_set_names.emplace_back(val_labels != nullptr ? val_labels : "");
+    reading.label_set_names.push_back(label_set_name(reading, val_labels));
     const bool kept = reading.keeps(reading.survey.variables.size());
     if (kept) {
       reading.kept_row_bytes += v.kind == StatKind::TEXT ? sizeof(std::size_t) + v.storage_width : sizeof(double);
@@ -438,7 +449,7 @@ int take_value(int obs_index, readstat_variable_t* variable, readstat_value_t va
 
 int take_value_label(const char* val_labels, readstat_value_t value, const char* label, void* ctx) {
   return guarded(ctx, [&](Reading& reading) {
-    const std::string name = val_labels != nullptr ? val_labels : "";
+    const std::string name = label_set_name(reading, val_labels);
     StatLabelSet& set = reading.label_sets[name];
     set.name = name;
     StatValueLabel entry{value_of(value), label != nullptr ? label : ""};
