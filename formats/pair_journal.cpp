@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "formats/run_control.h"
 #include "formats/file_names.h"
+#include "formats/run_control.h"
+#include "output/file_replacement.h"
 
 namespace korvan {
 
@@ -20,17 +21,6 @@ constexpr const char* JOURNAL_WITH_RECORD_HEADING = "KORVAN FILE PAIR 2";
 constexpr const char* JOURNAL_TEMPORARY_NAME = ".korvan.pair.new";
 // A journal is a few short lines; anything longer is not one.
 constexpr std::size_t LONGEST_JOURNAL = 256;
-
-bool write_all(int fd, const std::string& contents) {
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 void sync_folder() {
   const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

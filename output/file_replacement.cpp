@@ -18,6 +18,8 @@ namespace {
 // Links followed at most, as the system itself follows them.
 constexpr int MOST_LINKS_FOLLOWED = 40;
 
+}  // namespace
+
 bool write_all(int fd, const std::string& contents) {
   std::size_t done = 0;
   while (done < contents.size()) {
@@ -28,8 +30,6 @@ bool write_all(int fd, const std::string& contents) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string resolved_output_path(const std::string& path) {
   namespace fs = std::filesystem;

@@ -57,6 +57,10 @@ int remove_stale_temporaries(const std::timespec& before);
 // file stays whole. Returns whether the new contents were written; when not, errno says why.
 bool replace_file_contents(const std::string& path, const std::string& contents);
 
+// Writes all of `contents` to an open file, going on after an interrupted write; false (errno)
+// when the system would take no more.
+bool write_all(int fd, const std::string& contents);
+
 // The file a whole new file for `path` is written to: `path` itself, or for a symbolic link the
 // last target of its chain of links (relative targets taken from the link's folder). A chain that
 // goes on too long (a loop) is returned as far as it was followed.
