@@ -136,7 +136,8 @@ struct Tally {
     if (counted == 0) {
       result.accuracy = result.accuracy_min = result.accuracy_max = std::numeric_limits<double>::quiet_NaN();
     } else {
-      result.accuracy = sum / counted;
+      // Equal folds give their own figure, not one a rounding below the lowest.
+      result.accuracy = std::clamp(sum / counted, result.accuracy_min, result.accuracy_max);
     }
     for (std::size_t g = 0; g < confusion.size(); ++g) {
       const std::vector<int>& row = confusion[g];

@@ -170,7 +170,10 @@ class TypingScreenTest : public ConsoleTest {
 TEST_F(TypingScreenTest, KeyTOnTheTableMakesTheToolAndShowsItsCurve) {
   // The form (run 1 stands), the table of 2 against 3, T, the typing form (3 clusters offered),
   // END makes the tool; ESC back to the table, ESC to the form, ESC to the Main Menu.
-  for (std::uint16_t key : {KEY_END, std::uint16_t{'t'}, KEY_END, KEY_ESC, KEY_ESC, KEY_ESC}) keys().press(key);
+  // F1 on the result shows its help, and a key brings the result back.
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'t'}, KEY_END, KEY_F1, std::uint16_t{' '}, KEY_ESC, KEY_ESC, KEY_ESC}) {
+    keys().press(key);
+  }
   EXPECT_EQ(run_form(), 0);
   const ScreenState& form = wait(2);
   EXPECT_EQ(trimmed_row(form, 1, 13), "TYPING TOOL: A FEW QUESTIONS THAT TYPE NEW RESPONDENTS");
@@ -185,7 +188,9 @@ TEST_F(TypingScreenTest, KeyTOnTheTableMakesTheToolAndShowsItsCurve) {
   EXPECT_EQ(trimmed_row(result, 5), "  1   66.7 #############      |          1 v2 Brand loyal");
   EXPECT_EQ(trimmed_row(result, 6), "> 2  100.0 ###################|          2 v4 Tries new things");
   EXPECT_EQ(trimmed_row(result, 22, 1), "Wrote typing.01.json and typing.01.xlsx.");
-  EXPECT_EQ(trimmed_row(wait(4), 2), "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)");
+  EXPECT_NE(screen_text(wait(4)).find("THE TYPING TOOL'S ACCURACY: HELP"), std::string::npos);
+  EXPECT_EQ(screen_text(wait(5)), screen_text(result));
+  EXPECT_EQ(trimmed_row(wait(6), 2), "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)");
 }
 
 }  // namespace

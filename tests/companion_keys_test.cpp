@@ -1,4 +1,4 @@
-// The keys that every screen of clusprep, cluslab, clustab and clusprof shares, screen by screen:
+// The keys that every screen of clusprep, cluslab, clustab, clusprof and clustype shares, screen by screen:
 // F1 shows the screen's help and a key brings the screen back as it was; Esc leaves the screen,
 // back to the one the user came from, and from a program's first screen to the Main Menu.
 #include <cctype>
@@ -8,6 +8,7 @@
 
 #include "analysis/clusprof_form.h"
 #include "analysis/clustab_form.h"
+#include "analysis/typing_screen.h"
 #include "formats/control_file.h"
 #include "formats/run_control.h"
 #include "prep/labels_editor.h"
@@ -47,6 +48,7 @@ void prep_program() { prepare_data_form(); }
 void labels_program() { edit_labels(0); }
 void tabulation_program() { tabulate_solutions_form(); }
 void profile_program() { profile_clusters_form(); }
+void typing_program() { typing_tool_form(); }
 
 // From clusprof's form: every field passed with ENTER, "spend" to profile, and END.
 std::vector<std::uint16_t> to_the_join(std::vector<std::uint16_t> then = {}) {
@@ -83,6 +85,10 @@ const std::vector<ScreenCase> SCREENS = {
      "MERGING THE SOLUTIONS INTO THE SURVEY: HELP", "TABULATION OF"},
     {"merge question", tabulation_program, {END, 'm', END}, "Merge into survey.csv and write",
      "MERGING THE SOLUTIONS INTO THE SURVEY: HELP", "TABULATION OF"},
+    // The typing tool from the table, and clustype's own first form.
+    {"typing form", tabulation_program, {END, 't'}, "TYPING TOOL: A FEW QUESTIONS", "THE TYPING TOOL: HELP",
+     "TABULATION OF"},
+    {"clustype form", typing_program, {}, "TYPING TOOL: A FEW QUESTIONS", "THE TYPING TOOL: HELP", nullptr},
     // clusprof: the form, the list of columns, the join, the engine's screens, the tests, the
     // end, and the CSV screen over the engine's screens and over the end.
     {"profile form", profile_program, {}, "Variables to profile", "PROFILING CLUSTERS ON OTHER VARIABLES: HELP", nullptr},
