@@ -163,10 +163,10 @@ struct StepContext {
   Moments base;                // of the chosen questions, over the complete respondents
 };
 
-// Adds the rows of `use` to moments of `columns`, starting at column `from` (the columns before
-// it being there already for those rows).
+// Adds the rows of `use` to moments of `columns`, starting at column `from` (the columns before it
+// being there already for those rows), and counts them unless they are counted already.
 void add_rows(const TypingInputs& inputs, const std::vector<double>& shifts, const std::vector<int>& folds,
-              const std::vector<int>& columns, const std::vector<char>& use, int from, Moments& moments) {
+              const std::vector<int>& columns, const std::vector<char>& use, int from, bool count, Moments& moments) {
   const int q = moments.q;
   std::vector<double> x(at(q));
   for (int r = 0; r < inputs.respondents(); ++r) {
@@ -177,7 +177,7 @@ void add_rows(const TypingInputs& inputs, const std::vector<double>& shifts, con
       const int c = columns[at(j)];
       x[at(j)] = inputs.candidates[at(c)][at(r)] - shifts[at(c)];
     }
-    if (from == 0) ++moments.count[moments.cell(fold, g)];
+    if (count) ++moments.count[moments.cell(fold, g)];
     double* sums = moments.sums_of(fold, g);
     double* cross = moments.cross_of(fold, g);
     for (int i = from; i < q; ++i) {
@@ -283,9 +283,9 @@ std::optional<TypingAccuracy> try_candidate(const StepContext& step, int c) {
         for (int j = 0; j <= i; ++j) into_cross[i * q + j] = cross[i * (q - 1) + j];
       }
     }
-    add_rows(inputs, step.shifts, step.folds, columns, use, q - 1, moments);
+    add_rows(inputs, step.shifts, step.folds, columns, use, q - 1, false, moments);
   } else {
-    add_rows(inputs, step.shifts, step.folds, columns, use, 0, moments);
+    add_rows(inputs, step.shifts, step.folds, columns, use, 0, true, moments);
   }
   return cross_validate(step, columns, use, moments);
 }
@@ -487,7 +487,7 @@ TypingSelection select_typing_questions(const TypingInputs& inputs,
       if (std::find(step.chosen.begin(), step.chosen.end(), c) == step.chosen.end()) open.push_back(c);
     }
     step.base = Moments(request.folds, k, static_cast<int>(step.chosen.size()));
-    add_rows(inputs, shifts, selection.folds, step.chosen, step.complete, 0, step.base);
+    add_rows(inputs, shifts, selection.folds, step.chosen, step.complete, 0, true, step.base);
     std::vector<std::optional<TypingAccuracy>> results(open.size());
     detail::run_validity_parts(static_cast<int>(open.size()), request.threads,
                                [&](int part) { results[at(part)] = try_candidate(step, open[at(part)]); });

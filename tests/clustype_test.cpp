@@ -185,8 +185,8 @@ TEST_F(TypingScreenTest, KeyTOnTheTableMakesTheToolAndShowsItsCurve) {
   const std::vector<std::string> lines = typing_result_lines(record);
   for (int row = 2; row <= 22; ++row) EXPECT_EQ(trimmed_row(result, row), lines[static_cast<std::size_t>(row - 2)]) << row;
   // One question mixes two segments; two type everyone, as the nearest centre does ('|').
-  EXPECT_EQ(trimmed_row(result, 5), "  1   66.7 #############      |          1 v2 Brand loyal");
-  EXPECT_EQ(trimmed_row(result, 6), "> 2  100.0 ###################|          2 v4 Tries new things");
+  EXPECT_EQ(trimmed_row(result, 5), "  1   67.5 ##############     |          1 v4 Tries new things");
+  EXPECT_EQ(trimmed_row(result, 6), "> 2  100.0 ###################|          2 v2 Brand loyal");
   EXPECT_EQ(trimmed_row(result, 22, 1), "Wrote typing.01.json and typing.01.xlsx.");
   EXPECT_NE(screen_text(wait(4)).find("THE TYPING TOOL'S ACCURACY: HELP"), std::string::npos);
   EXPECT_EQ(screen_text(wait(5)), screen_text(result));

@@ -220,9 +220,8 @@ void expect_same(const TypingAccuracy& a, const TypingAccuracy& b) {
   EXPECT_EQ(a.confusion, b.confusion);
 }
 
-// Overlapping segments on 40 candidates with missing answers: at 1 and 8 threads every figure
-// has the same bits, and respondents without an answer are counted out of their steps.
-TEST(TypingSelection, TheSameAtOneAndEightThreads) {
+// Four overlapping segments of 400 respondents on 40 candidates, some with missing answers.
+TypingInputs overlapping() {
   ValidityGenerator generator(11);
   TypingInputs inputs;
   inputs.segments = 4;
@@ -238,6 +237,14 @@ TEST(TypingSelection, TheSameAtOneAndEightThreads) {
     }
     inputs.candidates.push_back(values);
   }
+  return inputs;
+}
+
+// At 1 and 8 threads every figure has the same bits, and respondents without an answer are
+// counted out of their steps.
+TEST(TypingSelection, TheSameAtOneAndEightThreads) {
+  const TypingInputs inputs = overlapping();
+  const int n = inputs.respondents();
   std::vector<std::vector<double>> reference;  // the candidates without missing answers
   for (int c = 0; c < 40; ++c) {
     if (c % 7 != 3) reference.push_back(inputs.candidates[c]);
@@ -267,6 +274,54 @@ TEST(TypingSelection, TheSameAtOneAndEightThreads) {
     }
     EXPECT_EQ(step.left_out, missing);
     EXPECT_EQ(step.accuracy.tested, n - missing);
+  }
+}
+
+// Every step's accuracy against the rule fitted apart on each fold's other respondents (those
+// with all the step's answers) and tried on the fold's own.
+TEST(TypingSelection, EveryStepIsTheCrossValidationDoneByHand) {
+  const TypingInputs inputs = overlapping();
+  const int n = inputs.respondents();
+  std::vector<std::vector<double>> reference;
+  for (int c = 0; c < 40; ++c) {
+    if (c % 7 != 3) reference.push_back(inputs.candidates[c]);
+  }
+  TypingSelectionRequest request;
+  request.most_questions = 5;
+  request.threads = 3;
+  const TypingSelection selection = select_typing_questions(inputs, reference, request);
+  for (const TypingStep& step : selection.steps) {
+    double sum = 0.0;
+    std::vector<std::vector<int>> confusion(4, std::vector<int>(4, 0));
+    for (int f = 0; f < TYPING_FOLDS; ++f) {
+      TypingInputs training;
+      training.segments = 4;
+      training.names = inputs.names;
+      training.candidates.assign(40, {});
+      for (int r = 0; r < n; ++r) {
+        if (selection.folds[r] == f) continue;
+        training.segment.push_back(inputs.segment[r]);
+        for (int c = 0; c < 40; ++c) training.candidates[c].push_back(inputs.candidates[c][r]);
+      }
+      const DiscriminantRule rule = fit_discriminant(training, step.questions);
+      int tested = 0;
+      int right = 0;
+      for (int r = 0; r < n; ++r) {
+        if (selection.folds[r] != f) continue;
+        std::vector<double> answers;
+        for (const int c : step.questions) answers.push_back(inputs.candidates[c][r]);
+        bool complete = true;
+        for (const double answer : answers) complete = complete && !std::isnan(answer);
+        if (!complete) continue;
+        const int typed = rule.classify(answers.data());
+        ++tested;
+        right += typed == inputs.segment[r];
+        ++confusion[inputs.segment[r] - 1][typed - 1];
+      }
+      sum += 100.0 * right / tested;
+    }
+    EXPECT_NEAR(step.accuracy.accuracy, sum / TYPING_FOLDS, 1e-9) << step.questions.size();
+    EXPECT_EQ(step.accuracy.confusion, confusion) << step.questions.size();
   }
 }
 
