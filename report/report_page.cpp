@@ -282,6 +282,7 @@ std::string report_page(const ReportContents& contents) {
     for (const SectionFigures* section : order) solution_section(page, record, *section);
   }
   if (contents.profile) categorical_section(page, *contents.profile);
+  if (!contents.profile_set_aside.empty()) page.element("p", {{"class", "profile-set-aside"}}, contents.profile_set_aside);
   page.close();
   page.open("script");
   page.raw(SCRIPT);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "report/report_page.h"
+#include "report/run_report_file.h"
 
 namespace korvan {
 namespace {
@@ -43,19 +44,19 @@ std::size_t at(const std::string& page, const std::string& what) {
 }
 
 TEST(ReportPageTest, OrdersSolutionsAndPutsTheOneAskedForFirst) {
-  const std::string page = report_page({small_run(), std::nullopt, std::nullopt, std::nullopt});
+  const std::string page = report_page({small_run(), std::nullopt, std::nullopt, std::nullopt, {}});
   EXPECT_LT(at(page, "id=\"solution-2\""), at(page, "id=\"solution-3\""));
-  EXPECT_EQ(page, report_page({small_run(), std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_EQ(page, report_page({small_run(), std::nullopt, std::nullopt, std::nullopt, {}}));
   EXPECT_NE(page.find("80.67"), std::string::npos);
   EXPECT_EQ(page.find("class=\"categorical\""), std::string::npos);
   EXPECT_EQ(page.find("://"), std::string::npos);
   // 3 clusters, the smallest of 1 under the minimum of 2: marked in the table.
   EXPECT_NE(page.find("<tr class=\"marked\" data-clusters=\"3\">"), std::string::npos);
 
-  const std::string three_first = report_page({small_run(), std::nullopt, 3, std::nullopt});
+  const std::string three_first = report_page({small_run(), std::nullopt, 3, std::nullopt, {}});
   EXPECT_LT(at(three_first, "id=\"solution-3\""), at(three_first, "id=\"solution-2\""));
   try {
-    report_page({small_run(), std::nullopt, 5, std::nullopt});
+    report_page({small_run(), std::nullopt, 5, std::nullopt, {}});
     ADD_FAILURE() << "a solution the run lacks was put first";
   } catch (const ReportError& error) {
     EXPECT_STREQ(error.what(), "Run 4 has no solution of 5 clusters.");
@@ -73,7 +74,7 @@ TEST(ReportPageTest, EscapesTheRecordsTextAndAddsTheProfileWhenThereIsOne) {
   region.categories = {"N<orth", "South"};
   region.counts = {{4, 1}, {2, 3}};
   profile.categorical = {region};
-  const std::string page = report_page({small_run(), profile, std::nullopt, std::nullopt});
+  const std::string page = report_page({small_run(), profile, std::nullopt, std::nullopt, {}});
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("<title>Run 4: Shoppers &lt;b&gt;&amp;&lt;/b&gt;</title>"), std::string::npos);
@@ -83,12 +84,39 @@ TEST(ReportPageTest, EscapesTheRecordsTextAndAddsTheProfileWhenThereIsOne) {
   EXPECT_NE(page.find("region: one category or one cluster only, no chi-square."), std::string::npos);
 }
 
+// A profile is used only with the run's files it was made from; the page says why one is left out.
+TEST(ReportPageTest, SetsAsideAProfileOfAnotherBatch) {
+  ProfileRecord profile;
+  profile.run_number = 1;
+  const RunBatch made{sha256_hex("solutions of the first batch"), sha256_hex("respid of the first batch")};
+  const RunBatch later{sha256_hex("solutions of the second batch"), made.respid_sha256};
+  const std::string stale = "The profile of run 1 was made before the last batch: profile again.";
+  const struct {
+    std::optional<RunBatch> of_profile;
+    std::optional<RunBatch> in_folder;
+    std::string refusal;
+  } cases[] = {
+      {made, made, ""},
+      {made, later, stale},
+      {made, std::nullopt, stale},
+      {std::nullopt, made, "The profile of run 1 does not say which batch it was made from: profile again."},
+  };
+  for (const auto& c : cases) {
+    profile.batch = c.of_profile;
+    EXPECT_EQ(profile_batch_refusal(profile, c.in_folder), c.refusal);
+  }
+  ReportContents contents{small_run(), std::nullopt, std::nullopt, std::nullopt, stale};
+  const std::string page = report_page(contents);
+  EXPECT_NE(page.find("<p class=\"profile-set-aside\">" + stale + "</p>"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"categorical\""), std::string::npos);
+}
+
 TEST(ReportPageTest, DatesTheRunByWhenItsRecordWasWritten) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
-  const std::string page = report_page({small_run(), std::nullopt, std::nullopt, std::time_t{1797298800}});
+  const std::string page = report_page({small_run(), std::nullopt, std::nullopt, std::time_t{1797298800}, {}});
   EXPECT_NE(page.find("<td>2026-12-15 01:40 (when solutions.04.json was written)</td>"), std::string::npos);
-  EXPECT_EQ(report_page({small_run(), std::nullopt, std::nullopt, std::nullopt}).find("Run finished"), std::string::npos);
+  EXPECT_EQ(report_page({small_run(), std::nullopt, std::nullopt, std::nullopt, {}}).find("Run finished"), std::string::npos);
 }
 
 }  // namespace
