@@ -39,7 +39,8 @@ SnakeGeometry snake_geometry(const SectionFigures& section, const ChartBox& plot
   return geometry;
 }
 
-void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels) {
+void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels,
+                      const SolutionColours& colours) {
   const double rows = static_cast<double>(section.grand_means.size());
   const ChartBox plot{LABEL_COLUMN + 10, 30, WIDTH - LABEL_COLUMN - 40, rows * ROW_HEIGHT};
   const SnakeGeometry geometry = snake_geometry(section, plot);
@@ -75,9 +76,19 @@ void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const st
     writer.open("g", {{"class", "cluster-line"}});
     writer.element("title", {}, string_printf("Cluster %d of %d (%d respondents)", cluster, section.clusters, section.sizes[c]));
     writer.empty("polyline", {{"class", "line"}, {"points", point_list(geometry.lines[c])}, {"fill", "none"},
-                              {"stroke", cluster_colour(cluster)}, {"stroke-width", 2.5}});
+                              {"stroke", colour_of(colours, cluster)}, {"stroke-width", 2.5}});
     for (const Point& point : geometry.lines[c]) {
-      writer.empty("circle", {{"cx", point.x}, {"cy", point.y}, {"r", 3}, {"fill", cluster_colour(cluster)}});
+      writer.empty("circle", {{"cx", point.x}, {"cy", point.y}, {"r", 3}, {"fill", colour_of(colours, cluster)}});
+    }
+    // The cluster's number at both ends of its line: the colour is never the only mark.
+    if (!geometry.lines[c].empty()) {
+      for (const bool first : {true, false}) {
+        const Point& end = first ? geometry.lines[c].front() : geometry.lines[c].back();
+        writer.element("text", {{"class", "line-label"}, {"x", end.x}, {"y", first ? end.y - 6 : end.y + 14},
+                                {"text-anchor", "middle"}, {"font-size", 10}, {"font-weight", "bold"},
+                                {"fill", colour_of(colours, cluster)}},
+                       std::to_string(cluster));
+      }
     }
     writer.close();
   }
@@ -87,7 +98,7 @@ void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const st
   for (std::size_t c = 0; c < geometry.lines.size(); ++c) {
     const double x = plot.left + static_cast<double>(c % 5) * 90.0;
     const double y = plot.bottom() + 36 + 16.0 * static_cast<double>(c / 5);
-    writer.empty("line", {{"x1", x}, {"y1", y}, {"x2", x + 20}, {"y2", y}, {"stroke", cluster_colour(static_cast<int>(c) + 1)},
+    writer.empty("line", {{"x1", x}, {"y1", y}, {"x2", x + 20}, {"y2", y}, {"stroke", colour_of(colours, static_cast<int>(c) + 1)},
                           {"stroke-width", 2.5}});
     writer.element("text", {{"x", x + 24}, {"y", y + 4}}, string_printf("Cluster %zu", c + 1));
   }

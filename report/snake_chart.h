@@ -25,6 +25,8 @@ double deviation(const SectionFigures& section, std::size_t cluster, std::size_t
 // Variable v in the middle of the v-th of as many equal rows of `plot`; zero in its middle.
 SnakeGeometry snake_geometry(const SectionFigures& section, const ChartBox& plot);
 
-void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels);
+// Each line in its cluster's colour (by number when `colours` is empty), its number at both ends.
+void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels,
+                      const SolutionColours& colours = {});
 
 }  // namespace korvan

@@ -111,11 +111,79 @@ TEST(ReportPageTest, SetsAsideAProfileOfAnotherBatch) {
   EXPECT_EQ(page.find("class=\"categorical\""), std::string::npos);
 }
 
+// A deliverable: the summary with the chosen solution first, each solution with its own profile
+// beside it and the chosen one marked, p-values as clusprof writes them, and the settings by
+// plain names in an appendix at the end.
+TEST(ReportPageTest, ReadsAsADeliverable) {
+  ProfileRecord profile;
+  profile.run_number = 4;
+  profile.clusters = 2;
+  profile.survey = "survey.csv";
+  profile.sizes = {6, 4};
+  ProfileRecordNumeric age;
+  age.name = age.label = "age";
+  age.means = {40, 30};
+  age.grand_mean = 36;
+  age.f_ratio = 9.5;
+  age.df1 = 1;
+  age.df2 = 8;
+  age.p_value = 0.0151;
+  profile.numeric = {age};
+  ProfileRecordCategorical region;
+  region.name = region.label = "region";
+  region.categories = {"North", "South"};
+  region.counts = {{6, 0}, {0, 4}};
+  region.residuals = std::vector<std::vector<double>>{{3.2, -3.2}, {-3.2, 3.2}};
+  region.chi_square = 10.0;
+  region.df = 1;
+  region.p_value = 0.00001;
+  profile.categorical = {region};
+  const std::string page = report_page({small_run(), profile, std::nullopt, std::nullopt, {}});
+  // The profiled solution is the chosen one; the summary describes its segments.
+  const std::size_t summary = at(page, "<section class=\"summary\">");
+  EXPECT_LT(summary, at(page, "class=\"which-k\""));
+  EXPECT_NE(page.find("Chosen: the solution of 2 clusters, the solution profiled on other variables."), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"description\">above average on Price (+1.00), below average on &lt;script&gt;alert(1)"
+                      "&lt;/script&gt; (-0.40)</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<h2>Solution of 2 clusters (chosen)</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<h2>Solution of 3 clusters</h2>"), std::string::npos);
+  // The profile inside its own solution's section, before the next solution.
+  const std::size_t profile_at = at(page, "class=\"categorical\"");
+  EXPECT_LT(at(page, "id=\"solution-2\""), profile_at);
+  EXPECT_LT(profile_at, at(page, "id=\"solution-3\""));
+  EXPECT_NE(page.find("<td class=\"number\">p 0.0151</td>"), std::string::npos);
+  EXPECT_NE(page.find("chi-square 10.00 on 1 df, p &lt;.0001;"), std::string::npos);
+  // Settings last, by plain names; no file or setting names of the programs' own.
+  const std::size_t appendix = at(page, "<section class=\"appendix\">");
+  EXPECT_LT(at(page, "id=\"solution-3\""), appendix);
+  EXPECT_LT(appendix, at(page, "<th scope=\"row\">Outlier distance</th>"));
+  EXPECT_LT(appendix, at(page, "clusdat.04"));
+  for (const char* internal : {"lines_per_page", "outlier_distance", "min_cluster_size", "run_number"}) {
+    EXPECT_EQ(page.find(internal), std::string::npos) << internal;
+  }
+
+  // Without a profile the most reproducible solution without a too small cluster is chosen; --k
+  // chooses another.
+  RunRecord record = small_run();
+  record.sections[1].reproducibility = 95;
+  record.sections[1].sizes = {4, 3, 3};
+  record.sections[1].previous_table = {{0, 0, 0, 0}, {0, 3, 0, 3}, {0, 1, 3, 0}};
+  record.run.min_cluster_size = 1;
+  const std::string by_rule = report_page({record, std::nullopt, std::nullopt, std::nullopt, {}});
+  EXPECT_NE(by_rule.find("Chosen: the solution of 3 clusters, the most reproducible solution without a too small cluster."),
+            std::string::npos);
+  const std::string asked = report_page({record, std::nullopt, 2, std::nullopt, {}});
+  EXPECT_NE(asked.find("Chosen: the solution of 2 clusters, the solution asked for."), std::string::npos);
+}
+
 TEST(ReportPageTest, DatesTheRunByWhenItsRecordWasWritten) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
   const std::string page = report_page({small_run(), std::nullopt, std::nullopt, std::time_t{1797298800}, {}});
-  EXPECT_NE(page.find("<td>2026-12-15 01:40 (when solutions.04.json was written)</td>"), std::string::npos);
+  EXPECT_NE(page.find("<th scope=\"row\">Run finished</th><td>2026-12-15 01:40</td>"), std::string::npos) << page;
+  EXPECT_NE(page.find("on 2 variables, run 2026-12-15 01:40.</p>"), std::string::npos);
   EXPECT_EQ(report_page({small_run(), std::nullopt, std::nullopt, std::nullopt, {}}).find("Run finished"), std::string::npos);
 }
 
