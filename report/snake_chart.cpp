@@ -16,6 +16,10 @@ constexpr double LABEL_COLUMN = 210;
 }  // namespace
 
 double deviation(const SectionFigures& section, std::size_t cluster, std::size_t variable) {
+  // The engine's own deviation where the record has it; older records only the rounded means.
+  if (cluster < section.deviations.size() && variable < section.deviations[cluster].size()) {
+    return section.deviations[cluster][variable];
+  }
   return section.means[cluster][variable] - section.grand_means[variable];
 }
 

@@ -19,7 +19,8 @@ struct SnakeGeometry {
   std::vector<std::vector<Point>> lines;  // per cluster, a point per variable
 };
 
-// The deviation of cluster c's mean of variable v from its grand mean.
+// The deviation of cluster c's mean of variable v from its grand mean: the record's, as the main
+// report prints it, else the difference of the rounded means of an older record.
 double deviation(const SectionFigures& section, std::size_t cluster, std::size_t variable);
 
 // Variable v in the middle of the v-th of as many equal rows of `plot`; zero in its middle.

@@ -190,6 +190,18 @@ TEST(SnakeChartTest, ScalesDeviationsToTheLargestEitherWay) {
   EXPECT_EQ(count_of(svg, "<polyline class=\"line\""), 2u);
   EXPECT_EQ(count_of(svg, "class=\"zero\""), 1u);
   EXPECT_NE(svg.find("Quality &amp; &lt;taste&gt; -0.50"), std::string::npos);
+  // Each line carries its cluster's number at both ends.
+  EXPECT_EQ(count_of(svg, "class=\"line-label\""), 4u);
+
+  // The record's own deviations, as the main report prints them, over the difference of the
+  // rounded means: 3 - 2 would say 1.00 where the engine's unrounded means gave 1.01.
+  SectionFigures exact = two_by_two();
+  exact.deviations = {{1.01, -0.5}, {-1, 0.5}};
+  EXPECT_NEAR(deviation(exact, 0, 0), 1.01, NEAR);
+  EXPECT_NEAR(deviation(two_by_two(), 0, 0), 1.0, NEAR);
+  SvgWriter exact_writer;
+  draw_snake_chart(exact_writer, exact, {"Price", "Quality"});
+  EXPECT_NE(exact_writer.finish().find("Price +1.01"), std::string::npos);
 }
 
 TEST(HeatTableTest, ShadesMeansByDeviationAndRanksVariablesByF) {
