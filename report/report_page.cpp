@@ -41,7 +41,7 @@ section.solution.chosen > h2::after { content: " \2605"; color: #0072B2; }
 td.description { text-align: left; }
 div.wide { overflow-x: auto; }
 table.numeric-profile { font-size: 0.8em; }
-table.numeric-profile td.number { white-space: nowrap; }
+table.numeric-profile td.p-value { white-space: nowrap; }
 p.profile-set-aside { border-left: 4px solid #CC3311; padding-left: 0.6em; font-weight: bold; }
 svg.chart { display: block; max-width: 100%; height: auto; }
 button.sort-f { font: inherit; margin: 0.3em 0; }
@@ -221,10 +221,10 @@ void summary_section(SvgWriter& page, const RunRecord& record, const ChosenSolut
   int smallest = section.sizes.empty() ? 0 : *std::min_element(section.sizes.begin(), section.sizes.end());
   page.element("p", {{"class", "chosen"}},
                string_printf("Chosen: the solution of %d clusters, %s. Reproducibility %s (the agreement of its "
-                             "replications, in percent), variance explained %.2f%%, smallest cluster %d respondents "
+                             "replications, in percent), variance explained %.2f%%, smallest cluster %d %s "
                              "(%.2f%%), %d outliers.",
                              section.clusters, chosen.reason.c_str(), figure(section.reproducibility).c_str(),
-                             section.variance_explained, smallest,
+                             section.variance_explained, smallest, smallest == 1 ? "respondent" : "respondents",
                              record.respondents > 0 ? 100.0 * smallest / record.respondents : 0.0, section.outliers));
   page.open("table", {{"class", "segments"}});
   page.open("tr");
@@ -372,7 +372,7 @@ void profile_section(SvgWriter& page, const ProfileRecord& profile) {
       cell(page, figure_field(variable.grand_mean, 0, 2));
       cell(page, figure_field(variable.f_ratio, 0, 2));
       cell(page, string_printf("%d, %d", variable.df1, variable.df2));
-      cell(page, std::isnan(variable.p_value) ? "-" : "p " + p_value_text(variable.p_value));
+      cell(page, std::isnan(variable.p_value) ? "-" : "p " + p_value_text(variable.p_value), "number p-value");
       cell(page, std::to_string(variable.missing));
       page.close();
     }

@@ -204,6 +204,35 @@ TEST(SnakeChartTest, ScalesDeviationsToTheLargestEitherWay) {
   EXPECT_NE(exact_writer.finish().find("Price +1.01"), std::string::npos);
 }
 
+// From seven clusters on, a panel per cluster: its bars from its own zero line, on the scale of
+// the largest deviation, headed by the cluster's number.
+TEST(SnakeChartTest, ManyClustersGetAPanelEach) {
+  const std::vector<SnakePanel> panels = snake_panels(two_by_two(), ChartBox{0, 0, 100, 40});
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_NEAR(panels[0].zero_x, 25, NEAR);
+  EXPECT_NEAR(panels[1].zero_x, 75, NEAR);
+  ASSERT_EQ(panels[0].bars.size(), 2u);
+  expect_box(panels[0].bars[0], 25, 4, 22, 12);    // +1, the largest: half the panel less the gap
+  expect_box(panels[0].bars[1], 14, 24, 11, 12);   // -0.5
+  expect_box(panels[1].bars[0], 53, 4, 22, 12);    // -1
+
+  SectionFigures seven;
+  seven.clusters = 7;
+  seven.grand_means = {0, 0};
+  seven.f_ratios = {1, 1};
+  for (int c = 1; c <= 7; ++c) {
+    seven.sizes.push_back(c);
+    seven.means.push_back({c * 0.1, -c * 0.1});
+  }
+  SvgWriter writer;
+  draw_snake_chart(writer, seven, {"Price", "Quality"});
+  const std::string svg = writer.finish();
+  EXPECT_EQ(count_of(svg, "<g class=\"panel\""), 7u);
+  EXPECT_EQ(count_of(svg, "class=\"deviation\""), 14u);
+  EXPECT_EQ(count_of(svg, "<polyline"), 0u);
+  EXPECT_NE(svg.find(">7</text>"), std::string::npos);
+}
+
 TEST(HeatTableTest, ShadesMeansByDeviationAndRanksVariablesByF) {
   SectionFigures ties = two_by_two();
   ties.f_ratios = {1, 3, 3, 2};

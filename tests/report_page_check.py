@@ -215,7 +215,11 @@ def main():
         k = section["clusters"]
         part = next(s for s in root.all("section", "solution") if s.attrs.get("data-clusters") == str(k))
         snake = next(part.all("svg", "snake"))
-        check(len(list(snake.all("polyline", "line"))) == k, "k %d snake lines" % k)
+        if "panels" in snake.classes():
+            check(len(list(snake.all("g", "panel"))) == k, "k %d snake panels" % k)
+            check(len(list(snake.all("rect", "deviation"))) == k * variables, "k %d snake bars" % k)
+        else:
+            check(len(list(snake.all("polyline", "line"))) == k, "k %d snake lines" % k)
         heat = next(part.all("svg", "heat-table"))
         check(len(list(heat.all("rect", "heat-cell"))) == k * variables, "k %d heat cells" % k)
         sizes_svg = next(part.all("svg", "size-bars"))
@@ -257,10 +261,11 @@ def main():
         check(len(set(segment_fills)) == 10, "the 10 clusters' bars have %d colours" % len(set(segment_fills)))
         check(not any(f == "#999999" for f in segment_fills), "a cluster has the outliers' grey")
         snake = next(ten.all("svg", "snake"))
-        strokes = [l.attrs["stroke"].lower() for l in snake.all("polyline", "line")]
-        check(strokes == segment_fills, "the snake's lines and the bars colour the clusters differently")
-        labels = [t.full_text() for t in snake.all("text", "line-label")]
-        check(sorted(set(labels), key=int) == [str(c) for c in range(1, 11)], "the snake's lines lack their numbers")
+        check("panels" in snake.classes(), "ten clusters' deviations drawn as tangled lines, not panels")
+        panel_fills = [next(p.all("rect", "deviation")).attrs["fill"].lower() for p in snake.all("g", "panel")]
+        check(panel_fills == segment_fills, "the snake's panels and the bars colour the clusters differently")
+        labels = [t.full_text() for t in snake.all("text", "panel-label")]
+        check(labels == [str(c) for c in range(1, 11)], "the snake's panels lack their numbers")
 
     # The tree colours by lineage: the cluster that takes most of its parent's respondents keeps its colour.
     fills = {}
@@ -291,7 +296,8 @@ def main():
 
     # Legends: the heat tables' shading, the snake's clusters, the marks of the categorical cells.
     check(all(list(svg.all("g", "heat-legend")) for svg in root.all("svg", "heat-table")), "a heat table lacks its legend")
-    check(all(list(svg.all("g", "legend")) for svg in root.all("svg", "snake")), "a snake chart lacks its legend")
+    check(all(list(svg.all("g", "legend")) or list(svg.all("text", "panel-label")) for svg in root.all("svg", "snake")),
+          "a snake chart lacks its legend")
     for svg in root.all("svg", "category-bars"):
         if list(svg.all("rect", "marked")):
             check(list(svg.all("text", "residual-legend")), "marked cells without their legend")

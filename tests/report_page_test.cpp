@@ -153,7 +153,7 @@ TEST(ReportPageTest, ReadsAsADeliverable) {
   const std::size_t profile_at = at(page, "class=\"categorical\"");
   EXPECT_LT(at(page, "id=\"solution-2\""), profile_at);
   EXPECT_LT(profile_at, at(page, "id=\"solution-3\""));
-  EXPECT_NE(page.find("<td class=\"number\">p 0.0151</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"number p-value\">p 0.0151</td>"), std::string::npos);
   EXPECT_NE(page.find("chi-square 10.00 on 1 df, p &lt;.0001;"), std::string::npos);
   // Settings last, by plain names; no file or setting names of the programs' own.
   const std::size_t appendix = at(page, "<section class=\"appendix\">");
