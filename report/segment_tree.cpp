@@ -208,6 +208,8 @@ void draw_segment_tree(SvgWriter& writer, const RunRecord& record) {
   writer.open("g", {{"class", "nodes"}, {"font-size", 10}});
   for (const auto& row : geometry.rows) {
     writer.element("text", {{"x", 8}, {"y", row.front().box.top + 14}}, "k = " + std::to_string(row.front().clusters));
+    // Labels above narrow nodes climb a line where they would run into the one before.
+    std::vector<double> label_ends;  // per line above the row, where its last label ends
     for (const TreeNode& node : row) {
       const std::string name = node.cluster == 0 ? "Outliers" : "Cluster " + std::to_string(node.cluster);
       const char* fill = colour(node.clusters, node.cluster);
@@ -223,10 +225,18 @@ void draw_segment_tree(SvgWriter& writer, const RunRecord& record) {
       // on the page's white.
       const std::string label =
           node.cluster == 0 ? string_printf("out %d", node.size) : string_printf("%d: %d", node.cluster, node.size);
-      const bool inside = node.box.width >= 6.0 * static_cast<double>(label.size());
+      const double label_width = 6.0 * static_cast<double>(label.size());
+      const bool inside = node.box.width >= label_width;
+      const double middle = node.box.left + node.box.width / 2;
+      std::size_t line = 0;
+      if (!inside) {
+        while (line < label_ends.size() && label_ends[line] > middle - label_width / 2) ++line;
+        if (line == label_ends.size()) label_ends.push_back(0.0);
+        label_ends[line] = middle + label_width / 2 + 2;
+      }
       writer.element("text", {{"class", "node-label"},
-                              {"x", node.box.left + node.box.width / 2},
-                              {"y", inside ? node.box.top + 14 : node.box.top - 3},
+                              {"x", middle},
+                              {"y", inside ? node.box.top + 14 : node.box.top - 3 - 11.0 * static_cast<double>(line)},
                               {"text-anchor", "middle"},
                               {"fill", inside ? text_colour_on(fill) : "#000000"}},
                      label);

@@ -435,6 +435,26 @@ TEST(SegmentTreeTest, ColoursClustersByLineage) {
   EXPECT_NE(svg.find(std::string("fill=\"") + c[1] + "\"><title>Cluster 1 of 4:"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">1: 40</text>"), std::string::npos);
   EXPECT_EQ(svg.find("paint-order"), std::string::npos);
+
+  // Labels of narrow nodes stand above them, each a line higher where it would run into the last.
+  RunRecord narrow;
+  narrow.respondents = 1003;
+  SectionFigures four_tiny;
+  four_tiny.clusters = 4;
+  four_tiny.sizes = {1000, 1, 1, 1};
+  narrow.sections = {four_tiny};
+  SvgWriter narrow_writer;
+  draw_segment_tree(narrow_writer, narrow);
+  const std::string narrow_svg = narrow_writer.finish();
+  std::vector<std::string> heights;
+  for (const char* label : {">2: 1<", ">3: 1<", ">4: 1<"}) {
+    const std::size_t end = narrow_svg.find(label);
+    ASSERT_NE(end, std::string::npos) << label;
+    const std::size_t y = narrow_svg.rfind(" y=\"", end);
+    heights.push_back(narrow_svg.substr(y, narrow_svg.find('"', y + 4) - y));
+  }
+  EXPECT_NE(heights[0], heights[1]);
+  EXPECT_NE(heights[1], heights[2]);
 }
 
 }  // namespace
