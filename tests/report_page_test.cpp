@@ -7,6 +7,7 @@
 
 #include "report/report_page.h"
 #include "report/run_report_file.h"
+#include "test_support.h"
 
 namespace korvan {
 namespace {
@@ -176,6 +177,44 @@ TEST(ReportPageTest, ReadsAsADeliverable) {
             std::string::npos);
   const std::string asked = report_page({record, std::nullopt, 2, std::nullopt, {}});
   EXPECT_NE(asked.find("Chosen: the solution of 2 clusters, the solution asked for."), std::string::npos);
+}
+
+// The files in a folder: a profile made from the run's record and respondent file as they stand
+// goes into the page; once a batch has rewritten either, it is left out and the reason returned.
+TEST(ReportPageTest, WritesTheProfileOnlyWithTheBatchItWasMadeFrom) {
+  const testing::TempFolder folder;
+  RunRecord record = small_run();
+  // Control values within the record's ranges.
+  record.run.respondents = 10;
+  record.run.replications = 1;
+  record.run.start_strategy = 1;
+  record.run.max_iterations = 10;
+  for (SectionFigures& section : record.sections) {
+    section.replications = {{1, 2, 3, std::nullopt}};
+    section.agreement = {{std::nullopt}};
+  }
+  testing::write_text("solutions.04.json", run_record_text(record));
+  testing::write_text("respid.04", "the first batch's memberships\r\n");
+  ProfileRecord profile;
+  profile.run_number = 4;
+  profile.clusters = 2;
+  profile.survey = "survey.csv";
+  profile.respondents = 10;
+  profile.join.profiled = 10;
+  profile.sizes = {6, 4};
+  profile.batch = run_batch_in_folder(4);
+  ASSERT_TRUE(profile.batch.has_value());
+  testing::write_text("profile.04.json", profile_record_text(profile));
+
+  EXPECT_EQ(write_run_report(4, std::nullopt, "report.04.html"), "");
+  EXPECT_NE(testing::read_file("report.04.html").find("class=\"categorical\""), std::string::npos);
+
+  testing::write_text("respid.04", "the next batch's memberships\r\n");
+  const std::string refusal = "The profile of run 4 was made before the last batch: profile again.";
+  EXPECT_EQ(write_run_report(4, std::nullopt, "report.04.html"), refusal);
+  const std::string page = testing::read_file("report.04.html");
+  EXPECT_EQ(page.find("class=\"categorical\""), std::string::npos);
+  EXPECT_NE(page.find(refusal), std::string::npos);
 }
 
 TEST(ReportPageTest, DatesTheRunByWhenItsRecordWasWritten) {
