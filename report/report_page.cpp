@@ -378,6 +378,9 @@ void profile_section(SvgWriter& page, const ProfileRecord& profile) {
     }
     page.close();
     page.close();
+    page.element("p", {{"class", "note"}},
+                 "Each numeric variable by a one-way analysis of variance across the clusters: F on its degrees of freedom, "
+                 "and p, the chance of an F as large where the clusters do not differ.");
   }
   for (const ProfileRecordCategorical& variable : profile.categorical) {
     page.open("figure");
