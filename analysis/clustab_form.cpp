@@ -158,7 +158,8 @@ void show_solution_overview(int run_number) {
 std::string write_report_page(int run_number) {
   const std::string name = report_file_name(run_number);
   try {
-    write_run_report(run_number, std::nullopt, name);
+    const std::string set_aside = write_run_report(run_number, std::nullopt, name);
+    if (!set_aside.empty()) return set_aside + " Wrote " + name + " without it.";
     return "Wrote " + name + ": open it in a browser.";
   } catch (const std::runtime_error& error) {
     screen_putc('\a');

@@ -18,6 +18,7 @@ ProfileRecord profile_record_of(const ClusterProfile& profile) {
   record.join = profile.counts;
   record.sizes.assign(profile.stats.sizes.begin(), profile.stats.sizes.begin() + profile.clusters);
   record.overall_f = profile.stats.overall_f;
+  record.batch = profile.batch;
   for (int v = 0; v < profile.variable_count(); ++v) {
     const auto at = static_cast<std::size_t>(v);
     const NumericTest& test = profile.numeric_tests[at];

@@ -252,6 +252,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   profile.clusters = request.clusters;
   profile.respondents = solutions.respondent_count();
   profile.csv_path = request.csv_path;
+  profile.batch = run_batch_in_folder(solutions.run_number);
   RespondentTable table;
   Columns columns;
   std::vector<bool> categorical;  // per variable

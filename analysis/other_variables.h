@@ -3,6 +3,7 @@
 // variables: cluster sizes, means, grand means and one-way F ratios.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/core/profile_statistics.h"
 #include "formats/labels_file.h"
 #include "formats/profile_record.h"
+#include "formats/batch_digest.h"
 
 namespace korvan {
 
@@ -63,6 +65,9 @@ struct ClusterProfile {
   std::vector<NumericTest> numeric_tests;  // one per numeric variable
   std::vector<CategoricalProfile> categorical;
   JoinCounts counts;
+  // The run's files in the folder as the profile was made: the report uses a profile only with
+  // the batch it was made from.
+  std::optional<RunBatch> batch;
   int variable_count() const { return static_cast<int>(names.size()); }
 };
 

@@ -148,6 +148,24 @@ ProfileRecordCategorical categorical_of(const Json& json, std::size_t k, int ver
   return variable;
 }
 
+Json batch_json(const std::optional<RunBatch>& batch) {
+  if (!batch) return Json(nullptr);
+  return Json{{"solutions_sha256", batch->solutions_sha256}, {"respid_sha256", batch->respid_sha256}};
+}
+
+std::optional<RunBatch> batch_of(const Json& json) {
+  const Json& batch = field(json, "batch");
+  if (batch.is_null()) return std::nullopt;
+  const auto digest = [&](const char* name) {
+    const std::string text = text_of(batch, name);
+    if (text.size() != 64 || text.find_first_not_of("0123456789abcdef") != std::string::npos) {
+      throw ProfileRecordError(std::string("\"") + name + "\" is not a SHA-256 digest");
+    }
+    return text;
+  };
+  return RunBatch{digest("solutions_sha256"), digest("respid_sha256")};
+}
+
 }  // namespace
 
 std::string profile_record_file_name(int run_number) { return string_printf("profile.%02d.json", run_number); }
@@ -202,7 +220,8 @@ std::string profile_record_text(const ProfileRecord& record) {
                   {"sizes", record.sizes},
                   {"overall_f", f_ratio_json(record.overall_f)},
                   {"numeric", numeric},
-                  {"categorical", categorical}};
+                  {"categorical", categorical},
+                  {"batch", batch_json(record.batch)}};
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -218,7 +237,7 @@ ProfileRecord parse_profile_record(const std::string& text) {
     throw ProfileRecordError("it is not a profile record");
   }
   const int version = whole(json, "version", 1, 1000000);
-  if (version != 1 && version != PROFILE_RECORD_VERSION) {
+  if (version < 1 || version > PROFILE_RECORD_VERSION) {
     throw ProfileRecordError(string_printf("it is not of version %d", PROFILE_RECORD_VERSION));
   }
   ProfileRecord record;
@@ -243,6 +262,7 @@ ProfileRecord parse_profile_record(const std::string& text) {
   const Json& categorical = field(json, "categorical");
   if (!categorical.is_array() || categorical.size() > MAX_VARIABLES) throw ProfileRecordError("\"categorical\" is not a list");
   for (const Json& variable : categorical) record.categorical.push_back(categorical_of(variable, k, version));
+  if (version >= 3) record.batch = batch_of(json);
   // The join accounts for every respondent of the run once, and each variable for every one profiled.
   const JoinCounts& counts = record.join;
   if (counts.profiled + counts.outliers + counts.without_row != record.respondents) {

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/batch_digest.h"
 
 namespace korvan {
 
 // Version 2 added each numeric variable's "n" per cluster, infinite ("inf") and undefined (null)
-// F ratios, and each chi-square's small expected counts; version 1 records are still read.
-inline constexpr int PROFILE_RECORD_VERSION = 2;
+// F ratios, and each chi-square's small expected counts; version 3 the batch the profile was
+// made from. Records of versions 1 and 2 are still read.
+inline constexpr int PROFILE_RECORD_VERSION = 3;
 
 std::string profile_record_file_name(int run_number);
 
@@ -72,6 +74,9 @@ struct ProfileRecord {
   double overall_f = 0.0;
   std::vector<ProfileRecordNumeric> numeric;
   std::vector<ProfileRecordCategorical> categorical;
+  // The run's files the profile was made from; none in records of versions 1 and 2, and when
+  // the run's record was missing as the profile was made.
+  std::optional<RunBatch> batch;
 };
 
 // The record as JSON; the same record gives the same bytes.

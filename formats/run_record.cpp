@@ -52,7 +52,7 @@ Json section_json(const SectionFigures& section) {
     for (const auto& cell : row) cells.push_back(optional_number(cell));
     agreement.push_back(cells);
   }
-  return Json{{"clusters", section.clusters},
+  Json json{{"clusters", section.clusters},
               {"replications", replications},
               {"agreement", agreement},
               {"chosen", section.chosen},
@@ -66,6 +66,9 @@ Json section_json(const SectionFigures& section) {
               {"overall_f", f_ratio_json(section.overall_f)},
               {"variance_explained", section.variance_explained},
               {"previous_table", section.previous_table}};
+  // Version 3's fields, written when the engine gave them.
+  if (!section.deviations.empty()) json["deviations"] = section.deviations;
+  return json;
 }
 
 // Reading: every field checked for its type and range, so that a damaged or hand-made file is
@@ -190,6 +193,16 @@ SectionFigures section_of(const Json& json, int variables) {
     section.means.push_back(means);
   }
   section.grand_means = numbers(json, "grand_means", static_cast<std::size_t>(variables));
+  if (json.contains("deviations")) {
+    for (const Json& row : list(json, "deviations", k)) {
+      if (!row.is_array() || row.size() != static_cast<std::size_t>(variables)) {
+        throw RunRecordError("\"deviations\" is not a row of every variable per cluster");
+      }
+      std::vector<double> deviations;
+      for (const Json& value : row) deviations.push_back(number(value, "deviations"));
+      section.deviations.push_back(deviations);
+    }
+  }
   for (const Json& value : list(json, "f_ratios", static_cast<std::size_t>(variables))) {
     section.f_ratios.push_back(f_ratio_from(value, "f_ratios"));
   }
@@ -266,8 +279,9 @@ RunRecord parse_run_record(const std::string& text) {
   if (!format.is_string() || format.get<std::string>() != "korvan run record") {
     throw RunRecordError("it is not a run record");
   }
-  // Version 1 differs only in having no infinite or undefined F ratios.
-  if (const int version = whole_number(json, "version", 1, 1000000); version != 1 && version != RUN_RECORD_VERSION) {
+  // Version 1 differs only in having no infinite or undefined F ratios, version 2 in lacking the
+  // optional fields of version 3.
+  if (const int version = whole_number(json, "version", 1, 1000000); version > RUN_RECORD_VERSION) {
     throw RunRecordError(string_printf("it is not of version %d", RUN_RECORD_VERSION));
   }
   RunRecord record;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -33,8 +34,14 @@ int run_clusreport_command_line(int argc, char** argv) {
   const int run_number = *run_number_of(run_text);
   if (out_path.empty()) out_path = report_file_name(run_number);
   try {
-    write_run_report(run_number, first_clusters, out_path);
-    if (out_path != "-") print_output("Wrote " + out_path + ".\n");
+    const std::string set_aside = write_run_report(run_number, first_clusters, out_path);
+    // The last line says it all: the batch-end screen shows only that one.
+    if (out_path != "-") {
+      print_output(set_aside.empty() ? "Wrote " + out_path + ".\n"
+                                     : set_aside + " Wrote " + out_path + " without the profile.\n");
+    } else if (!set_aside.empty()) {
+      std::fprintf(stderr, "%s\n", set_aside.c_str());
+    }
   } catch (const std::runtime_error& error) {
     return refused("clusreport", error);
   }

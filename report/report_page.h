@@ -21,6 +21,8 @@ struct ReportContents {
   std::optional<int> first_clusters;     // the solution whose profile comes first
   // When the engine wrote the record (its file's modification time): the date of the run.
   std::optional<std::time_t> recorded;
+  // Why the run's profile record is left out (made from another batch), said where it would stand.
+  std::string profile_set_aside;
 };
 
 class ReportError : public std::runtime_error {

@@ -28,7 +28,7 @@ std::vector<SizeBar> size_bar_geometry(const SectionFigures& section, const Char
   return bars;
 }
 
-void draw_size_bars(SvgWriter& writer, const SectionFigures& section, int respondents) {
+void draw_size_bars(SvgWriter& writer, const SectionFigures& section, int respondents, const SolutionColours& colours) {
   const double rows = static_cast<double>(section.sizes.size() + (section.outliers > 0 ? 1 : 0));
   const ChartBox plot{LABEL_COLUMN, 6, WIDTH - LABEL_COLUMN - 130, rows * ROW_HEIGHT};
   const std::vector<SizeBar> bars = size_bar_geometry(section, plot);
@@ -49,7 +49,7 @@ void draw_size_bars(SvgWriter& writer, const SectionFigures& section, int respon
                          {"y", bar.box.top},
                          {"width", bar.box.width},
                          {"height", bar.box.height},
-                         {"fill", cluster_colour(bar.cluster)}});
+                         {"fill", colour_of(colours, bar.cluster)}});
     writer.element("title", {}, string_printf("%d respondents, %.2f%%", bar.size, share(bar.size)));
     writer.close();
     writer.element("text", {{"class", "size"}, {"x", bar.box.right() + 6}, {"y", middle}},

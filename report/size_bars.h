@@ -18,6 +18,7 @@ struct SizeBar {
 // A row of `plot` per bar, each bar 70 % of its row high, centred; the largest fills the width.
 std::vector<SizeBar> size_bar_geometry(const SectionFigures& section, const ChartBox& plot);
 
-void draw_size_bars(SvgWriter& writer, const SectionFigures& section, int respondents);
+// Each bar in its cluster's colour (by number when `colours` is empty), the cluster named beside it.
+void draw_size_bars(SvgWriter& writer, const SectionFigures& section, int respondents, const SolutionColours& colours = {});
 
 }  // namespace korvan
