@@ -77,7 +77,7 @@ void form_help() {
                 "respondents of a row cluster went) or column percentages; all three are",
                 "appended to tabs.NN.  W puts every solution side by side to choose the",
                 "number of clusters (also kept in whichk.NN); M merges the solutions into the",
-                "survey export, one column per solution (k2, k3, ...).",
+                "survey file, one column per solution (k2, k3, ...).",
                 "",
                 "For scripts: clustab --help.",
             });
@@ -94,7 +94,7 @@ void table_help() {
                      "2  row percentages: where the respondents of a row cluster went",
                      "3  column percentages: where those of a column cluster came from",
                      "W  every solution of the run side by side, to choose the number of clusters",
-                     "M  merge the solutions into the survey export",
+                     "M  merge the solutions into the survey file",
                      "H  write the run's report as an HTML page with charts (report.NN.html)",
                      "ESC or END  back to the form, to choose other solutions",
                  },

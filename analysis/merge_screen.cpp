@@ -78,9 +78,9 @@ void merge_help() {
   show_help("MERGING THE SOLUTIONS INTO THE SURVEY: HELP",
             {
                 "A segmentation study ends with every respondent's segment in the survey.",
-                "This screen writes a copy of the survey (a CSV export, or an SPSS, Stata or",
-                "SAS file) with one column per solution of the run appended, named by its",
-                "number of clusters: k2 for the solution of 2 clusters, and so on.",
+                "This screen writes a copy of the survey file (a CSV export, or an SPSS,",
+                "Stata or SAS file) with one column per solution of the run appended, named",
+                "by its number of clusters: k2 for the solution of 2 clusters, and so on.",
                 "The merged file's ending says what it is: .csv keeps every byte of a CSV",
                 "survey; .xlsx is an Excel workbook with the respondents, a profile sheet",
                 "per solution and the which-k table; .sav, from an SPSS survey, keeps its",

@@ -59,7 +59,7 @@ std::vector<FormField> form_fields(Entries& entries) {
     return number_field(label, at(row), 2, entries.numbers[field], lowest, highest);
   };
   return {
-      text_field("Survey export (CSV file)", at(4), WIDE_ENTRY, entries.file_name.data()),
+      text_field("Survey file", at(4), WIDE_ENTRY, entries.file_name.data()),
       number(RUN, "Run number (1 - 20)", 6, 1, MAX_RUNS),
       text_field("Respondent number column", at(7), NAME_ENTRY, entries.respondent.data()),
       number(STANDARDIZE, "Standardize (1=yes, 0=no)", 9, 0, 1),
@@ -101,7 +101,7 @@ void form_help() {
   hide_cursor();
   print_at(1, 25, "PREPARING A DATA FILE: HELP");
   set_cursor(3, 0);
-  screen_printf("  The survey export is a CSV file (a header row, then a row per respondent) or\n");
+  screen_printf("  The survey file is a CSV export (a header row, then a row per respondent) or\n");
   screen_printf("  an SPSS, Stata or SAS file; variable labels, else names, become the labels.\n\n");
   screen_printf("  Name the respondent number column by its header name or its position (1\n");
   screen_printf("  for the first column); left blank, it is the first column.  The numbers\n");
@@ -146,7 +146,7 @@ struct Refusal {
 std::optional<PrepRequest> request_from(Entries& entries) {
   const std::string file_name = entries.file_name.data();
   if (file_name.find_first_not_of(' ') == std::string::npos) {
-    throw Refusal{FILE_NAME, "Type the name of the survey's CSV file."};
+    throw Refusal{FILE_NAME, "Type the name of the survey file."};
   }
   CsvHeader header;
   try {

@@ -62,7 +62,7 @@ const std::vector<ScreenCase> SCREENS = {
      nullptr},
     {"prep form, run number", prep_program, {ENTER}, "Run number (1 - 20)", "PREPARING A DATA FILE: HELP", nullptr},
     {"column chooser", prep_program, {END}, "CHOOSE THE CLUSTERING VARIABLES", "CHOOSING THE CLUSTERING VARIABLES: HELP",
-     "Survey export (CSV file)"},
+     "Survey file"},
     {"prep summary", prep_program, {ENTER, '2', ENTER, END, KEY_DOWN, KEY_DOWN, SPACE, END}, "Wrote clusdat.02", "THE PREPARED FILES: HELP",
      nullptr},
     // cluslab: its two questions and the list, also while a label is being changed.

@@ -4,6 +4,7 @@
 
 #include "formats/control_file.h"
 #include "formats/data_file.h"
+#include "prep/column_picker.h"
 #include "prep/prep_form.h"
 #include "prep_test_support.h"
 
@@ -22,13 +23,13 @@ TEST_F(PrepForm, FromTheFormThroughThePickerToTheSummary) {
   press({KEY_ENTER, '3', KEY_ENTER});  // the offered file; run 3
   type("id");
   press({KEY_ENTER, '1', KEY_ENTER, '1', KEY_ENTER, KEY_END});  // standardize and center; on to the picker
-  press({KEY_DOWN, KEY_DOWN, ' ', ' ', KEY_END});               // q1 and the fourth
+  press({KEY_DOWN, KEY_DOWN, ' ', KEY_DOWN, ' ', KEY_END});     // q1 and the fourth
   press({'x'});                                            // leaves the summary
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
 
   const ScreenState& form = screens().front();
   EXPECT_EQ(trimmed_row(form, 1), std::string(30, ' ') + "PREPARE A DATA FILE");
-  EXPECT_EQ(trimmed_row(form, 4), "   Survey export (CSV file)     : survey.csv");
+  EXPECT_EQ(trimmed_row(form, 4), "   Survey file                  : survey.csv");
   EXPECT_EQ(trimmed_row(form, 6, 3), "Run number (1 - 20)          : 1");
   EXPECT_EQ(trimmed_row(form, 13, 3),
             "Missing values (0, 1, 2)     : 0     0 refuse the file, 1 drop respondents,");
@@ -113,6 +114,23 @@ TEST_F(PrepForm, PickerScrollsRefusesTheRespondentColumnAndKeepsTheChoice) {
   EXPECT_FALSE(file_exists("clusdat.01"));
 }
 
+TEST_F(PrepForm, PickerChoosesAllAndRangesWithoutTheRespondentColumn) {
+  const std::vector<std::string> names = {"id", "q1", "q2", "q3", "q4", "q5"};
+  std::vector<bool> chosen;
+  // A all; A again none; R on q2, R on q4: q2 to q4; SPACE on q4 drops it and the bar stays.
+  press({'a', 'A', KEY_DOWN, KEY_DOWN, 'r', KEY_DOWN, KEY_DOWN, 'R', ' ', KEY_DOWN, KEY_END});
+  ASSERT_TRUE(pick_columns("survey.csv", names, 0, chosen));
+  EXPECT_EQ(chosen, (std::vector<bool>{false, false, true, true, false, false}));
+  EXPECT_EQ(trimmed_row(screens()[1], 22, 3).substr(0, 34), "5 of at most 300 variables chosen.");
+  EXPECT_EQ(trimmed_row(screens()[2], 22, 3).substr(0, 34), "0 of at most 300 variables chosen.");
+  EXPECT_EQ(trimmed_row(screens()[5], 22, 3).substr(0, 44), "A range from column 3: R on its last column.");
+  EXPECT_EQ(trimmed_row(screens()[8], 7, 5), "[x]    4  q3");
+  EXPECT_EQ(trimmed_row(screens()[8], 8, 5), "[x]    5  q4");
+  EXPECT_EQ(trimmed_row(screens()[9], 8, 5), "[ ]    5  q4");
+  EXPECT_EQ(screens()[9].cells[8][5].attribute, ATTRIBUTE_REVERSE);
+  EXPECT_NE(screen_text(screens()[0]).find("A all; R...R a range."), std::string::npos);
+}
+
 TEST_F(PrepForm, RefusalsShowOnTheFormAndWriteNothing) {
   write_text("other.csv", "id,q1\n1,4\n2,NA\n");
   write_text("survey.csv", SURVEY);  // two exports: none is offered
@@ -126,7 +144,7 @@ TEST_F(PrepForm, RefusalsShowOnTheFormAndWriteNothing) {
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
 
   const auto& waits = screens();
-  EXPECT_EQ(trimmed_row(waits.front(), 4), "   Survey export (CSV file)     :");
+  EXPECT_EQ(trimmed_row(waits.front(), 4), "   Survey file                  :");
   const ScreenState& missing = screen_showing("nofile.csv\"");
   EXPECT_EQ(trimmed_row(missing, 19, 3), "Cannot open \"nofile.csv\": No such file or directory.");
   const ScreenState& refused = screen_showing("is not a number");
@@ -142,7 +160,7 @@ TEST_F(PrepForm, HelpAndBackToTheForm) {
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
   const auto& waits = screens();
   EXPECT_EQ(trimmed_row(waits[1], 1, 25), "PREPARING A DATA FILE: HELP");
-  EXPECT_EQ(trimmed_row(waits[1], 3), "  The survey export is a CSV file (a header row, then a row per respondent) or");
+  EXPECT_EQ(trimmed_row(waits[1], 3), "  The survey file is a CSV export (a header row, then a row per respondent) or");
   EXPECT_EQ(trimmed_row(waits[1], 19), "  you keep the first 32000.  A random sample of a few hundred respondents (the");
   EXPECT_EQ(trimmed_row(waits[1], 22), "  END goes on to the variables; ESC leaves the form for the Main Menu.");
   EXPECT_EQ(trimmed_row(waits[1], 24, 1), "Press any key to return to the form.");

@@ -87,7 +87,7 @@ wait_for "Version 2.0"
 # Option 3: the offered .sav, run 1, respondents in respid, respondents with a missing value
 # dropped; then q1 to q4 in the picker, each beside its question text.
 keys 3
-wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey export (CSV file)     : survey.sav" cursor 4 34
+wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey file                  : survey.sav" cursor 4 34
 enter_field "" 6 34
 enter_field 1 7 34
 enter_field respid 9 34
@@ -103,7 +103,7 @@ wait_for_screen \
   at 5 5 "[ ]    2  gender     What is your gender?" \
   at 7 5 "[ ]    4  q1         How satisfied are you with our service overall?" \
   at 8 5 "[ ]    5  q2         Qualitat der Beratung"
-keys Down Down Down Space Space Space Space
+keys Down Down Down r Down Down Down r
 wait_for_screen has "4 of at most 300 variables chosen." at 10 5 "[x]    7  q4"
 keys End
 wait_for_screen \
@@ -137,7 +137,7 @@ field "" 11
 keys NPage
 wait_for_screen has "CHOOSE THE COLUMNS TO PROFILE" \
   at 4 5 "       1  respid  Respondent number  (respondent numbers)" \
-  at 5 5 "[ ]    2  gender  What is your gender?"
+  at 5 5 "[ ]    2  gender  What is your gender?  (as categories)"
 keys Escape
 wait_for_screen has "PROFILE CLUSTERS ON OTHER VARIABLES" cursor 11 36
 keys -l "gender,city"

@@ -69,14 +69,17 @@ repeat() {
 
 wait_for_screen has "Version 2.0" at 24 0 " Press 1 to 6 for an option, V to view the reports"
 keys 3
-wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey export (CSV file)     : survey.csv" cursor 4 34
+wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey file                  : survey.csv" cursor 4 34
 enter_field "" 6 34
 enter_field 3 7 34
 enter_field resp_id 9 34 at 7 34 "resp_id"
 keys End
 wait_for_screen has "CHOOSE THE CLUSTERING VARIABLES" at 4 5 "       1  resp_id  (respondent numbers)"
 repeat 4 Down
-repeat 12 Space
+# R on the first column and on the last chooses the twelve between.
+keys r
+repeat 11 Down
+keys r
 wait_for_screen has "12 of at most 300 variables chosen."
 keys End
 wait_for_screen has "Wrote clusdat.03: 600 respondents, 12 variables." \
