@@ -25,6 +25,7 @@
 #include "survey/prep_error.h"
 #include "console/form_screen.h"
 #include "formats/control_file.h"
+#include "formats/form_state.h"
 
 namespace korvan {
 
@@ -182,6 +183,49 @@ struct Refusal {
   std::string message;
 };
 
+constexpr const char* FORM_NAME = "clusprof";
+
+// The entries of a profile made, for the form (and the merge after it) to offer next time.
+void remember_form(const Entries& entries) {
+  remember_entries(FORM_NAME, {{"run", std::to_string(entries.run)},
+                               {"clusters", std::to_string(entries.clusters)},
+                               {SURVEY_ENTRY, entries.file_name.data()},
+                               {RESPONDENT_ENTRY, entries.respondent.data()},
+                               {"variables", entries.variables.data()},
+                               {"categorical", entries.categorical.data()},
+                               {"numeric", entries.numeric.data()}});
+}
+
+// The last profile's entries in this folder where its survey file is still there; else the survey
+// that a run was last prepared from, else the folder's one survey file.
+void offer_remembered(Entries& entries) {
+  const FormEntries kept = remembered_entries(FORM_NAME);
+  const FormEntries survey = remembered_survey({FORM_NAME, "clusprep"});
+  const auto entry = [](const FormEntries& from, const char* name) {
+    const auto found = from.find(name);
+    return found == from.end() ? std::string() : found->second;
+  };
+  if (survey.empty()) {
+    set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
+    return;
+  }
+  set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, entry(survey, SURVEY_ENTRY));
+  set_text_field(entries.respondent.data(), FORM_NAME_ENTRY, entry(survey, RESPONDENT_ENTRY));
+  if (entry(kept, SURVEY_ENTRY) != entry(survey, SURVEY_ENTRY)) return;
+  set_text_field(entries.variables.data(), FORM_WIDE_ENTRY, entry(kept, "variables"));
+  set_text_field(entries.categorical.data(), FORM_WIDE_ENTRY, entry(kept, "categorical"));
+  set_text_field(entries.numeric.data(), FORM_WIDE_ENTRY, entry(kept, "numeric"));
+  const std::string run = entry(kept, "run");
+  const std::string clusters = entry(kept, "clusters");
+  for (const int here : entries.runs_here) {
+    if (run != std::to_string(here)) continue;
+    entries.run = here;
+    for (int k = 2; k <= MAX_CLUSTERS; ++k) {
+      if (clusters == std::to_string(k)) entries.clusters = k;
+    }
+  }
+}
+
 ProfileRequest request_from(const Entries& entries) {
   if (!entries.solutions) throw Refusal{RUN, "Type the number of a run whose solutions are here."};
   ProfileRequest request;
@@ -334,13 +378,14 @@ void profile_clusters_form() {
   Entries entries;
   entries.runs_here = runs_with_solutions();
   if (entries.runs_here.size() == 1) entries.run = entries.runs_here.front();
-  set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
+  offer_remembered(entries);
   entries.form.fields = form_fields(entries);
   entries.form.help = [] { page_over_screen(form_help); };
   entries.form.edited = [&](int field, FieldExit exit) { return field_edited(entries, field, exit); };
   entries.form.finish = [&](int field) {
     try {
       const ProfileRequest request = request_from(entries);
+      remember_form(entries);
       show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, "Joining and profiling...");
       present_screen();
       const ClusterProfile profile = profile_on_other_variables(*entries.solutions, request);

@@ -15,6 +15,7 @@
 #include "survey/survey_file.h"
 #include "survey/prep_error.h"
 #include "console/form_screen.h"
+#include "formats/form_state.h"
 
 namespace korvan {
 
@@ -113,6 +114,30 @@ void offer_entries(Entries& entries) {
   }
 }
 
+constexpr const char* FORM_NAME = "merge";
+
+// The last merge's entries in this folder where its survey file is still there; else the survey
+// and respondent column of the last profile, or of the last preparation; else the folder's one
+// survey file. The rest is offered as offer_entries does.
+void offer_remembered(Entries& entries) {
+  const FormEntries survey = remembered_survey({FORM_NAME, "clusprof", "clusprep"});
+  const auto entry = [](const FormEntries& from, const char* name) {
+    const auto found = from.find(name);
+    return found == from.end() ? std::string() : found->second;
+  };
+  if (survey.empty()) {
+    set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, only_survey_file());
+  } else {
+    set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, entry(survey, SURVEY_ENTRY));
+    set_text_field(entries.respondent.data(), FORM_NAME_ENTRY, entry(survey, RESPONDENT_ENTRY));
+    const FormEntries last = remembered_entries(FORM_NAME);
+    if (entry(last, SURVEY_ENTRY) == entry(survey, SURVEY_ENTRY)) {
+      set_text_field(entries.output.data(), FORM_WIDE_ENTRY, entry(last, "output"));
+    }
+  }
+  offer_entries(entries);
+}
+
 enum class Answer { MERGE, CHANGE, BACK };
 
 Answer ask_to_merge(const Entries& entries) {
@@ -132,8 +157,7 @@ Answer ask_to_merge(const Entries& entries) {
 
 void merge_into_survey_screen(const RunSolutions& solutions) {
   Entries entries;
-  set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, only_survey_file());
-  offer_entries(entries);
+  offer_remembered(entries);
   Form form;
   form.fields = {form_text("Survey file", SURVEY_ROW, entries.survey.data(), FORM_WIDE_ENTRY),
                  form_text("Respondent number column", RESPONDENT_ROW, entries.respondent.data(), FORM_NAME_ENTRY),
@@ -156,6 +180,9 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
       try {
         if (is_blank(entries.survey.data())) throw AnalysisError("Type the name of the survey's file.");
         const MergeCounts counts = merge_into_survey(solutions, request);
+        remember_entries(FORM_NAME, {{SURVEY_ENTRY, request.survey_path},
+                                     {RESPONDENT_ENTRY, request.respondent_column},
+                                     {"output", request.output_path}});
         draw_screen(solutions, form);
         const std::vector<std::string> lines = merge_summary_lines(solutions, request, counts);
         int row = FORM_MESSAGE_LAST_ROW + 1 - 2 * static_cast<int>(lines.size());  // two rows for a long file name

@@ -656,6 +656,35 @@ TEST_F(ClusprofFormTest, FromTheFormThroughTheEngineScreensToThePrinterFile) {
   EXPECT_NE(read_file("profile.01").find("Cluster 2 Contains 3 Individuals."), std::string::npos);
 }
 
+TEST_F(ClusprofFormTest, TheNextProfileStartsFromTheLastEntriesInThisFolder) {
+  write_text("more.csv", "n\n1\n");  // two surveys: none is offered by itself
+  keys().press(KEY_ENTER);  // the run and its first solution stand in their fields
+  keys().press(KEY_ENTER);
+  type("other.csv");
+  keys().press(KEY_ENTER);
+  type("id");
+  keys().press(KEY_ENTER);
+  type("spend");
+  keys().press(KEY_ENTER);
+  type("visits");
+  keys().press(KEY_END);
+  for (int screen = 0; screen < 6; ++screen) keys().press(' ');
+  keys().press(KEY_ESC);
+  keys().press(KEY_ESC);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(0), 9, 3), "Other variables (survey file)  :");
+  ASSERT_NE(read_file("profile.01").find("visits: categories by cluster"), std::string::npos);
+
+  const std::size_t before = keys().log().screens_at_key_waits.size();
+  keys().press(KEY_ESC);
+  EXPECT_EQ(run_form(), 0);
+  const ScreenState& again = wait(before);
+  EXPECT_EQ(trimmed_row(again, 9, 3), "Other variables (survey file)  : other.csv");
+  EXPECT_EQ(trimmed_row(again, 10, 3), "Respondent number column       : id");
+  EXPECT_EQ(trimmed_row(again, 11, 3), "Variables to profile           : spend");
+  EXPECT_EQ(trimmed_row(again, 12, 3), "Codes profiled as categories   : visits");
+}
+
 TEST_F(ClusprofFormTest, RefusalsAreShownAndTheFieldIsOffered) {
   // Through the fields to a respondent column that the CSV lacks; then on to the categories
   // entry and the run number, where X leaves.

@@ -17,6 +17,8 @@
 #include "analysis/tabulation_report.h"
 #include "formats/control_file.h"
 #include "formats/data_file.h"
+#include "formats/form_state.h"
+#include "console/field_editors.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 
@@ -517,6 +519,35 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   EXPECT_EQ(trimmed_row(merged, 24), " Press any key to go back to the table, or F1 for help.");
   EXPECT_EQ(trimmed_row(wait(7), 2), "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)");
   EXPECT_EQ(read_file("survey-segments.csv"), "id,v,k2,k3,k4\r\n101,1,1,1,1\r\n999,2,,,\r\n107,3,0,0,0\r\n");
+}
+
+// With several surveys in the folder the merge offers the profile's survey and respondent column,
+// then its own last entries: a second merged file needs no typing but its name.
+TEST_F(ClustabFormTest, MOffersTheProfilesSurveyThenItsOwnLastEntries) {
+  write_control(2, 4);
+  write_text("survey.csv", "id,v\r\n101,1\r\n107,3\r\n");
+  write_text("other.csv", "x\r\n1\r\n");
+  write_text(FORM_STATE_FILE_NAME, form_state_text({{"clusprof", {{"survey", "survey.csv"}, {"respondent", "id"}}}}));
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ENTER, KEY_ENTER, KEY_CLEAR_TO_END}) keys().press(key);
+  for (const char c : std::string("merged.csv")) keys().press(static_cast<std::uint16_t>(c));
+  for (std::uint16_t key : {KEY_ENTER, KEY_END, KEY_ENTER, KEY_ENTER, std::uint16_t{'m'}, KEY_ESC, KEY_ESC, KEY_ESC}) {
+    keys().press(key);
+  }
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(read_file("merged.csv"), "id,v,k2,k3,k4\r\n101,1,1,1,1\r\n107,3,0,0,0\r\n");
+  const ScreenState& first = wait(2);
+  EXPECT_EQ(trimmed_row(first, 5, 3), "Survey file                    : survey.csv");
+  EXPECT_EQ(trimmed_row(first, 6, 3), "Respondent number column       : id");
+  EXPECT_EQ(trimmed_row(first, 7, 3), "Merged survey (.csv .xlsx .sav): survey-segments.csv");
+  const auto& waits = keys().log().screens_at_key_waits;
+  const auto again_at = std::find_if(waits.rbegin(), waits.rend(), [](const ScreenState& screen) {
+    return trimmed_row(screen, 1, 22) == "MERGE THE SOLUTIONS INTO THE SURVEY";
+  });
+  ASSERT_NE(again_at, waits.rend());
+  const ScreenState& again = *again_at;  // M's entries the second time
+  EXPECT_EQ(trimmed_row(again, 5, 3), "Survey file                    : survey.csv");
+  EXPECT_EQ(trimmed_row(again, 6, 3), "Respondent number column       : id");
+  EXPECT_EQ(trimmed_row(again, 7, 3), "Merged survey (.csv .xlsx .sav): merged.csv");
 }
 
 // H on a table writes the run's HTML report from its record, or says why it cannot.

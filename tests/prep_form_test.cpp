@@ -4,6 +4,7 @@
 
 #include "formats/control_file.h"
 #include "formats/data_file.h"
+#include "formats/form_state.h"
 #include "prep/column_picker.h"
 #include "prep/prep_form.h"
 #include "prep_test_support.h"
@@ -129,6 +130,43 @@ TEST_F(PrepForm, PickerChoosesAllAndRangesWithoutTheRespondentColumn) {
   EXPECT_EQ(trimmed_row(screens()[9], 8, 5), "[ ]    5  q4");
   EXPECT_EQ(screens()[9].cells[8][5].attribute, ATTRIBUTE_REVERSE);
   EXPECT_NE(screen_text(screens()[0]).find("A all; R...R a range."), std::string::npos);
+}
+
+TEST_F(PrepForm, TheFormOffersItsLastEntriesAndChoiceInThisFolder) {
+  write_text("a.csv", SURVEY);
+  write_text("b.csv", "code,q1,q2,q3\n7,1,2,3\n8,2,4,3\n9,3,6,9\n");
+  // Two surveys: nothing offered. b.csv, run 4, its first column, centred, q2 and q3.
+  type("b.csv");
+  press({KEY_ENTER, '4', KEY_ENTER, KEY_ENTER, KEY_ENTER, '1', KEY_ENTER, KEY_END});
+  press({KEY_DOWN, KEY_DOWN, 'r', KEY_DOWN, 'r', KEY_END, 'x'});
+  EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
+  EXPECT_EQ(trimmed_row(screens().front(), 4), "   Survey file                  :");
+  ASSERT_TRUE(file_exists("clusdat.04"));
+
+  // The next time the form opens with them, and the list with the same columns chosen.
+  const std::size_t before = screens().size();
+  press({KEY_END, KEY_ESC, KEY_ESC});
+  EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
+  const ScreenState& form = screens()[before];
+  EXPECT_EQ(trimmed_row(form, 4), "   Survey file                  : b.csv");
+  EXPECT_EQ(trimmed_row(form, 6, 3), "Run number (1 - 20)          : 4");
+  EXPECT_EQ(trimmed_row(form, 7, 3), "Respondent number column     : code");
+  EXPECT_EQ(trimmed_row(form, 10, 3), "Center (1=yes, 0=no)         : 1");
+  const ScreenState& picker = screens()[before + 1];
+  EXPECT_EQ(trimmed_row(picker, 5, 5), "[ ]    2  q1");
+  EXPECT_EQ(trimmed_row(picker, 6, 5), "[x]    3  q2");
+  EXPECT_EQ(trimmed_row(picker, 7, 5), "[x]    4  q3");
+
+  // A damaged state file, or one naming a survey that has gone, offers nothing and stops nothing.
+  for (const std::string& kept : {std::string("{\"format\": \"korvan form state\", \"version\": 1, \"forms\": {"),
+                                   form_state_text({{"clusprep", {{"survey", "gone.csv"}, {"run", "7"}}}})}) {
+    write_text(FORM_STATE_FILE_NAME, kept);
+    const std::size_t start = screens().size();
+    press({KEY_ESC});
+    EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
+    EXPECT_EQ(trimmed_row(screens()[start], 4), "   Survey file                  :") << kept;
+    EXPECT_EQ(trimmed_row(screens()[start], 6, 3), "Run number (1 - 20)          : 1") << kept;
+  }
 }
 
 TEST_F(PrepForm, RefusalsShowOnTheFormAndWriteNothing) {
