@@ -37,7 +37,7 @@ struct Entries {
 
 // "survey.csv" is merged into "survey-segments.csv", "survey.sav" (or .zsav) into
 // "survey-segments.sav", a Stata or SAS survey into a workbook "survey-segments.xlsx".
-std::string merged_file_name(const std::string& survey) {
+std::string merged_file_name_of(const std::string& survey) {
   const std::size_t dot = survey.rfind('.');
   const bool has_extension = dot != std::string::npos && dot > 0 && survey.find('/', dot) == std::string::npos;
   if (!has_extension) return survey + "-segments.csv";
@@ -55,6 +55,14 @@ std::string merged_file_name(const std::string& survey) {
   } catch (const AnalysisError&) {
     return stem + ".csv";  // a CSV export of another name
   }
+}
+
+// As above where that fits the entry; else "segments" with the same ending, rather than a name
+// cut short.
+std::string merged_file_name(const std::string& survey) {
+  const std::string name = merged_file_name_of(survey);
+  if (static_cast<int>(name.size()) <= FORM_WIDE_ENTRY) return name;
+  return "segments" + name.substr(name.rfind('.'));
 }
 
 bool is_blank(const char* entry) { return std::string(entry).find_first_not_of(' ') == std::string::npos; }

@@ -61,9 +61,15 @@ void show_help_page(const std::string& title, const std::vector<std::string>& li
   // Rows 3 to 22: a longer page would lose its last lines under the instructions.
   constexpr std::size_t HELP_ROWS = INSTRUCTION_ROW - 3;
   if (lines.size() > HELP_ROWS) throw std::logic_error("the help page \"" + title + "\" is longer than the screen");
+  // Columns 2 to 78: a wider line would lose its last word at the screen's edge.
+  for (const std::string& line : lines) {
+    if (line.size() > SCREEN_COLUMNS - 3) {
+      throw std::logic_error("a line of the help page \"" + title + "\" is wider than the screen: " + line);
+    }
+  }
   start_screen(title);
   int row = 3;
-  for (const std::string& line : lines) print_at(row++, 2, printable(line, SCREEN_COLUMNS - 3));
+  for (const std::string& line : lines) print_at(row++, 2, printable(line, SCREEN_COLUMNS));
   show_instructions("", back);
   flush_keys();
   get_key();

@@ -24,8 +24,9 @@ std::vector<std::string> wrapped_lines(const std::string& text, int width);
 // become '?', and it is cut to `width`.
 std::string printable(const std::string& text, int width);
 
-// A help page: the title, the lines from row 3 on (20 at the most: more is a fault of the
-// caller, thrown as std::logic_error), and how to go back on the bottom rows; waits for a key.
+// A help page: the title, the lines from row 3 on (20 at the most, each of 77 characters at the
+// most: more is a fault of the caller, thrown as std::logic_error), and how to go back on the
+// bottom rows; waits for a key.
 void show_help_page(const std::string& title, const std::vector<std::string>& lines,
                     const std::string& back = "Press any key to return.");
 
