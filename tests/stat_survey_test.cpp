@@ -13,6 +13,7 @@
 
 #include "results/analysis_error.h"
 #include "analysis/other_variables.h"
+#include "analysis/profile_column_list.h"
 #include "analysis/survey_merge.h"
 #include "formats/engine_limits.h"
 #include "output/text_format.h"
@@ -527,6 +528,29 @@ TEST_F(StatSurveyPrograms, ValueLabelsOnEveryCodeMakeAScaleVariableCategorical) 
       EXPECT_EQ(error.what(), message);
     }
   }
+}
+
+TEST_F(StatSurveyPrograms, TheColumnListKnowsWhatTheFileMakesCategories) {
+  copy_fixture("scale.sav");
+  using enum ColumnKind;
+  EXPECT_EQ(column_kinds("scale.sav"), (std::vector<ColumnKind>{NUMBERS, LABELLED_CODES, NUMBERS, LABELLED_CODES,
+                                                                NUMBERS, NUMBERS}));
+  // gender nominal, region labelled on every code, q1 labelled on its ends and missing codes.
+  EXPECT_EQ(column_kinds("survey.sav"),
+            (std::vector<ColumnKind>{NUMBERS, NOMINAL, LABELLED_CODES, NUMBERS, NUMBERS, NUMBERS, NUMBERS, TEXT, DATE}));
+  write_text("codes.csv", "id,town,score\n1,Cork,2\n2,NA,3\n");
+  EXPECT_EQ(column_kinds("codes.csv"), (std::vector<ColumnKind>{NUMBERS, TEXT, NUMBERS}));
+
+  // The list marks them, and C keeps labelled codes as numbers.
+  const CsvHeader header = read_survey_header("scale.sav");
+  ProfileColumnChoice choice;
+  choice.kinds = column_kinds("scale.sav");
+  press({KEY_DOWN, ' ', 'c', KEY_END});
+  ASSERT_TRUE(choose_profile_columns("scale.sav", header.names, {}, 0, choice));
+  EXPECT_EQ(trimmed_row(screens()[0], 5, 5), "[ ]    2  gender  (as categories)");
+  EXPECT_EQ(trimmed_row(screens()[2], 5, 5), "[x]    2  gender  (as categories)");
+  EXPECT_EQ(trimmed_row(screens()[3], 5, 5), "[x]    2  gender  (as numbers)");
+  EXPECT_EQ(choice.numeric, (std::vector<bool>{false, true, false, false, false, false}));
 }
 
 TEST_F(StatSurveyPrograms, MergeOfAStatisticalSurveyIntoCsv) {

@@ -18,7 +18,7 @@ tmux_work stat
 # ---- The committed fixtures are what their generator makes ---------------------------------
 mkdir -p "$work/made"
 "$bin/make_stat_fixtures" "$work/made" || fail "make_stat_fixtures failed"
-for file in survey.sav survey.dta firms.zsav firms.por firms.xpt firms.sas7bdat; do
+for file in survey.sav survey.dta firms.zsav firms.por firms.xpt firms.sas7bdat scale.sav; do
   cmp -s "$work/made/$file" "$fixtures/$file" || fail "the committed $file differs from what make_stat_fixtures makes"
 done
 
@@ -71,6 +71,22 @@ expect_status 0 "the merge of the .sav into CSV"
 [ "$(head -n 1 merged.csv)" = $'respid,gender,region,q1,q2,q3,q4,city,visit,k2,k3\r' ] || fail "merged header: $(head -n 1 merged.csv)"
 [ "$(sed -n 5p merged.csv | cut -d, -f1-9)" = "1004,2,4,,2.5,2,2,Dundee,2024-04-04" ] || fail "merged row: $(sed -n 5p merged.csv)"
 [ "$(wc -l <merged.csv)" -eq 41 ] || fail "merged rows: $(wc -l <merged.csv)"
+
+# An export with gender measured as scale, its codes labelled Female and Male: profiled as
+# categories without being named so; --numeric keeps it numeric.
+mkdir -p "$work/scale"
+cd "$work/scale" || exit 1
+cp "$fixtures/scale.sav" .
+for i in $(seq 0 11); do printf '%6d%3d\r\n' $((1001 + i)) $((i < 6 ? 1 : 2)); done >respid.01
+run "$bin/clusprof" scale.sav --run 1 --clusters 2 --first-clusters 2 --respondent respid --variables gender,income
+expect_status 0 "clusprof on the scale-measured export"
+grep -qE "^gender: chi-square [0-9.]+ on 1 df, p " <<<"$out" || fail "gender as categories: $out"
+grep -qE "^Female +n " profile.01 && grep -qE "^Male +n " profile.01 || fail "profile.01 lacks Female and Male"
+run "$bin/clusprof" scale.sav --run 1 --clusters 2 --first-clusters 2 --respondent respid --variables gender,income \
+  --numeric gender
+expect_status 0 "clusprof --numeric"
+grep -q "^gender: chi-square" <<<"$out" && fail "--numeric left gender categorical: $out"
+cd "$work/cli" || exit 1
 
 # ---- The launcher in a terminal ------------------------------------------------------------
 require_tmux
