@@ -156,7 +156,7 @@ std::string write_report_page(int run_number) {
   const std::string name = report_file_name(run_number);
   try {
     write_run_report(run_number, std::nullopt, name);
-    return "Wrote " + name + ": open it in a browser.";
+    return "Wrote " + name + " here; open it in a browser: xdg-open " + name;
   } catch (const std::runtime_error& error) {
     screen_putc('\a');
     return error.what();

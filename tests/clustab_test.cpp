@@ -562,7 +562,7 @@ TEST_F(ClustabFormTest, HFromATableWritesTheReportPage) {
   for (std::uint16_t key : {KEY_END, std::uint16_t{'h'}, KEY_ESC, KEY_ESC}) keys().press(key);
   const std::size_t before = keys().log().screens_at_key_waits.size();
   EXPECT_EQ(run_form(), 0);
-  EXPECT_EQ(trimmed_row(wait(before + 2), 21, 3), "Wrote report.01.html: open it in a browser.");
+  EXPECT_EQ(trimmed_row(wait(before + 2), 21, 3), "Wrote report.01.html here; open it in a browser: xdg-open report.01.html");
   EXPECT_NE(read_file("report.01.html").find("<title>Run 1: Shoppers</title>"), std::string::npos);
 }
 
