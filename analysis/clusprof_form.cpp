@@ -197,7 +197,8 @@ void remember_form(const Entries& entries) {
 }
 
 // The last profile's entries in this folder where its survey file is still there; else the survey
-// that a run was last prepared from, else the folder's one survey file.
+// that a run was last prepared from in a form, else the survey the run was prepared from, else the
+// folder's one survey file.
 void offer_remembered(Entries& entries) {
   const FormEntries kept = remembered_entries(FORM_NAME);
   const FormEntries survey = remembered_survey({FORM_NAME, "clusprep"});
@@ -206,7 +207,8 @@ void offer_remembered(Entries& entries) {
     return found == from.end() ? std::string() : found->second;
   };
   if (survey.empty()) {
-    set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
+    const std::string prepared = entries.run != 0 ? survey_of_run(entries.run) : std::string();
+    set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, prepared.empty() ? only_survey_file() : prepared);
     return;
   }
   set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, entry(survey, SURVEY_ENTRY));

@@ -125,16 +125,17 @@ void offer_entries(Entries& entries) {
 constexpr const char* FORM_NAME = "merge";
 
 // The last merge's entries in this folder where its survey file is still there; else the survey
-// and respondent column of the last profile, or of the last preparation; else the folder's one
-// survey file. The rest is offered as offer_entries does.
-void offer_remembered(Entries& entries) {
+// and respondent column of the last profile, or of the last preparation; else the survey the run
+// was prepared from, else the folder's one survey file. The rest is offered as offer_entries does.
+void offer_remembered(Entries& entries, int run_number) {
   const FormEntries survey = remembered_survey({FORM_NAME, "clusprof", "clusprep"});
   const auto entry = [](const FormEntries& from, const char* name) {
     const auto found = from.find(name);
     return found == from.end() ? std::string() : found->second;
   };
   if (survey.empty()) {
-    set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, only_survey_file());
+    const std::string prepared = survey_of_run(run_number);
+    set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, prepared.empty() ? only_survey_file() : prepared);
   } else {
     set_text_field(entries.survey.data(), FORM_WIDE_ENTRY, entry(survey, SURVEY_ENTRY));
     set_text_field(entries.respondent.data(), FORM_NAME_ENTRY, entry(survey, RESPONDENT_ENTRY));
@@ -165,7 +166,7 @@ Answer ask_to_merge(const Entries& entries) {
 
 void merge_into_survey_screen(const RunSolutions& solutions) {
   Entries entries;
-  offer_remembered(entries);
+  offer_remembered(entries, solutions.run_number);
   Form form;
   form.fields = {form_text("Survey file", SURVEY_ROW, entries.survey.data(), FORM_WIDE_ENTRY),
                  form_text("Respondent number column", RESPONDENT_ROW, entries.respondent.data(), FORM_NAME_ENTRY),

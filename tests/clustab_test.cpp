@@ -18,6 +18,7 @@
 #include "formats/control_file.h"
 #include "formats/data_file.h"
 #include "formats/form_state.h"
+#include "formats/prep_record.h"
 #include "console/field_editors.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
@@ -548,6 +549,24 @@ TEST_F(ClustabFormTest, MOffersTheProfilesSurveyThenItsOwnLastEntries) {
   EXPECT_EQ(trimmed_row(again, 5, 3), "Survey file                    : survey.csv");
   EXPECT_EQ(trimmed_row(again, 6, 3), "Respondent number column       : id");
   EXPECT_EQ(trimmed_row(again, 7, 3), "Merged survey (.csv .xlsx .sav): merged.csv");
+}
+
+// Without entries of its own or of a profile, the merge offers the survey the run was prepared
+// from, among several in the folder.
+TEST_F(ClustabFormTest, MOffersTheSurveyTheRunWasPreparedFrom) {
+  write_control(2, 4);
+  write_text("survey.csv", "id,v\r\n101,1\r\n107,3\r\n");
+  write_text("other.csv", "x\r\n1\r\n");
+  write_text("prep.01.json", prep_record_text({1, *file_identity_of("survey.csv")}));
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ESC, KEY_ESC, KEY_ESC}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(2), 5, 3), "Survey file                    : survey.csv");
+  EXPECT_EQ(trimmed_row(wait(2), 6, 3), "Respondent number column       : id");
+  write_text("prep.01.json", "{");  // a damaged record offers nothing
+  const std::size_t before = keys().log().screens_at_key_waits.size();
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ESC, KEY_ESC, KEY_ESC}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(before + 2), 5, 3), "Survey file                    :");
 }
 
 // H on a table writes the run's HTML report from its record, or says why it cannot.
