@@ -102,6 +102,12 @@ keys Enter
 wait_for_screen matches '^ Found "run ended" on line [0-9]+\.$' matches "Run Ended:"
 keys Escape
 wait_for_screen has "THE BATCH HAS FINISHED" lacks "Search for:"
+# W shows the run's solutions side by side and appends them to whichk.03, as its help says.
+keys w
+wait_for_screen has "Which number of clusters: run 3" has "Press any key to return"
+[ -f whichk.03 ] && grep -q "Which number of clusters" whichk.03 || fail "W did not append to whichk.03"
+keys Space
+wait_for_screen has "THE BATCH HAS FINISHED" lacks "Which number of clusters: run 3"
 keys Escape
 wait_for_screen has "Version 2.0" lacks "THE BATCH HAS FINISHED"
 
@@ -123,7 +129,7 @@ keys r
 wait_for_screen has "NO CLUSDAT FILE IS AVAILABLE." has "Press any key to continue."
 keys Space
 wait_for_screen has "THE BATCH STOPPED ON AN ERROR" has "The batch stopped on an error in run 3." \
-  has "No report was written in this batch."
+  has "No report was written in this batch." has "V all reports" lacks "W which number" lacks "HTML"
 keys Escape
 wait_for_screen has "Version 2.0"
 keys End
