@@ -190,14 +190,16 @@ wait_for "Wrote survey-segments.sav: survey.sav with the columns k2 to k3 append
 keys Space
 wait_for_screen has "TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS"
 keys m
-# Two SPSS files in the folder now: the survey is named again.
-wait_for_screen has "MERGE THE SOLUTIONS INTO THE SURVEY" cursor 5 36
-keys -l "survey.sav"
+# Two SPSS files in the folder now, and the merge offers its last entries: only the merged
+# file's name is typed, over the old one (Ctrl+K clears it).
+wait_for_screen has "MERGE THE SOLUTIONS INTO THE SURVEY" cursor 5 36 at 5 3 "Survey file                    : survey.sav" \
+  at 6 3 "Respondent number column       : respid" at 7 3 "Merged survey (.csv .xlsx .sav): survey-segments.sav"
 keys Enter
-wait_for_screen cursor 6 36 at 6 3 "Respondent number column       : respid"
+wait_for_screen cursor 6 36
 keys Enter
-wait_for_screen cursor 7 36 at 7 3 "Merged survey (.csv .xlsx .sav): survey-segments.sav"
-for _ in $(seq 19); do keys DC; done
+wait_for_screen cursor 7 36
+keys C-k
+wait_for_screen cursor 7 36 line "   Merged survey (.csv .xlsx .sav):"
 keys -l "survey-segments.xlsx"
 keys End
 wait_for "Merge into survey.sav and write survey-segments.xlsx?"
