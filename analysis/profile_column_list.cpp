@@ -102,6 +102,7 @@ void list_help() {
                      "C switches a column of numbers between the two (codes such as 1 = north,",
                      "2 = south as categories; labelled codes as numbers, marked (as numbers)).",
                      "The respondent number column and dates cannot be chosen.",
+                     "",
                      "UP and DOWN move the bar a line, PGUP and PGDN a window, HOME to the first",
                      "column; the bottom right says which columns are in view (\"1-17 of 40\").",
                      "",
