@@ -20,6 +20,7 @@
 #include "report/report_page.h"
 #include "report/run_report_file.h"
 #include "formats/control_file.h"
+#include "formats/form_state.h"
 
 namespace korvan {
 
@@ -190,10 +191,40 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
   }
 }
 
+namespace {
+
+constexpr const char* FORM_NAME = "clustab";
+
+// The last table's run and solutions in this folder, where the run's solutions are still here.
+void offer_remembered(Entries& entries) {
+  const FormEntries kept = remembered_entries(FORM_NAME);
+  const auto found = kept.find("run");
+  if (found == kept.end()) return;
+  for (const int here : entries.runs_here) {
+    if (found->second == std::to_string(here)) entries.run = here;
+  }
+}
+
+// After the run's solutions are read: the last table's solutions, where this run has them.
+void offer_remembered_solutions(Entries& entries) {
+  const FormEntries kept = remembered_entries(FORM_NAME);
+  if (!entries.solutions || kept.count("run") == 0 || kept.at("run") != std::to_string(entries.run)) return;
+  for (const auto& [name, field] : {std::pair<const char*, int*>{"rows", &entries.rows}, {"columns", &entries.columns}}) {
+    const auto found = kept.find(name);
+    if (found == kept.end()) continue;
+    for (int k = 2; k <= MAX_CLUSTERS; ++k) {
+      if (found->second == std::to_string(k) && entries.solutions->solution_with(k) >= 0) *field = k;
+    }
+  }
+}
+
+}  // namespace
+
 void tabulate_solutions_form() {
   Entries entries;
   entries.runs_here = runs_with_solutions();
   if (entries.runs_here.size() == 1) entries.run = entries.runs_here.front();
+  offer_remembered(entries);
   // The solutions' fields take their range from the run's solutions.
   entries.form.fields = {run_field(entries.run),
                          form_number("Rows: solution of (clusters)", ROWS_ROW, entries.rows, 0, 0),
@@ -212,6 +243,9 @@ void tabulate_solutions_form() {
       show_refusal("Type the number of a run whose solutions are here.");
       return static_cast<int>(RUN);
     }
+    remember_entries(FORM_NAME, {{"run", std::to_string(entries.run)},
+                                 {"rows", std::to_string(entries.rows)},
+                                 {"columns", std::to_string(entries.columns)}});
     show_tabulation(*entries.solutions, cross_tabulate(*entries.solutions, entries.solutions->solution_with(entries.rows),
                                                     entries.solutions->solution_with(entries.columns)));
     draw_form(entries);
@@ -219,7 +253,10 @@ void tabulate_solutions_form() {
   };
   init_screen(read_screen_color());
   draw_form(entries);
-  if (entries.run != 0) load_run(entries);
+  if (entries.run != 0 && load_run(entries)) {
+    offer_remembered_solutions(entries);
+    draw_form(entries);
+  }
   run_form(entries.form);
   leave_to_menu();
 }

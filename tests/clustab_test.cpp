@@ -551,6 +551,21 @@ TEST_F(ClustabFormTest, MOffersTheProfilesSurveyThenItsOwnLastEntries) {
   EXPECT_EQ(trimmed_row(again, 7, 3), "Merged survey (.csv .xlsx .sav): merged.csv");
 }
 
+// The form opens with the last table's solutions; those the run no longer has are not offered.
+TEST_F(ClustabFormTest, TheFormOffersTheLastTablesSolutions) {
+  write_control(2, 4);
+  write_text(FORM_STATE_FILE_NAME, form_state_text({{"clustab", {{"run", "1"}, {"rows", "4"}, {"columns", "3"}}}}));
+  for (std::uint16_t key : {KEY_END, KEY_ESC, KEY_ESC}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_NE(screen_text(wait(1)).find("TABULATION OF 4 GROUP vs 3 GROUP SOLUTIONS"), std::string::npos);
+  EXPECT_EQ(remembered_entries("clustab"), (FormEntries{{"run", "1"}, {"rows", "4"}, {"columns", "3"}}));
+  write_text(FORM_STATE_FILE_NAME, form_state_text({{"clustab", {{"run", "1"}, {"rows", "9"}, {"columns", "3"}}}}));
+  const std::size_t before = keys().log().screens_at_key_waits.size();
+  for (std::uint16_t key : {KEY_END, KEY_ESC, KEY_ESC}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_NE(screen_text(wait(before + 1)).find("TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS"), std::string::npos);
+}
+
 // Without entries of its own or of a profile, the merge offers the survey the run was prepared
 // from, among several in the folder.
 TEST_F(ClustabFormTest, MOffersTheSurveyTheRunWasPreparedFrom) {
