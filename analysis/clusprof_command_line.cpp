@@ -32,12 +32,15 @@ int run_clusprof_command_line(int argc, char** argv) {
   app.footer(
       "Columns are named by their header name or their 1-based position; a range such as q1-q12 or\n"
       "3-14 takes every column from the first to the last in file order. A column that holds text\n"
-      "(and one named by --categorical, or measured as nominal in an SPSS file) is profiled as\n"
-      "categories, named by their value labels where the file has them: counts and percentages per\n"
-      "cluster, Pearson's chi-square and adjusted residuals; a numeric one by its means and F ratio\n"
-      "with its p-value. Respondents without a row in the CSV are left out, and a missing value (an\n"
-      "empty cell, NA, a missing value of SPSS, Stata or SAS) leaves the respondent out of that\n"
-      "variable only; both are counted. Labels come from the variable labels, else the names.\n"
+      "is profiled as categories, and so is one named by --categorical, and one that the survey\n"
+      "file calls categorical: measured as nominal, or with value labels on every code it holds\n"
+      "(whatever its measure; labels only on missing codes or a scale's ends leave it numeric).\n"
+      "Categories are named by their value labels: counts and percentages per cluster, Pearson's\n"
+      "chi-square and adjusted residuals; a numeric column by its means and F ratio with its\n"
+      "p-value; --numeric keeps a labelled column numeric. Respondents without a row in the survey\n"
+      "file are left out, and a missing value (an empty cell, NA, a missing value of SPSS, Stata or\n"
+      "SAS) leaves the respondent out of that variable only; both are counted. Labels come from\n"
+      "the variable labels, else the names.\n"
       "The numbers of clusters are those of run NN in control.00 when it matches the file;\n"
       "otherwise give --first-clusters.");
   ProfileRequest request;
@@ -58,6 +61,11 @@ int run_clusprof_command_line(int argc, char** argv) {
   app.add_option("--categorical", request.categorical,
                  "Columns to profile as categories although they hold numbers (codes); a column that holds\n"
                  "text is profiled as categories anyway")
+      ->delimiter(',')
+      ->type_name("LIST");
+  app.add_option("--numeric", request.numeric,
+                 "Columns to profile as numbers although the survey file's value labels or measure make\n"
+                 "them categorical")
       ->delimiter(',')
       ->type_name("LIST");
   std::string labels_text = "labels";

@@ -108,8 +108,8 @@ int run_clustab_command_line(int argc, char** argv) {
   MergeRequest merge;
   auto* merge_option =
       app.add_option("--merge", merge.survey_path,
-                     "Merge the solutions into the survey SURVEY (a CSV export, or an SPSS, Stata or SAS file)\n"
-                     "instead: writes it to --out with one column per solution appended")
+                     "Merge the solutions into the survey file SURVEY (a CSV export, or an SPSS, Stata or\n"
+                     "SAS file) instead: writes it to --out with one column per solution appended")
           ->type_name("SURVEY")
           ->excludes(rows_option)
           ->excludes(columns_option)

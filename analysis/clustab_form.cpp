@@ -21,6 +21,7 @@
 #include "report/report_page.h"
 #include "report/run_report_file.h"
 #include "formats/control_file.h"
+#include "formats/form_state.h"
 
 namespace korvan {
 
@@ -78,8 +79,8 @@ void form_help() {
                 "respondents of a row cluster went) or column percentages; all three are",
                 "appended to tabs.NN.  W puts every solution side by side to choose the",
                 "number of clusters (also kept in whichk.NN); M merges the solutions into the",
-                "survey export, one column per solution (k2, k3, ...); T makes the typing",
-                "tool of a solution (clustype).",
+                "survey file, one column per solution (k2, k3, ...); T makes the typing tool",
+                "of a solution (clustype).",
                 "",
                 "For scripts: clustab --help.",
             });
@@ -96,7 +97,7 @@ void table_help() {
                      "2  row percentages: where the respondents of a row cluster went",
                      "3  column percentages: where those of a column cluster came from",
                      "W  every solution of the run side by side, to choose the number of clusters",
-                     "M  merge the solutions into the survey export",
+                     "M  merge the solutions into the survey file",
                      "T  the typing tool: a few questions that type new respondents (typing.NN)",
                      "H  write the run's report as an HTML page with charts (report.NN.html)",
                      "ESC or END  back to the form, to choose other solutions",
@@ -160,7 +161,7 @@ std::string write_report_page(int run_number) {
   try {
     const std::string set_aside = write_run_report(run_number, std::nullopt, name);
     if (!set_aside.empty()) return set_aside + " Wrote " + name + " without it.";
-    return "Wrote " + name + ": open it in a browser.";
+    return "Wrote " + name + " here; open it in a browser: xdg-open " + name;
   } catch (const std::runtime_error& error) {
     screen_putc('\a');
     return error.what();
@@ -195,10 +196,40 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
   }
 }
 
+namespace {
+
+constexpr const char* FORM_NAME = "clustab";
+
+// The last table's run and solutions in this folder, where the run's solutions are still here.
+void offer_remembered(Entries& entries) {
+  const FormEntries kept = remembered_entries(FORM_NAME);
+  const auto found = kept.find("run");
+  if (found == kept.end()) return;
+  for (const int here : entries.runs_here) {
+    if (found->second == std::to_string(here)) entries.run = here;
+  }
+}
+
+// After the run's solutions are read: the last table's solutions, where this run has them.
+void offer_remembered_solutions(Entries& entries) {
+  const FormEntries kept = remembered_entries(FORM_NAME);
+  if (!entries.solutions || kept.count("run") == 0 || kept.at("run") != std::to_string(entries.run)) return;
+  for (const auto& [name, field] : {std::pair<const char*, int*>{"rows", &entries.rows}, {"columns", &entries.columns}}) {
+    const auto found = kept.find(name);
+    if (found == kept.end()) continue;
+    for (int k = 2; k <= MAX_CLUSTERS; ++k) {
+      if (found->second == std::to_string(k) && entries.solutions->solution_with(k) >= 0) *field = k;
+    }
+  }
+}
+
+}  // namespace
+
 void tabulate_solutions_form() {
   Entries entries;
   entries.runs_here = runs_with_solutions();
   if (entries.runs_here.size() == 1) entries.run = entries.runs_here.front();
+  offer_remembered(entries);
   // The solutions' fields take their range from the run's solutions.
   entries.form.fields = {run_field(entries.run),
                          form_number("Rows: solution of (clusters)", ROWS_ROW, entries.rows, 0, 0),
@@ -217,6 +248,9 @@ void tabulate_solutions_form() {
       show_refusal("Type the number of a run whose solutions are here.");
       return static_cast<int>(RUN);
     }
+    remember_entries(FORM_NAME, {{"run", std::to_string(entries.run)},
+                                 {"rows", std::to_string(entries.rows)},
+                                 {"columns", std::to_string(entries.columns)}});
     show_tabulation(*entries.solutions, cross_tabulate(*entries.solutions, entries.solutions->solution_with(entries.rows),
                                                     entries.solutions->solution_with(entries.columns)));
     draw_form(entries);
@@ -224,7 +258,10 @@ void tabulate_solutions_form() {
   };
   init_screen(read_screen_color());
   draw_form(entries);
-  if (entries.run != 0) load_run(entries);
+  if (entries.run != 0 && load_run(entries)) {
+    offer_remembered_solutions(entries);
+    draw_form(entries);
+  }
   run_form(entries.form);
   leave_to_menu();
 }

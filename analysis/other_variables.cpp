@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "results/analysis_error.h"
 #include "output/text_format.h"
@@ -34,6 +35,10 @@ struct Columns {
   int respondent = 0;
   std::vector<int> variables;        // every column profiled, in the order named
   std::vector<bool> marked_categorical;  // per variable: named as categorical
+  std::vector<bool> marked_numeric;      // per variable: named as numeric, against the file's word
+  // Per variable: the codes that have value labels, where those labels may make it categorical
+  // (a numeric variable neither marked nor nominal); empty otherwise.
+  std::vector<std::unordered_set<std::string>> labelled_codes;
 };
 
 // The respondent column and the variables; the reader's words are about clustering variables, so
@@ -49,10 +54,19 @@ Columns columns_of(const ProfileRequest& request) {
   const std::vector<int> categorical = request.categorical.empty()
                                            ? std::vector<int>{}
                                            : select_columns(columns.header.names, request.categorical, -1, most);
+  const std::vector<int> numeric =
+      request.numeric.empty() ? std::vector<int>{} : select_columns(columns.header.names, request.numeric, -1, most);
+  const auto named = [](const std::vector<int>& list, int column) {
+    return std::find(list.begin(), list.end(), column) != list.end();
+  };
   for (const int column : categorical) {
-    if (std::find(columns.variables.begin(), columns.variables.end(), column) == columns.variables.end()) {
-      columns.variables.push_back(column);
+    if (named(numeric, column)) {
+      throw AnalysisError(column_title(columns.header, column) + " is named both as categorical and as numeric.");
     }
+    if (!named(columns.variables, column)) columns.variables.push_back(column);
+  }
+  for (const int column : numeric) {
+    if (!named(columns.variables, column)) columns.variables.push_back(column);
   }
   for (const int column : columns.variables) {
     const auto at = static_cast<std::size_t>(column);
@@ -60,10 +74,19 @@ Columns columns_of(const ProfileRequest& request) {
     if (detail != nullptr && detail->date) {
       throw AnalysisError(column_title(columns.header, column) + " holds dates or times, which cannot be profiled.");
     }
+    const bool as_numbers = named(numeric, column);
+    if (as_numbers && detail != nullptr && detail->text) {
+      throw AnalysisError(column_title(columns.header, column) + " holds text, which cannot be profiled as numbers.");
+    }
     // A string variable or one measured as nominal is categorical by the file's own word.
-    const bool by_file = detail != nullptr && (detail->text || detail->nominal);
-    columns.marked_categorical.push_back(by_file ||
-                                         std::find(categorical.begin(), categorical.end(), column) != categorical.end());
+    const bool by_file = detail != nullptr && (detail->text || (detail->nominal && !as_numbers));
+    columns.marked_categorical.push_back(by_file || named(categorical, column));
+    columns.marked_numeric.push_back(as_numbers);
+    std::unordered_set<std::string> codes;
+    if (detail != nullptr && !columns.marked_categorical.back() && !as_numbers) {
+      for (const auto& [code, label] : detail->value_labels) codes.insert(code);
+    }
+    columns.labelled_codes.push_back(std::move(codes));
   }
   if (std::find(columns.variables.begin(), columns.variables.end(), columns.respondent) != columns.variables.end()) {
     throw AnalysisError("The respondent numbers, " + column_title(columns.header, columns.respondent) +
@@ -266,6 +289,9 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     category_columns.resize(count);
     std::vector<bool> text(columns.marked_categorical);
     std::vector<bool> any_value(count, false);
+    // Per variable with value labels: whether every value read so far has a label.
+    std::vector<bool> covered(count);
+    for (std::size_t v = 0; v < count; ++v) covered[v] = !columns.labelled_codes[v].empty();
     // Rows with missing values stay, NaN marking each gap: each is left out of its variable only.
     TableRequest table_request{request.csv_path, columns.respondent, columns.variables, MissingValues::KEEP_AS_MISSING,
                                std::numeric_limits<int>::max(), false};
@@ -273,12 +299,13 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
       bool complete = true;
       for (std::size_t v = 0; v < count; ++v) {
         const std::string& cell = row.cells[static_cast<std::size_t>(columns.variables[v])];
-        if (columns.marked_categorical[v]) category_columns[v].add(cell);
+        if (columns.marked_categorical[v] || !columns.labelled_codes[v].empty()) category_columns[v].add(cell);
         if (is_missing_text(cell)) {
           complete = false;
           continue;
         }
         any_value[v] = true;
+        if (covered[v] && !columns.labelled_codes[v].contains(std::string(trimmed(cell)))) covered[v] = false;
         // A column holding any text that is not a number is categorical.
         if (!text[v] && !parse_survey_value(trimmed(cell), columns.header.delimiter).has_value()) text[v] = true;
       }
@@ -288,9 +315,13 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     std::vector<int> late_columns;
     std::vector<CategoryColumn*> late;
     for (std::size_t v = 0; v < count; ++v) {
+      if (text[v] && columns.marked_numeric[v]) {
+        throw AnalysisError(column_title(columns.header, columns.variables[v]) +
+                            " holds text, which cannot be profiled as numbers.");
+      }
       // A column without any value is profiled as numeric, with n 0 and no figures.
-      categorical.push_back(text[v] && any_value[v]);
-      if (categorical.back() && !columns.marked_categorical[v]) {
+      categorical.push_back((text[v] || covered[v]) && any_value[v]);
+      if (categorical.back() && !columns.marked_categorical[v] && columns.labelled_codes[v].empty()) {
         late_columns.push_back(columns.variables[v]);
         late.push_back(&category_columns[v]);
       }
@@ -328,7 +359,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   counts.rows_not_in_run = std::count(row_joined.begin(), row_joined.end(), false);
   if (counts.profiled == 0) {
     throw AnalysisError(string_printf("No respondent of the run is left in a cluster to profile: %s without a row "
-                                      "in the CSV, %s.",
+                                      "in the survey file, %s.",
                                       count_of(counts.without_row, "respondent").c_str(),
                                       count_of(counts.outliers, "outlier").c_str()));
   }
@@ -359,6 +390,59 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   return profile;
 }
 
+std::vector<ColumnKind> column_kinds(const std::string& path) {
+  try {
+    const CsvHeader header = read_survey_header(path);
+    const std::size_t count = header.names.size();
+    std::vector<ColumnKind> kinds(count, ColumnKind::NUMBERS);
+    std::vector<std::unordered_set<std::string>> labelled_codes(count);
+    std::vector<bool> any_value(count, false);
+    std::vector<int> needed;  // the columns whose cells decide
+    for (std::size_t c = 0; c < count; ++c) {
+      const ColumnDetail* detail = c < header.details.size() ? &header.details[c] : nullptr;
+      if (detail == nullptr) {
+        needed.push_back(static_cast<int>(c));  // a CSV column is text where any cell is
+      } else if (detail->date) {
+        kinds[c] = ColumnKind::DATE;
+      } else if (detail->text) {
+        kinds[c] = ColumnKind::TEXT;
+      } else if (detail->nominal) {
+        kinds[c] = ColumnKind::NOMINAL;
+      } else if (!detail->value_labels.empty()) {
+        for (const auto& [code, label] : detail->value_labels) labelled_codes[c].insert(code);
+        kinds[c] = ColumnKind::LABELLED_CODES;  // until a value without a label is met
+        needed.push_back(static_cast<int>(c));
+      }
+    }
+    if (needed.empty()) return kinds;
+    read_survey(
+        path, [](const CsvHeader&) {},
+        [&](const CsvRow& row) {
+          for (const int column : needed) {
+            const auto c = static_cast<std::size_t>(column);
+            const std::string& cell = row.cells[c];
+            if (is_missing_text(cell)) continue;
+            any_value[c] = true;
+            if (kinds[c] == ColumnKind::LABELLED_CODES && !labelled_codes[c].contains(std::string(trimmed(cell)))) {
+              kinds[c] = ColumnKind::NUMBERS;
+            } else if (kinds[c] == ColumnKind::NUMBERS && labelled_codes[c].empty() &&
+                       !parse_survey_value(trimmed(cell), header.delimiter).has_value()) {
+              kinds[c] = ColumnKind::TEXT;
+            }
+          }
+        },
+        CellBlanks::TRIM, needed);
+    // Labels on a column without any value decide nothing: it is profiled with n 0.
+    for (const int column : needed) {
+      const auto c = static_cast<std::size_t>(column);
+      if (kinds[c] == ColumnKind::LABELLED_CODES && !any_value[c]) kinds[c] = ColumnKind::NUMBERS;
+    }
+    return kinds;
+  } catch (const PrepError& error) {
+    throw AnalysisError(error.what());
+  }
+}
+
 std::vector<std::string> join_summary_lines(const ClusterProfile& profile) {
   const JoinCounts& counts = profile.counts;
   const std::string csv = shown_name(profile.csv_path);
@@ -371,9 +455,9 @@ std::vector<std::string> join_summary_lines(const ClusterProfile& profile) {
           "; respondent numbers in " + profile.respondent_title + ".",
       "Profiled: " + count_of(counts.profiled, "respondent") + string_printf(" in the %d clusters.", profile.clusters),
       string_printf("Outliers of the solution, not profiled: %d.", counts.outliers),
-      string_printf("Left out, without a row in the CSV: %d.", counts.without_row),
+      string_printf("Left out, without a row in the survey file: %d.", counts.without_row),
       string_printf("With a missing value, left out of that variable only: %d.", counts.missing),
-      string_printf("Rows of the CSV for no respondent of the run: %ld.", counts.rows_not_in_run),
+      string_printf("Rows of the survey file for no respondent of the run: %ld.", counts.rows_not_in_run),
   };
 }
 

@@ -25,6 +25,9 @@ struct ProfileRequest {
   // text is categorical anyway. They may be named among the variables or only here.
   std::vector<std::string> categorical;
   bool labels_from_names = false;  // labels from the names even where the file has variable labels
+  // Columns profiled as numbers although the file's word (value labels on every observed code, or
+  // the measure nominal) makes them categories; they may be named among the variables or only here.
+  std::vector<std::string> numeric{};
 };
 
 // A numeric variable's test: its one-way F ratio on the profiled respondents who have a value, in
@@ -71,14 +74,32 @@ struct ClusterProfile {
   int variable_count() const { return static_cast<int>(names.size()); }
 };
 
-// Joins and profiles; `solutions` must know its first solution's number of clusters. A missing
+// Joins and profiles; `solutions` must know its first solution's number of clusters. A variable is
+// profiled as categories when it holds text, is named as categorical, or by the file's word: its
+// measure is nominal, or value labels cover every value it holds (whatever its measure says;
+// labels only on missing codes or on a scale's ends leave it numeric). A missing
 // value (an empty cell, NA) leaves the respondent out of that variable only; a variable without
 // any value is profiled with n 0. Throws AnalysisError for a solution the run did not make, a CSV
 // that cannot be read or lacks a column named, a respondent number twice in the CSV or in the
 // run's file, more variables than MAX_VARIABLES, and a join that leaves nobody in a cluster.
 ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const ProfileRequest& request);
 
-// What the join did, in lines of at most 72 characters (file names cut short).
+// How the survey file itself has a column profiled, as the profile decides it from every row.
+enum class ColumnKind {
+  NUMBERS,         // means and an F ratio
+  LABELLED_CODES,  // numbers with value labels on every value held: categories (--numeric keeps numbers)
+  NOMINAL,         // numbers measured as nominal: categories (--numeric keeps numbers)
+  TEXT,            // categories, always
+  DATE,            // not profiled
+};
+// One kind per column of the survey file; throws AnalysisError where the file cannot be read.
+std::vector<ColumnKind> column_kinds(const std::string& path);
+inline bool categorical_kind(ColumnKind kind) {
+  return kind == ColumnKind::LABELLED_CODES || kind == ColumnKind::NOMINAL || kind == ColumnKind::TEXT;
+}
+
+// What the join did, a sentence a line (file names cut short; a long column name may make one
+// wider than the screen).
 std::vector<std::string> join_summary_lines(const ClusterProfile& profile);
 
 }  // namespace korvan

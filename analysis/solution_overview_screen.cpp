@@ -32,7 +32,14 @@ void show_overview_help() {
 
 void show_overview(const SolutionOverview& overview, const std::function<void()>& show_help) {
   clear_screen();
-  print_at(0, 0, string_printf("Which number of clusters: run %d, %s", overview.run_number, overview.title.c_str()).substr(0, 79));
+  // A long run title goes on the row below rather than being cut at the screen's edge.
+  const std::string heading = string_printf("Which number of clusters: run %d", overview.run_number);
+  if (heading.size() + 2 + overview.title.size() < SCREEN_COLUMNS) {
+    print_at(0, 0, heading + (overview.title.empty() ? "" : ", " + overview.title));
+  } else {
+    print_at(0, 0, heading + ",");
+    print_at(1, 2, overview.title.substr(0, SCREEN_COLUMNS - 3));
+  }
   int row = 2;
   for (const std::string& line : overview_table_lines(overview)) print_at(row++, 0, line.substr(0, 79));
   row = 14;

@@ -7,6 +7,7 @@
 
 #include "formats/control_file.h"
 #include "formats/file_names.h"
+#include "formats/form_state.h"
 #include "formats/initial_solution_file.h"
 #include "formats/pair_journal.h"
 #include "formats/prep_record.h"
@@ -27,6 +28,7 @@ const char* const FOLDER_FILES[] = {
     COLOR_FILE_NAME,
     FOLDER_LOCK_FILE_NAME,
     PAIR_JOURNAL_FILE_NAME,
+    FORM_STATE_FILE_NAME,
 };
 
 // The files of each run, one line each, named by the run's number.

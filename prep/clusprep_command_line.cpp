@@ -17,7 +17,7 @@ namespace korvan {
 
 int run_command_line(int argc, char** argv) {
   CLI::App app{"Prepares the data file clusdat.NN and the labels file labels.NN of run NN, in the current\n"
-               "folder, from a survey export saved as CSV (a header row; comma, semicolon or tab between\n"
+               "folder, from a survey file: a CSV export (a header row; comma, semicolon or tab between\n"
                "cells) or a file of SPSS (.sav, .zsav, .por), Stata (.dta) or SAS (.sas7bdat, .xpt).\n"
                "Started without arguments, clusprep shows its form on the terminal.",
                "clusprep"};
@@ -30,7 +30,7 @@ int run_command_line(int argc, char** argv) {
       "the first N records of the data file; --sample takes a random sample.");
   PrepRequest request;
   std::string run_text;
-  app.add_option("file", request.csv_path, "The survey export")->required()->type_name("SURVEY_FILE");
+  app.add_option("file", request.csv_path, "The survey file")->required()->type_name("SURVEY_FILE");
   add_run_option(app, run_text);
   add_column_options(app, request.respondent_column, request.variables, "The clustering variables");
   app.add_flag("--standardize", request.preprocessing.standardize,
@@ -66,7 +66,7 @@ int run_command_line(int argc, char** argv) {
   bool no_control = false;
   app.add_flag("--no-control", no_control,
                "Leave control.00 alone; otherwise run NN's respondents and variables are written\n"
-               "there (a new run gets the defaults and the export's file name as its title)");
+               "there (a new run gets the defaults and the survey file's name as its title)");
 
   if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
   request.run_number = *run_number_of(run_text);

@@ -135,7 +135,7 @@ wait_for "Version 2.0"
 keys 3
 wait_for_screen \
   has "PREPARE A DATA FILE" \
-  at 4 3 "Survey export (CSV file)     : survey.csv" \
+  at 4 3 "Survey file                  : survey.csv" \
   cursor 4 34
 enter_field "" 6 34
 enter_field 1 7 34
@@ -151,7 +151,10 @@ wait_for_screen has "CHOOSING THE CLUSTERING VARIABLES: HELP" lacks "resp_id"
 keys Space
 wait_for_screen has "Columns 1-16 of 16" lacks "HELP"
 repeat 4 Down
-repeat 12 Space
+# R on the first column and on the last chooses the twelve between.
+keys r
+repeat 11 Down
+keys r
 wait_for_screen has "12 of at most 300 variables chosen." at 15 5 "[x]   12  Buy ready-made meals"
 keys End
 wait_for_screen has "Wrote clusdat.01: 600 respondents, 12 variables." at 5 5 "Preprocessing: none."
