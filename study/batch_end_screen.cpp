@@ -194,11 +194,11 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
           present_screen();
           const auto [done, said] = run_caught(shell_quoted(html_program) + " --run " + std::to_string(run));
           const std::string page = report_file_name(run);
-          // clusreport says something only when it left a profile of another batch out of the page.
+          // clusreport's last line says why when it left a profile of another batch out of the page.
           if (!done)
             message = HTML_PROGRAM + std::string(" could not write the report: ") + said;
-          else if (!said.empty())
-            message = said + " Wrote " + page + " without it; open it as with: xdg-open " + page;
+          else if (said.find("without the profile") != std::string::npos)
+            message = said + " Open it as with: xdg-open " + page;
           else
             message = "The HTML report of run " + std::to_string(run) + " is written to " + page +
                       " in this folder; open it in a web browser, as with: xdg-open " + page;
