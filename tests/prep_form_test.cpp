@@ -21,7 +21,7 @@ TEST_F(PrepForm, FromTheFormThroughThePickerToTheSummary) {
   write_text("survey.csv", "id,name,q1,\xE5\xB9\xB4\xE9\xBD\xA2,q3\n1,Ann,1,2,3\n2,Bob,2,4,3\n3,Cy,3,6,9\n");
   press({KEY_ENTER, '3', KEY_ENTER});  // the offered file; run 3
   type("id");
-  press({KEY_ENTER, '1', KEY_ENTER, '1', KEY_ENTER, KEY_END});  // standardize and center; on to the picker
+  press({KEY_ENTER, KEY_ENTER, '1', KEY_ENTER, '1', KEY_ENTER, KEY_END});  // no weight column; standardize, center
   press({KEY_DOWN, KEY_DOWN, ' ', ' ', KEY_END});               // q1 and the fourth
   press({'x'});                                            // leaves the summary
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
@@ -69,7 +69,7 @@ TEST_F(PrepForm, ASampleFromTheFormAndTheRunFilledInInControl) {
   write_text("survey.csv", survey);
   press({KEY_ENTER, '3', KEY_ENTER});
   type("id");
-  press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});  // on to the sample
+  press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});  // on to the sample
   press({'5', KEY_ENTER, '7', KEY_ENTER, KEY_END});
   press({KEY_DOWN, ' ', KEY_END, 'x'});
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
