@@ -37,9 +37,10 @@ constexpr int FILE_ROW = 9;
 constexpr int RESPONDENT_ROW = 10;
 constexpr int VARIABLES_ROW = 11;
 constexpr int CATEGORICAL_ROW = 12;
+constexpr int WEIGHTED_ROW = 13;
 constexpr int NOTE_ROW = 14;
 
-enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, CATEGORICAL };
+enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, CATEGORICAL, WEIGHTED };
 
 struct Entries {
   std::vector<int> runs_here;
@@ -49,6 +50,7 @@ struct Entries {
   NameEntry respondent{};
   WideEntry variables{};
   WideEntry categorical{};  // columns of numbers (codes) profiled as categories
+  int weighted = 1;         // 0: the run's respondent weights left aside
   std::optional<RunSolutions> solutions;
   Form form;
 };
@@ -195,6 +197,7 @@ ProfileRequest request_from(const Entries& entries) {
   request.variables = listed_columns(entries.variables.data());
   request.categorical = listed_columns(entries.categorical.data());
   if (request.variables.empty() && request.categorical.empty()) throw Refusal{VARIABLES, "Name the variables to profile."};
+  request.unweighted = entries.weighted == 0;
   return request;
 }
 
@@ -293,6 +296,7 @@ std::vector<FormField> form_fields(Entries& entries) {
       form_text("Respondent number column", RESPONDENT_ROW, entries.respondent.data(), FORM_NAME_ENTRY),
       form_list("Variables to profile", VARIABLES_ROW, entries.variables.data(), FORM_WIDE_ENTRY, list),
       form_list("Codes profiled as categories", CATEGORICAL_ROW, entries.categorical.data(), FORM_WIDE_ENTRY, list),
+      form_number("Weighted (1=yes, 0=no)", WEIGHTED_ROW, entries.weighted, 0, 1),
   };
 }
 

@@ -7,6 +7,9 @@ target_link_libraries(survey_merge_test PRIVATE korvan_analysis)
 korvan_test(clusprof_test clusprof_test.cpp)
 target_link_libraries(clusprof_test PRIVATE korvan_analysis_screens)
 target_compile_definitions(clusprof_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+# clusprof on a run prepared with respondent weights.
+korvan_test(weighted_profile_test weighted_profile_test.cpp)
+target_link_libraries(weighted_profile_test PRIVATE korvan_analysis_screens)
 
 # The command lines headless, then the launcher's options 4, 6 and 5 on the demo survey in tmux.
 add_test(NAME analysis_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/analysis_tmux.sh ${CMAKE_BINARY_DIR}/bin
