@@ -15,6 +15,10 @@ target_link_libraries(weighted_profile_test PRIVATE korvan_analysis_screens)
 add_test(NAME analysis_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/analysis_tmux.sh ${CMAKE_BINARY_DIR}/bin
   ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
 set_tests_properties(analysis_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+# The weighted demo survey prepared with its weight column, run, and profiled weighted in tmux.
+add_test(NAME weights_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/weights_tmux.sh ${CMAKE_BINARY_DIR}/bin
+  ${PROJECT_SOURCE_DIR}/tools/demo/survey_weighted.csv)
+set_tests_properties(weights_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
 
 korvan_test(solution_overview_test solution_overview_test.cpp)
 target_link_libraries(solution_overview_test PRIVATE korvan_analysis_screens)
