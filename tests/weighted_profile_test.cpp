@@ -19,6 +19,7 @@
 #include "formats/weights_file.h"
 #include "output/text_format.h"
 #include "results/analysis_error.h"
+#include "results/solution_overview.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 
@@ -208,6 +209,54 @@ TEST(WeightedProfile, AWeightsFileThatIsGoneOrForeignIsRefused) {
   EXPECT_NO_THROW(profile(true));
   write_text("weights.01", weights_file_bytes({data_file_tie("another data file"), varied_weights()}));
   EXPECT_THROW(profile(), AnalysisError);
+}
+
+// Which k: each cluster's share of the weight beside its size, the 5 % mark on the smallest
+// weighted share; equal weights give the unweighted shares.
+TEST(WeightedOverview, SharesOfTheWeightAndTheMarkOnTheSmallest) {
+  RunSolutions solutions;
+  solutions.run_number = 1;
+  solutions.first_clusters = 2;
+  for (int r = 0; r < 20; ++r) solutions.respondents.push_back(r + 1);
+  solutions.clusters.resize(2);
+  for (int r = 0; r < 20; ++r) {
+    solutions.clusters[0].push_back(static_cast<std::int8_t>(r < 10 ? 1 : 2));
+    solutions.clusters[1].push_back(static_cast<std::int8_t>(r == 0 ? 0 : r < 10 ? 1 : r < 18 ? 2 : 3));
+  }
+  SolutionOverview overview;
+  overview.run_number = 1;
+  overview.respondents = 20;
+  overview.min_cluster_size = 1;
+  for (const int k : {2, 3}) {
+    SolutionOverviewRow row;
+    row.clusters = k;
+    row.smallest = k == 2 ? 10 : 2;
+    row.smallest_percent = k == 2 ? 50.0 : 10.0;
+    overview.rows.push_back(row);
+  }
+  SolutionOverview equal = overview;
+  add_weighted_shares(equal, solutions, "wt", std::vector<double>(20, 2.5));
+  EXPECT_EQ(equal.rows[1].sizes, (std::vector<int>{9, 8, 2}));
+  EXPECT_DOUBLE_EQ(*equal.rows[1].smallest_weighted_percent, equal.rows[1].smallest_percent);
+  EXPECT_DOUBLE_EQ(equal.rows[1].weighted_percent[1], 40.0);
+  EXPECT_DOUBLE_EQ(equal.effective_sample_size, 20.0);
+  EXPECT_FALSE(equal.rows[1].marked);
+
+  // The two respondents of cluster 3 weigh little: under 5 % of the weight, the solution is marked.
+  std::vector<double> weights(20, 1.0);
+  weights[18] = weights[19] = 0.25;
+  add_weighted_shares(overview, solutions, "wt", weights);
+  // Of the run's whole weight, 18.5 (the outlier's too): 0.5 is 2.70 %, 9 and 8 are 48.6 and 43.2 %.
+  EXPECT_DOUBLE_EQ(*overview.rows[1].smallest_weighted_percent, 2.70);
+  EXPECT_TRUE(overview.rows[1].marked);
+  EXPECT_FALSE(overview.rows[0].marked);
+  const std::vector<std::string> table = overview_table_lines(overview);
+  // 18.5^2 / (18 + 2 x 0.0625) = 18.88
+  EXPECT_EQ(table.back(), "Weighted by wt (effective sample size 18.9): shares of the weight.");
+  EXPECT_EQ(weighted_share_lines(overview)[3], "  3 n       9      8      2");
+  EXPECT_EQ(weighted_share_lines(overview)[4], "    %    48.6   43.2    2.7");
+  EXPECT_NE(overview_csv(overview).find(",smallest_weighted_percent,weighted_percents,weighted_by\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -87,4 +87,13 @@ run "$bin/clusprof" survey.csv --run 1 --clusters 3 --respondent resp_id --varia
 expect_status 0 "clusprof --unweighted"
 grep -qi "weight" <<<"$out" && fail "clusprof --unweighted speaks of weights: $out"
 grep -qE "^age: F [0-9.]+ on 2 and [0-9]+ df" <<<"$out" || fail "clusprof --unweighted: $out"
+# Which k: the clusters' shares of the weight beside their sizes; --unweighted, the sample's.
+run "$bin/clustab" --run 1 --solutions
+expect_status 0 "clustab --solutions"
+grep -qE "^Weighted by weight \(effective sample size [0-9.]+\): shares of the weight\.$" <<<"$out" ||
+  fail "the which-k table is not weighted: $out"
+grep -qF "Cluster sizes (n) and shares of the weight (%), weighted by weight" <<<"$out" || fail "no shares: $out"
+run "$bin/clustab" --run 1 --solutions --unweighted
+expect_status 0 "clustab --solutions --unweighted"
+grep -qi "weight" <<<"$out" && fail "clustab --unweighted speaks of weights: $out"
 echo "weights from clusprep to the profile: ok"
