@@ -101,8 +101,8 @@ int run_clustab_command_line(int argc, char** argv) {
           ->excludes(view_option);
   bool unweighted = false;
   app.add_flag("--unweighted", unweighted,
-               "With --solutions or --solutions-csv: leave the run's respondent weights aside (a run\n"
-               "prepared with --weight COL gives each cluster's share of the weight otherwise)");
+               "Leave the run's respondent weights aside: a run prepared with --weight COL gives each\n"
+               "cluster's share of the weight with --solutions, and a weighted .xlsx --merge, otherwise");
   app.add_option("--solutions-csv", overview_csv_path, "Write that table as CSV to FILE (- for standard output)")
       ->type_name("FILE")
       ->excludes(rows_option)
@@ -169,6 +169,7 @@ int run_clustab_command_line(int argc, char** argv) {
       return 0;
     }
     if (merge_option->count() > 0) {
+      merge.unweighted = unweighted;
       const MergeCounts counts = merge_into_survey(solutions, merge);
       for (const std::string& line : merge_summary_lines(solutions, merge, counts)) print_output(line + "\n");
       return 0;

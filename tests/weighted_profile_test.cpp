@@ -13,6 +13,7 @@
 #include "analysis/profile_csv.h"
 #include "analysis/profile_report.h"
 #include "analysis/significance_tables.h"
+#include "analysis/survey_workbook.h"
 #include "formats/control_file.h"
 #include "formats/data_file.h"
 #include "formats/prep_record.h"
@@ -257,6 +258,19 @@ TEST(WeightedOverview, SharesOfTheWeightAndTheMarkOnTheSmallest) {
   EXPECT_EQ(weighted_share_lines(overview)[4], "    %    48.6   43.2    2.7");
   EXPECT_NE(overview_csv(overview).find(",smallest_weighted_percent,weighted_percents,weighted_by\r\n"),
             std::string::npos);
+
+  // The workbook's which-k sheet: the table of shares after the unweighted one, its first cells.
+  const WorkbookSheet sheet = which_k_sheet(overview);
+  const auto text_at = [&](std::size_t row) {
+    const auto* text = sheet.rows[row].empty() ? nullptr : std::get_if<std::string>(&sheet.rows[row][0]);
+    return text == nullptr ? std::string() : *text;
+  };
+  std::size_t weighted_row = 0;
+  while (weighted_row < sheet.rows.size() && text_at(weighted_row).rfind("Weighted by", 0) != 0) ++weighted_row;
+  ASSERT_LT(weighted_row + 3, sheet.rows.size());
+  EXPECT_EQ(text_at(weighted_row), "Weighted by wt; effective sample size");
+  EXPECT_EQ(text_at(weighted_row + 1), "Clusters");
+  EXPECT_EQ(std::get<double>(sheet.rows[weighted_row + 3][0]), 3.0);
 }
 
 }  // namespace
