@@ -118,8 +118,8 @@ void header_section(SvgWriter& page, const RunRecord& record, const std::optiona
   page.close();
 }
 
-void which_k_section(SvgWriter& page, const RunRecord& record) {
-  const SolutionOverview overview = solution_overview(record);
+void which_k_section(SvgWriter& page, const RunRecord& record, const std::optional<SolutionOverview>& weighted) {
+  const SolutionOverview overview = weighted ? *weighted : solution_overview(record);
   page.open("section", {{"class", "which-k"}});
   page.element("h2", {}, "Which number of clusters");
   page.open("figure");
@@ -130,7 +130,8 @@ void which_k_section(SvgWriter& page, const RunRecord& record) {
   page.close();
   page.open("table", {{"class", "which-k-table"}});
   page.open("tr");
-  for (const char* name : {"k", "Reproducibility", "Agreement", "Overall F", "Explained", "Smallest", "%", "Outliers"}) {
+  for (const char* name : {"k", "Reproducibility", "Agreement", "Overall F", "Explained", "Smallest",
+                           weighted ? "% of weight" : "%", "Outliers"}) {
     page.element("th", {{"scope", "col"}, {"class", "number"}}, name);
   }
   page.close();
@@ -143,7 +144,8 @@ void which_k_section(SvgWriter& page, const RunRecord& record) {
     cell(page, figure_field(row.overall_f, 0, 2), "number overall-f");
     cell(page, string_printf("%.2f", row.variance_explained), "number explained");
     cell(page, std::to_string(row.smallest), "number smallest");
-    cell(page, string_printf("%.2f", row.smallest_percent), "number smallest-percent");
+    cell(page, string_printf("%.2f", weighted ? row.smallest_weighted_percent.value_or(0.0) : row.smallest_percent),
+         "number smallest-percent");
     cell(page, std::to_string(row.outliers), "number outliers");
     page.close();
     any_marked = any_marked || row.marked;
@@ -151,8 +153,14 @@ void which_k_section(SvgWriter& page, const RunRecord& record) {
   page.close();
   if (any_marked) {
     page.element("p", {{"class", "note"}},
-                 string_printf("* smallest cluster under the minimum size (%d) or under %.0f%% of the respondents.",
-                               overview.min_cluster_size, SMALL_CLUSTER_PERCENT));
+                 string_printf("* smallest cluster under the minimum size (%d) or under %.0f%% of the %s.",
+                               overview.min_cluster_size, SMALL_CLUSTER_PERCENT, weighted ? "weight" : "respondents"));
+  }
+  if (weighted) {
+    page.element("p", {{"class", "note weighted"}},
+                 string_printf("Weighted by %s: the smallest cluster's share of the respondents' weight; effective "
+                               "sample size %.1f.",
+                               overview.weighted_by.c_str(), overview.effective_sample_size));
   }
   page.close();
 }
@@ -171,7 +179,8 @@ void tree_section(SvgWriter& page, const RunRecord& record) {
   page.close();
 }
 
-void solution_section(SvgWriter& page, const RunRecord& record, const SectionFigures& section) {
+void solution_section(SvgWriter& page, const RunRecord& record, const SectionFigures& section,
+                      const std::optional<SolutionOverview>& weighted) {
   const std::string id = string_printf("solution-%d", section.clusters);
   page.open("section", {{"class", "solution"}, {"id", id}, {"data-clusters", section.clusters}});
   page.element("h2", {}, string_printf("Solution of %d clusters", section.clusters));
@@ -183,6 +192,18 @@ void solution_section(SvgWriter& page, const RunRecord& record, const SectionFig
   page.open("figure");
   draw_size_bars(page, section, record.respondents);
   page.close();
+  if (weighted) {
+    for (const SolutionOverviewRow& row : weighted->rows) {
+      if (row.clusters != section.clusters) continue;
+      page.open("figure");
+      draw_weighted_size_bars(page, row, weighted->weighted_by);
+      page.element("figcaption", {},
+                   string_printf("The clusters' shares of the respondents' weight (weighted by %s), with the "
+                                 "respondents behind them; effective sample size %.1f.",
+                                 weighted->weighted_by.c_str(), weighted->effective_sample_size));
+      page.close();
+    }
+  }
   page.open("figure");
   draw_snake_chart(page, section, record.labels);
   page.close();
@@ -201,6 +222,14 @@ void categorical_section(SvgWriter& page, const ProfileRecord& profile) {
   page.element("p", {},
                string_printf("From %s, joined by respondent number: %d respondents profiled, %d outliers, %d without a row.",
                              profile.survey.c_str(), profile.join.profiled, profile.join.outliers, profile.join.without_row));
+  if (profile.weighting) {
+    page.element("p", {{"class", "weighted"}},
+                 string_printf("Weighted by %s: weighted n %.1f, unweighted n %d, effective sample size %.1f. Means "
+                               "are weighted and each F is the design-based Wald F; the bars below show the "
+                               "respondents, the captions the Rao-Scott test.",
+                               profile.weighting->column.c_str(), profile.weighting->total, profile.join.profiled,
+                               profile.weighting->effective_sample_size));
+  }
   if (!profile.numeric.empty()) {
     page.open("table", {{"class", "numeric-profile"}});
     page.open("tr");
@@ -230,8 +259,17 @@ void categorical_section(SvgWriter& page, const ProfileRecord& profile) {
   for (const ProfileRecordCategorical& variable : profile.categorical) {
     page.open("figure");
     draw_category_bars(page, variable, profile.clusters);
+    const std::size_t v = static_cast<std::size_t>(&variable - profile.categorical.data());
     std::string caption =
-        variable.chi_square ? string_printf("%s: chi-square %.2f on %d df, p %s; * adjusted residual beyond 1.96 either way.",
+        profile.weighting && v < profile.weighting->rao_scott.size()
+            ? (std::isnan(profile.weighting->rao_scott[v].f)
+                   ? variable.label + ": one category or one cluster only, no Rao-Scott F (weighted)."
+                   : string_printf("%s: Rao-Scott F %.2f on %.2f and %.1f df, p %s, weighted by %s.",
+                                   variable.label.c_str(), profile.weighting->rao_scott[v].f,
+                                   profile.weighting->rao_scott[v].df1, profile.weighting->rao_scott[v].df2,
+                                   p_value_text(profile.weighting->rao_scott[v].p_value).c_str(),
+                                   profile.weighting->column.c_str()))
+        : variable.chi_square ? string_printf("%s: chi-square %.2f on %d df, p %s; * adjusted residual beyond 1.96 either way.",
                                             variable.label.c_str(), *variable.chi_square, variable.df,
                                             p_value_text(*variable.p_value).c_str())
                             : variable.label + ": one category or one cluster only, no chi-square.";
@@ -277,9 +315,9 @@ std::string report_page(const ReportContents& contents) {
   if (record.sections.empty()) {
     page.element("p", {}, "The run has no cluster solution.");
   } else {
-    which_k_section(page, record);
+    which_k_section(page, record, contents.weighted);
     tree_section(page, record);
-    for (const SectionFigures* section : order) solution_section(page, record, *section);
+    for (const SectionFigures* section : order) solution_section(page, record, *section, contents.weighted);
   }
   if (contents.profile) categorical_section(page, *contents.profile);
   page.close();

@@ -12,6 +12,7 @@
 #include "formats/file_names.h"
 #include "formats/profile_record.h"
 #include "formats/run_record.h"
+#include "results/solution_overview.h"
 
 namespace korvan {
 
@@ -21,6 +22,9 @@ struct ReportContents {
   std::optional<int> first_clusters;     // the solution whose profile comes first
   // When the engine wrote the record (its file's modification time): the date of the run.
   std::optional<std::time_t> recorded;
+  // The which-k overview with the clusters' shares of the respondents' weight, when the run was
+  // prepared with weights: the page's size bars and shares are then weighted.
+  std::optional<SolutionOverview> weighted = std::nullopt;
 };
 
 class ReportError : public std::runtime_error {

@@ -9,6 +9,8 @@
 #include "output/folder_lock.h"
 #include "formats/file_names.h"
 #include "formats/run_record.h"
+#include "formats/weights_file.h"
+#include "results/solution_overview.h"
 #include "report/report_page.h"
 
 namespace korvan {
@@ -20,9 +22,12 @@ void write_run_report(int run_number, const std::optional<int>& first_clusters, 
   ReportContents contents{read_run_record(run_number), read_profile_record(run_number), first_clusters, std::nullopt};
   struct stat status {};
   if (::stat(run_record_file_name(run_number).c_str(), &status) == 0) contents.recorded = status.st_mtime;
+  if (SolutionOverview overview = weighted_solution_overview(contents.record); !overview.weighted_by.empty()) {
+    contents.weighted = std::move(overview);
+  }
   write_text_output(out_path, report_page(contents),
                     {run_record_file_name(run_number), profile_record_file_name(run_number), respid_file_name(run_number),
-                     CONTROL_FILE_NAME},
+                     CONTROL_FILE_NAME, weights_file_name(run_number)},
                     {report_file_name(run_number)});
 }
 
