@@ -85,14 +85,15 @@ void form_help() {
                 "",
                 "Respondents without a row in the CSV are left out and counted; a missing",
                 "value (an empty cell, NA) leaves a respondent out of that variable only.",
-                "Outliers (cluster 0) are not profiled.  The numbers of clusters come from",
-                "the run in control.00, or are asked for when it no longer matches the file.",
+                "Outliers (cluster 0) are not profiled.  A run prepared with respondent",
+                "weights is profiled weighted (Rao-Scott and Wald F) unless Weighted is 0.",
+                "The numbers of clusters come from the run in control.00, or are asked for",
+                "when it no longer matches the file.",
                 "",
                 "ENTER or DOWN goes to the next entry, UP in a number field back.  PGDN in",
                 "either column entry lists the file's columns: SPACE chooses, C marks codes.",
                 "END profiles: the profile's screens, then profile.NN for the printer (C on",
                 "them writes it as CSV).  ESC leaves for the Main Menu, also while typing.",
-                "",
                 "For scripts: clusprof --help.",
             });
 }
