@@ -12,6 +12,7 @@
 #include "formats/prep_record.h"
 #include "formats/weights_file.h"
 #include "prep/data_preparation.h"
+#include "prep/prepared_files.h"
 #include "survey/prep_error.h"
 #include "test_support.h"
 
@@ -166,6 +167,29 @@ TEST(WeightsFile, BelongsToTheDataFileItWasWrittenWith) {
     ADD_FAILURE() << "weights of another data file were read";
   } catch (const WeightsFileError& error) {
     EXPECT_STREQ(error.what(), "weights.03 cannot be read: it belongs to another clusdat.03 than the one in this folder.");
+  }
+}
+
+// The writer stopped after each step of a replacement with weights, then the next reader's
+// settling: before the journal the old files stand, old weights with them; after it, the new ones.
+TEST(PairJournal, AStoppedReplacementLeavesTheWeightsOfItsPair) {
+  const struct {
+    int step;
+    bool completed;
+  } cases[] = {{PAIR_WEIGHTS_TEMPORARY_WRITTEN, false}, {PAIR_JOURNAL_WRITTEN, true},
+               {PAIR_RECORD_RENAMED, true},             {PAIR_WEIGHTS_RENAMED, true}};
+  for (const auto& c : cases) {
+    TempFolder folder;
+    write_text("clusdat.02", "old data");
+    write_text("labels.02", "old labels\n");
+    write_text("weights.02", "old weights");
+    write_text("survey.csv", "id,x\n1,2\n");
+    const PreparedWeights weights{"new weights", {"wt", "weights.02", 1, 2.0, 1.0}};
+    write_prepared_files(2, "new data", "new labels\n", file_identity_of("survey.csv"), weights, c.step);
+    EXPECT_EQ(settle_file_pairs(), PairOutcome::DONE) << c.step;
+    EXPECT_EQ(read_file("clusdat.02"), c.completed ? "new data" : "old data") << c.step;
+    EXPECT_EQ(read_file("weights.02"), c.completed ? "new weights" : "old weights") << c.step;
+    EXPECT_FALSE(file_exists("weights.02.new") || file_exists(PAIR_JOURNAL_FILE_NAME)) << c.step;
   }
 }
 

@@ -136,6 +136,17 @@ TEST(WeightedProfile, WeightsScaledByAConstantGiveTheSameFigures) {
   const std::vector<double> weights = varied_weights();
   write_run(weights);
   const ClusterProfile once = profile();
+  // Each cluster's weighted mean of spend, summed here from the survey's own numbers.
+  for (int cluster = 1; cluster <= 3; ++cluster) {
+    double sum = 0.0;
+    double weight = 0.0;
+    for (int r = 0; r < RESPONDENTS; ++r) {
+      if (cluster_of(r) != cluster || r == 8) continue;
+      sum += weights[static_cast<std::size_t>(r)] * ((r * 37) % 23 + 3 * cluster);
+      weight += weights[static_cast<std::size_t>(r)];
+    }
+    EXPECT_NEAR(once.stats.means[static_cast<std::size_t>(cluster - 1)][0], sum / weight, 1e-12) << cluster;
+  }
   std::vector<double> scaled = weights;
   for (double& weight : scaled) weight *= 37.25;
   write_run(scaled);
