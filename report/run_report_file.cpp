@@ -15,14 +15,16 @@
 
 namespace korvan {
 
-void write_run_report(int run_number, const std::optional<int>& first_clusters, const std::string& out_path) {
+void write_run_report(int run_number, const std::optional<int>& first_clusters, const std::string& out_path,
+                      bool unweighted) {
   // The record is read and the page replaced while no batch can rewrite the run's files.
   const FolderLock folder_lock = FolderLock::try_lock();
   if (folder_lock.busy()) throw AnalysisError("A batch is running in this folder; " + out_path + " is not written.");
   ReportContents contents{read_run_record(run_number), read_profile_record(run_number), first_clusters, std::nullopt};
   struct stat status {};
   if (::stat(run_record_file_name(run_number).c_str(), &status) == 0) contents.recorded = status.st_mtime;
-  if (SolutionOverview overview = weighted_solution_overview(contents.record); !overview.weighted_by.empty()) {
+  if (SolutionOverview overview = weighted_solution_overview(contents.record, unweighted);
+      !overview.weighted_by.empty()) {
     contents.weighted = std::move(overview);
   }
   write_text_output(out_path, report_page(contents),

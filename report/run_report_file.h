@@ -11,6 +11,9 @@ namespace korvan {
 // solution of `first_clusters` first when given. Throws a std::runtime_error with the reason
 // (a batch holding the folder, a missing or damaged record, a path that may not be written),
 // having written nothing.
-void write_run_report(int run_number, const std::optional<int>& first_clusters, const std::string& out_path);
+// A run prepared with respondent weights is reported with its clusters' shares of the weight
+// unless `unweighted`.
+void write_run_report(int run_number, const std::optional<int>& first_clusters, const std::string& out_path,
+                      bool unweighted = false);
 
 }  // namespace korvan

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Respondent weights from clusprep to the profile, from the outside.
-#   weights_tmux.sh BIN_FOLDER WEIGHTED_DEMO_SURVEY_CSV   (korvan, clusprep, clusrun, clusprof and
-#                                                          make_demo_control in BIN_FOLDER)
+#   weights_tmux.sh BIN_FOLDER WEIGHTED_DEMO_SURVEY_CSV   (korvan, clusprep, clusrun, clusprof,
+#                                                          clustab, clusreport and make_demo_control
+#                                                          in BIN_FOLDER)
 # The weighted demo survey prepared as run 1 weighted by its column "weight" (run 2 as the demo
 # prepares it); the command lines without a terminal; then the launcher in an 80 x 25 terminal
 # under tmux: option 4 runs the batch and option 5 profiles run 1's three clusters on gender and
@@ -96,4 +97,11 @@ grep -qF "Cluster sizes (n) and shares of the weight (%), weighted by weight" <<
 run "$bin/clustab" --run 1 --solutions --unweighted
 expect_status 0 "clustab --solutions --unweighted"
 grep -qi "weight" <<<"$out" && fail "clustab --unweighted speaks of weights: $out"
+# The report page: the clusters' shares of the weight as bars; --unweighted, none.
+run "$bin/clusreport" --run 1 --out weighted.html
+expect_status 0 "clusreport"
+grep -qF "weighted-size-bars" weighted.html || fail "the report has no bars of the weight"
+run "$bin/clusreport" --run 1 --unweighted --out unweighted.html
+expect_status 0 "clusreport --unweighted"
+grep -qF "weighted-size-bars" unweighted.html && fail "clusreport --unweighted drew bars of the weight"
 echo "weights from clusprep to the profile: ok"
