@@ -116,8 +116,13 @@ WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& sect
   if (weighted) {
     for (const SolutionOverviewRow& row : overview.rows) {
       if (row.clusters != k) continue;
+      std::vector<SheetCell> weights = labelled_row("Weighted size, by " + overview.weighted_by, {});
       std::vector<SheetCell> shares = labelled_row("Percent of the weight, by " + overview.weighted_by, {});
-      for (const double share : row.weighted_percent) shares.push_back(figure(share));
+      for (const double share : row.weighted_percent) {
+        weights.push_back(figure(share * overview.total_weight / 100.0));
+        shares.push_back(figure(share));
+      }
+      sheet.rows.push_back(std::move(weights));
       sheet.rows.push_back(std::move(shares));
     }
     sheet.rows.push_back(labelled_row("Effective sample size", {}));

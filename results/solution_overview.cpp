@@ -148,6 +148,7 @@ void add_weighted_shares(SolutionOverview& overview, const RunSolutions& solutio
   overview.effective_sample_size = kish_effective_sample_size(weights);
   double total = 0.0;
   for (const double weight : weights) total += weight;
+  overview.total_weight = total;
   for (std::size_t s = 0; s < overview.rows.size(); ++s) {
     SolutionOverviewRow& row = overview.rows[s];
     const auto k = static_cast<std::size_t>(row.clusters);

@@ -44,6 +44,7 @@ struct SolutionOverview {
   // Weighted: the run's weight column and Kish's effective sample size of its respondents.
   std::string weighted_by;
   double effective_sample_size = 0.0;
+  double total_weight = 0.0;  // of every respondent of the run, outliers too
 };
 
 SolutionOverview solution_overview(const RunRecord& record);
