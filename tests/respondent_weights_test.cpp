@@ -151,6 +151,43 @@ TEST(WeightColumn, RefusesAColumnThatCannotWeighAndWritesNothing) {
   }
 }
 
+// The prep record's weights entry, read back and refused where damaged; records of version 1 (no
+// weights) are still read.
+TEST(PrepRecordWeights, ReadsTheEntryAndRefusesADamagedOne) {
+  const PrepRecord record{7, {"/s/survey.csv", 1, 2, 3, 4, 5}, PrepWeights{"wt", "weights.07", 480, 512.25, 401.5}};
+  const std::string good = prep_record_text(record);
+  EXPECT_EQ(prep_record_text(parse_prep_record(good)), good);
+  const auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {with("\"weights.07\"", "\"clusdat.07\""), "\"file\" is not weights.07"},
+      {with("\"column\": \"wt\"", "\"column\": \"\""), "\"column\" is not a column's name"},
+      {with("512.25", "0"), "\"sum_of_weights\" is not a number above 0"},
+      {with("401.5", "-1"), "\"effective_sample_size\" is not a number above 0"},
+      {with("\"respondents\": 480", "\"respondents\": 0"), "\"respondents\" is not a whole number from 1 to 2147483647"},
+      {with("\"respondents\": 480,", ""), "\"respondents\" is missing"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_prep_record(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const PrepRecordError& error) {
+      EXPECT_STREQ(error.what(), c.reason);
+    }
+  }
+  const PrepRecord version_one = parse_prep_record(
+      "{\"format\": \"korvan prep record\", \"version\": 1, \"run\": 7, \"survey\": {\"path\": \"/s\", "
+      "\"device\": 1, \"inode\": 2, \"size\": 3, \"modified\": 4, \"modified_nanoseconds\": 5}}");
+  EXPECT_FALSE(version_one.weights.has_value());
+}
+
 // A weights file tied to another data file than the folder's is refused, not read.
 TEST(WeightsFile, BelongsToTheDataFileItWasWrittenWith) {
   TempFolder folder;
