@@ -41,6 +41,9 @@ int run_clusprof_command_line(int argc, char** argv) {
       "file are left out, and a missing value (an empty cell, NA, a missing value of SPSS, Stata or\n"
       "SAS) leaves the respondent out of that variable only; both are counted. Labels come from\n"
       "the variable labels, else the names.\n"
+      "A run prepared with respondent weights is profiled weighted: weighted counts, column\n"
+      "percentages and means, the Rao-Scott F of each categorical variable and the design-based\n"
+      "Wald F of each numeric one, the unweighted n beside.\n"
       "The numbers of clusters are those of run NN in control.00 when it matches the file;\n"
       "otherwise give --first-clusters.");
   ProfileRequest request;
@@ -75,6 +78,9 @@ int run_clusprof_command_line(int argc, char** argv) {
   app.add_option("--first-clusters", first_clusters, "The number of clusters of the file's first solution")
       ->type_name("K")
       ->check(CLI::Range(2, MAX_CLUSTERS));
+  app.add_flag("--unweighted", request.unweighted,
+               "Leave the run's respondent weights aside (a run prepared with --weight COL is profiled\n"
+               "weighted by COL otherwise): the sample's own counts, means and tests");
   if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
   for (char& c : labels_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   request.labels_from_names = labels_text == "names";

@@ -39,9 +39,10 @@ constexpr int RESPONDENT_ROW = 10;
 constexpr int VARIABLES_ROW = 11;
 constexpr int CATEGORICAL_ROW = 12;
 constexpr int NUMERIC_ROW = 13;
+constexpr int WEIGHTED_ROW = 14;
 constexpr int NOTE_ROW = 15;
 
-enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, CATEGORICAL, NUMERIC };
+enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, CATEGORICAL, NUMERIC, WEIGHTED };
 
 struct Entries {
   std::vector<int> runs_here;
@@ -52,6 +53,7 @@ struct Entries {
   WideEntry variables{};
   WideEntry categorical{};  // columns of numbers (codes) profiled as categories
   WideEntry numeric{};      // columns that the file makes categories, profiled as numbers
+  int weighted = 1;         // 0: the run's respondent weights left aside
   std::optional<RunSolutions> solutions;
   Form form;
 };
@@ -68,7 +70,7 @@ void draw_form(const Entries& entries) {
   draw_fields(entries.form);
   print_at(NOTE_ROW, FORM_LABEL_COLUMN, "Columns by header name or position, separated by commas; a range such as");
   print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN, "q1-q12 or 3-14 takes every column from the first to the last.  PGDN in");
-  print_at(NOTE_ROW + 2, FORM_LABEL_COLUMN, "any of the last three entries lists the columns to choose from.");
+  print_at(NOTE_ROW + 2, FORM_LABEL_COLUMN, "any of the three column entries lists the columns to choose from.");
   show_instructions("Type each entry and ENTER; UP in a number field goes back to the one before.",
                     "Press END to profile, F1 for help, or ESC to leave.");
 }
@@ -85,16 +87,16 @@ void form_help() {
                 "categories: counts, percentages, chi-square.",
                 "",
                 "Respondents without a row in the survey file are left out and counted; a",
-                "missing value leaves a respondent out of that variable only.",
-                "Outliers (cluster 0) are not profiled.  The numbers of clusters come from",
-                "the run in control.00, or are asked for when it no longer matches the file.",
+                "missing value leaves a respondent out of that variable only; outliers",
+                "(cluster 0) are not profiled.  A weighted run is profiled weighted unless",
+                "Weighted is 0.  The numbers of clusters come from the run in control.00, or",
+                "are asked for when it no longer matches the file.",
                 "",
                 "ENTER or DOWN goes to the next entry, UP in a number field back.  PGDN in a",
                 "column entry lists the file's columns: SPACE chooses, C switches numbers",
-                "and categories (labelled codes go in the last entry when kept as numbers).",
+                "and categories (labelled codes kept as numbers go in their own entry).",
                 "END profiles: the profile's screens, then profile.NN for the printer (C on",
                 "them writes it as CSV).  ESC leaves for the Main Menu, also while typing.",
-                "",
                 "For scripts: clusprof --help.",
             });
 }
@@ -247,6 +249,7 @@ ProfileRequest request_from(const Entries& entries) {
   if (request.variables.empty() && request.categorical.empty() && request.numeric.empty()) {
     throw Refusal{VARIABLES, "Name the variables to profile."};
   }
+  request.unweighted = entries.weighted == 0;
   return request;
 }
 
@@ -361,6 +364,7 @@ std::vector<FormField> form_fields(Entries& entries) {
       form_list("Variables to profile", VARIABLES_ROW, entries.variables.data(), FORM_WIDE_ENTRY, list),
       form_list("Codes profiled as categories", CATEGORICAL_ROW, entries.categorical.data(), FORM_WIDE_ENTRY, list),
       form_list("Labelled codes kept as numbers", NUMERIC_ROW, entries.numeric.data(), FORM_WIDE_ENTRY, list),
+      form_number("Weighted (1=yes, 0=no)", WEIGHTED_ROW, entries.weighted, 0, 1),
   };
 }
 

@@ -99,6 +99,10 @@ int run_clustab_command_line(int argc, char** argv) {
           ->excludes(rows_option)
           ->excludes(columns_option)
           ->excludes(view_option);
+  bool unweighted = false;
+  app.add_flag("--unweighted", unweighted,
+               "Leave the run's respondent weights aside: a run prepared with --weight COL gives each\n"
+               "cluster's share of the weight with --solutions, and a weighted .xlsx --merge, otherwise");
   app.add_option("--solutions-csv", overview_csv_path, "Write that table as CSV to FILE (- for standard output)")
       ->type_name("FILE")
       ->excludes(rows_option)
@@ -137,7 +141,7 @@ int run_clustab_command_line(int argc, char** argv) {
 
   if (overview || !overview_csv_path.empty()) {
     try {
-      const SolutionOverview table = solution_overview(read_run_record(*run_number_of(run_text)));
+      const SolutionOverview table = weighted_solution_overview(read_run_record(*run_number_of(run_text)), unweighted);
       if (!overview_csv_path.empty()) {
         write_text_output(overview_csv_path, overview_csv(table), {run_record_file_name(table.run_number)});
         return 0;
@@ -145,6 +149,10 @@ int run_clustab_command_line(int argc, char** argv) {
       for (const std::string& line : overview_table_lines(table)) print_output(line + "\n");
       print_output("\n");
       for (const std::string& line : overview_chart_lines(table)) print_output(line + "\n");
+      if (!table.weighted_by.empty()) {
+        print_output("\n");
+        for (const std::string& line : weighted_share_lines(table)) print_output(line + "\n");
+      }
       append_overview(table, std::time(nullptr));
       print_output("\nAppended to " + which_k_file_name(table.run_number) + ".\n");
     } catch (const std::runtime_error& error) {
@@ -161,6 +169,7 @@ int run_clustab_command_line(int argc, char** argv) {
       return 0;
     }
     if (merge_option->count() > 0) {
+      merge.unweighted = unweighted;
       const MergeCounts counts = merge_into_survey(solutions, merge);
       for (const std::string& line : merge_summary_lines(solutions, merge, counts)) print_output(line + "\n");
       return 0;

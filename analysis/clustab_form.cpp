@@ -143,10 +143,10 @@ FieldExit run_edited(Entries& entries, FieldExit exit) {
 // appended to its printer file.
 void show_solution_overview(int run_number) {
   try {
-    const SolutionOverview overview = solution_overview(read_run_record(run_number));
+    const SolutionOverview overview = weighted_solution_overview(read_run_record(run_number));
     append_overview(overview, std::time(nullptr));
     show_overview(overview);
-  } catch (const RunRecordError& error) {
+  } catch (const std::runtime_error& error) {  // a damaged record, or the run's weights
     clear_screen();
     show_refusal(error.what());
     print_at(24, 27, "Press any key to continue.");

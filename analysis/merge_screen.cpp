@@ -25,14 +25,16 @@ constexpr int HELD_ROW = 3;
 constexpr int SURVEY_ROW = 5;
 constexpr int RESPONDENT_ROW = 6;
 constexpr int OUTPUT_ROW = 7;
+constexpr int WEIGHTED_ROW = 8;
 constexpr int NOTE_ROW = 9;
 
-enum Field { SURVEY, RESPONDENT, OUTPUT };
+enum Field { SURVEY, RESPONDENT, OUTPUT, WEIGHTED };
 
 struct Entries {
   WideEntry survey{};
   NameEntry respondent{};
   WideEntry output{};
+  int weighted = 1;  // 0: a workbook of a run prepared with respondent weights leaves them aside
 };
 
 // "survey.csv" is merged into "survey-segments.csv", "survey.sav" (or .zsav) into
@@ -100,8 +102,8 @@ void merge_help() {
                 "respondents the run did not cluster get empty cells.",
                 "",
                 "The merged file is written whole, replacing a file of that name; it may not",
-                "be the survey itself or the run's respid file.",
-                "",
+                "be the survey itself or the run's respid file.  A workbook of a run prepared",
+                "with respondent weights is weighted unless Weighted is 0.",
                 "END asks before merging; ESC goes back to the table without merging, also",
                 "while an entry is being typed.",
                 "For scripts: clustab --run N --merge SURVEY -i COLUMN --out FILE.",
@@ -170,7 +172,8 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
   Form form;
   form.fields = {form_text("Survey file", SURVEY_ROW, entries.survey.data(), FORM_WIDE_ENTRY),
                  form_text("Respondent number column", RESPONDENT_ROW, entries.respondent.data(), FORM_NAME_ENTRY),
-                 form_text("Merged survey (.csv .xlsx .sav)", OUTPUT_ROW, entries.output.data(), FORM_WIDE_ENTRY)};
+                 form_text("Merged survey (.csv .xlsx .sav)", OUTPUT_ROW, entries.output.data(), FORM_WIDE_ENTRY),
+                 form_number("Weighted (1=yes, 0=no)", WEIGHTED_ROW, entries.weighted, 0, 1)};
   // The screen is drawn again after every entry, with what the survey's name offers.
   form.help = [&] {
     merge_help();
@@ -185,7 +188,8 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
     const Answer answer = ask_to_merge(entries);
     if (answer == Answer::BACK) return FORM_CLOSES;
     if (answer == Answer::MERGE) {
-      const MergeRequest request{entries.survey.data(), entries.respondent.data(), entries.output.data()};
+      MergeRequest request{entries.survey.data(), entries.respondent.data(), entries.output.data()};
+      request.unweighted = entries.weighted == 0;
       try {
         if (is_blank(entries.survey.data())) throw AnalysisError("Type the name of the survey's file.");
         const MergeCounts counts = merge_into_survey(solutions, request);

@@ -8,6 +8,9 @@
 #include <unordered_set>
 
 #include "results/analysis_error.h"
+#include "formats/prep_record.h"
+#include "formats/weights_file.h"
+#include "statistics/survey_weights.h"
 #include "output/text_format.h"
 #include "statistics/f_ratio.h"
 #include "survey/column_selection.h"
@@ -202,10 +205,48 @@ void profile_numeric(int v, int k, const std::vector<std::pair<std::size_t, int>
   profile.numeric_tests.push_back(test);
 }
 
+// A numeric variable's weighted figures over the unweighted ones of column v: the clusters' and
+// the grand weighted means, the deviations from it, and the design-based Wald F in place of the
+// one-way F ratio; the respondents with a value and their sizes stay.
+void weigh_numeric(int v, int k, const std::vector<std::pair<std::size_t, int>>& profiled,
+                   const std::vector<double>& profiled_weight, const std::vector<double>& values,
+                   ClusterProfile& profile) {
+  std::vector<double> value;
+  std::vector<int> segment;
+  std::vector<double> weight;
+  for (std::size_t i = 0; i < profiled.size(); ++i) {
+    const auto& [row, cluster] = profiled[i];
+    if (is_missing(values[row])) continue;
+    value.push_back(values[row]);
+    segment.push_back(cluster - 1);
+    weight.push_back(profiled_weight[i]);
+  }
+  NumericTest& test = profile.numeric_tests.back();
+  test.cluster_weight.assign(static_cast<std::size_t>(k), 0.0);
+  if (value.empty()) return;
+  const WeightedMeans means = weighted_means(value, segment, weight, k);
+  const WaldTest wald = segment_means_wald_test(value, segment, weight, k);
+  test.cluster_weight = means.weight;
+  test.f_ratio = wald.f;
+  test.df1 = wald.df1;
+  test.df2 = wald.df2;
+  test.p_value = wald.p_value;
+  ProfileStatistics& stats = profile.stats;
+  const auto at = static_cast<std::size_t>(v);
+  for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) {
+    const bool held = means.respondents[c] > 0;
+    stats.means[c][at] = held ? means.mean[c] : F_UNDEFINED;
+    stats.deviations[c][at] = held ? means.mean[c] - means.grand_mean : F_UNDEFINED;
+  }
+  stats.grand_means[at] = means.grand_mean;
+  stats.f_ratios[at] = wald.f;
+}
+
 CategoricalProfile profile_categorical(const std::string& name, int k,
                                        const std::vector<std::pair<std::size_t, int>>& profiled,
                                        const CategoryColumn& column, char delimiter,
-                                       const std::vector<std::pair<std::string, std::string>>& value_labels) {
+                                       const std::vector<std::pair<std::string, std::string>>& value_labels,
+                                       const std::vector<double>* weights) {
   CategoricalProfile categorical;
   categorical.name = name;
   // The values of the profiled respondents only, each once, in the run's order.
@@ -223,15 +264,30 @@ CategoricalProfile profile_categorical(const std::string& name, int k,
     category_of_code[column.code_of.at(categorical.categories[c])] = c;
   }
   categorical.counts.assign(categorical.categories.size(), std::vector<int>(static_cast<std::size_t>(k), 0));
-  for (const auto& [row, cluster] : profiled) {
+  // Weighted: the respondents with a value, each with its category, cluster and weight.
+  std::vector<int> category_index;
+  std::vector<int> segment;
+  std::vector<double> weight;
+  for (std::size_t i = 0; i < profiled.size(); ++i) {
+    const auto& [row, cluster] = profiled[i];
     const std::uint32_t code = column.codes[row];
     if (code == CategoryColumn::MISSING) {
       ++categorical.missing;
       continue;
     }
     ++categorical.counts[category_of_code[code]][static_cast<std::size_t>(cluster - 1)];
+    if (weights != nullptr) {
+      category_index.push_back(static_cast<int>(category_of_code[code]));
+      segment.push_back(cluster - 1);
+      weight.push_back((*weights)[i]);
+    }
   }
   categorical.test = chi_square_test(categorical.counts);
+  if (weights != nullptr) {
+    const int categories = static_cast<int>(categorical.categories.size());
+    categorical.weighted_counts = weighted_table(category_index, segment, weight, categories, k).weight;
+    categorical.rao_scott = rao_scott_test(category_index, segment, weight, categories, k);
+  }
   // Codes with value labels go by their labels, in the codes' order.
   for (std::string& category : categorical.categories) {
     for (const auto& [code, label] : value_labels) {
@@ -258,6 +314,52 @@ void read_category_columns(const std::string& path, const RespondentTable& table
       },
       CellBlanks::TRIM, columns);
   if (next != table.lines.size()) throw AnalysisError(in_quotes(path) + " changed while it was read.");
+}
+
+// The weights of the profiled respondents, by respondent number from the run's weights file,
+// where the run's prep record says it was prepared with a weight column; nothing otherwise.
+std::optional<ProfileWeighting> run_weighting(const RunSolutions& solutions,
+                                              const std::vector<std::pair<std::size_t, int>>& profiled,
+                                              const std::vector<int>& profiled_index, int k,
+                                              std::vector<double>& profiled_weight) {
+  const int run = solutions.run_number;
+  std::optional<PrepRecord> record;
+  RunWeights run_weights;
+  try {
+    record = read_prep_record(run);
+    if (!record || !record->weights) return std::nullopt;
+    run_weights = read_run_weights(run);
+  } catch (const PrepRecordError& error) {
+    throw AnalysisError(error.what());
+  } catch (const WeightsFileError& error) {
+    throw AnalysisError(error.what());
+  }
+  if (run_weights.weights.empty()) {
+    throw AnalysisError(weights_file_name(run) + " is missing, though run " + std::to_string(run) +
+                        " was prepared weighted by " + record->weights->column + "; prepare it again, or ask for "
+                        "unweighted figures.");
+  }
+  std::unordered_map<std::int32_t, double> weight_of;
+  for (std::size_t r = 0; r < run_weights.weights.size(); ++r) {
+    weight_of.emplace(run_weights.respondent_numbers[r], run_weights.weights[r]);
+  }
+  ProfileWeighting weighting;
+  weighting.column = record->weights->column;
+  weighting.cluster_weight.assign(static_cast<std::size_t>(k), 0.0);
+  profiled_weight.clear();
+  for (std::size_t i = 0; i < profiled.size(); ++i) {
+    const std::int32_t number = solutions.respondents[static_cast<std::size_t>(profiled_index[i])];
+    const auto found = weight_of.find(number);
+    if (found == weight_of.end()) {
+      throw AnalysisError("Respondent " + std::to_string(number) + " of " + respid_file_name(run) + " has no weight in " +
+                          weights_file_name(run) + ".");
+    }
+    profiled_weight.push_back(found->second);
+    weighting.cluster_weight[static_cast<std::size_t>(profiled[i].second - 1)] += found->second;
+  }
+  for (const double weight : weighting.cluster_weight) weighting.total_weight += weight;
+  weighting.effective_sample_size = kish_effective_sample_size(profiled_weight);
+  return weighting;
 }
 
 }  // namespace
@@ -339,6 +441,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
   const auto& members = solutions.clusters[static_cast<std::size_t>(solution)];
   // The joined rows of the clustered respondents, in the run's order, with their clusters.
   std::vector<std::pair<std::size_t, int>> profiled;
+  std::vector<int> profiled_index;  // of each profiled respondent in the run's order
   for (int i = 0; i < solutions.respondent_count(); ++i) {
     const auto found = row_of.find(solutions.respondents[static_cast<std::size_t>(i)]);
     if (found == row_of.end()) {
@@ -354,6 +457,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     }
     ++counts.profiled;
     profiled.emplace_back(row, m);
+    profiled_index.push_back(i);
     if (!complete_rows[row]) ++counts.missing;
   }
   counts.rows_not_in_run = std::count(row_joined.begin(), row_joined.end(), false);
@@ -363,6 +467,15 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
                                       count_of(counts.without_row, "respondent").c_str(),
                                       count_of(counts.outliers, "outlier").c_str()));
   }
+
+  // The run's respondent weights, where it was prepared with them and they are wanted.
+  std::vector<double> profiled_weight;
+  if (!request.unweighted) {
+    if (std::optional<ProfileWeighting> weighting = run_weighting(solutions, profiled, profiled_index, k, profiled_weight)) {
+      profile.weighting = std::move(weighting);
+    }
+  }
+  const std::vector<double>* weights = profile.weighting ? &profiled_weight : nullptr;
 
   ProfileStatistics& stats = profile.stats;
   for (const auto& [row, cluster] : profiled) ++stats.sizes[static_cast<std::size_t>(cluster - 1)];
@@ -375,7 +488,7 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
       static const std::vector<std::pair<std::string, std::string>> no_labels;
       const auto& value_labels = at < columns.header.details.size() ? columns.header.details[at].value_labels : no_labels;
       profile.categorical.push_back(
-          profile_categorical(name, k, profiled, category_columns[v], columns.header.delimiter, value_labels));
+          profile_categorical(name, k, profiled, category_columns[v], columns.header.delimiter, value_labels, weights));
       profile.categorical.back().label = column_label(
           columns.header, column, static_cast<int>(profile.categorical.size()), LABEL_WIDTH, request.labels_from_names);
       continue;
@@ -385,8 +498,10 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
     profile.labels[static_cast<std::size_t>(numeric)] =
         column_label(columns.header, column, numeric + 1, LABEL_WIDTH, request.labels_from_names);
     profile_numeric(numeric, k, profiled, table.values[v], profile, overall);
+    if (weights != nullptr) weigh_numeric(numeric, k, profiled, profiled_weight, table.values[v], profile);
   }
-  stats.overall_f = overall.value();
+  // The overall F ratio pools one-way F ratios of the sample; weighted means have none.
+  stats.overall_f = weights != nullptr ? F_UNDEFINED : overall.value();
   return profile;
 }
 
@@ -446,7 +561,7 @@ std::vector<ColumnKind> column_kinds(const std::string& path) {
 std::vector<std::string> join_summary_lines(const ClusterProfile& profile) {
   const JoinCounts& counts = profile.counts;
   const std::string csv = shown_name(profile.csv_path);
-  return {
+  std::vector<std::string> lines{
       respid_file_name(profile.run_number) + ": " + count_of(profile.respondents, "respondent") +
           string_printf(", the solution of %d clusters.", profile.clusters),
       csv + ": " + count_of(profile.variable_count() + static_cast<int>(profile.categorical.size()), "variable") +
@@ -459,6 +574,16 @@ std::vector<std::string> join_summary_lines(const ClusterProfile& profile) {
       string_printf("With a missing value, left out of that variable only: %d.", counts.missing),
       string_printf("Rows of the survey file for no respondent of the run: %ld.", counts.rows_not_in_run),
   };
+  if (profile.weighting) {
+    for (const std::string& line : weighting_lines(*profile.weighting, counts.profiled)) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> weighting_lines(const ProfileWeighting& weighting, int respondents) {
+  return {string_printf("Weighted by %.60s.", weighting.column.c_str()),
+          string_printf("Weighted n %.1f, unweighted n %d, effective sample size %.1f.", weighting.total_weight,
+                        respondents, weighting.effective_sample_size)};
 }
 
 }  // namespace korvan

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "statistics/profile_tests.h"
+#include "statistics/weighted_tests.h"
 #include "results/run_solutions.h"
 #include "engine/core/profile_statistics.h"
 #include "formats/labels_file.h"
@@ -28,6 +29,8 @@ struct ProfileRequest {
   // Columns profiled as numbers although the file's word (value labels on every observed code, or
   // the measure nominal) makes them categories; they may be named among the variables or only here.
   std::vector<std::string> numeric{};
+  // The respondent weights of a run prepared with them are left aside: the sample's own figures.
+  bool unweighted = false;
 };
 
 // A numeric variable's test: its one-way F ratio on the profiled respondents who have a value, in
@@ -41,6 +44,9 @@ struct NumericTest {
   int df1 = 0;
   int df2 = 0;
   double p_value = 1.0;
+  // Weighted: the clusters' sums of weights of the respondents with a value (the F ratio, its
+  // degrees of freedom and p-value are then the design-based Wald F's, on (g - 1, n - 1)).
+  std::vector<double> cluster_weight;
 };
 
 // A categorical variable: how the profiled respondents of each cluster fall into its categories.
@@ -52,6 +58,18 @@ struct CategoricalProfile {
   std::vector<std::vector<int>> counts;  // [category][cluster - 1]
   int missing = 0;                       // profiled respondents without a value
   ChiSquareTest test;
+  // Weighted: the weighted counts [category][cluster - 1] and the Rao-Scott test in its F form.
+  std::vector<std::vector<double>> weighted_counts;
+  RaoScottTest rao_scott;
+};
+
+// The weights a profile is made with: the run's weight column, the profiled respondents' sums of
+// weights per cluster and over all, and Kish's effective sample size of the profiled.
+struct ProfileWeighting {
+  std::string column;
+  std::vector<double> cluster_weight;  // [cluster - 1]
+  double total_weight = 0.0;
+  double effective_sample_size = 0.0;
 };
 
 struct ClusterProfile {
@@ -71,6 +89,9 @@ struct ClusterProfile {
   // The run's files in the folder as the profile was made: the report uses a profile only with
   // the batch it was made from.
   std::optional<RunBatch> batch;
+  // Where the run has respondent weights and they are used: means, counts, percentages and tests
+  // are weighted; sizes and every n stay the respondents'.
+  std::optional<ProfileWeighting> weighting;
   int variable_count() const { return static_cast<int>(names.size()); }
 };
 
@@ -101,5 +122,9 @@ inline bool categorical_kind(ColumnKind kind) {
 // What the join did, a sentence a line (file names cut short; a long column name may make one
 // wider than the screen).
 std::vector<std::string> join_summary_lines(const ClusterProfile& profile);
+
+// "Weighted by COL." and the weighted, unweighted and effective n of the profiled respondents, for
+// every output of a weighted profile.
+std::vector<std::string> weighting_lines(const ProfileWeighting& weighting, int respondents);
 
 }  // namespace korvan

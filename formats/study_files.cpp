@@ -15,6 +15,7 @@
 #include "formats/run_control.h"
 #include "formats/run_record.h"
 #include "formats/typing_record.h"
+#include "formats/weights_file.h"
 #include "output/file_replacement.h"
 #include "output/folder_lock.h"
 
@@ -37,6 +38,7 @@ std::string (*const RUN_FILES[])(int) = {
     labels_file_name,          // labels.NN
     initial_solution_file_name,  // clusinit.NN
     prep_record_file_name,     // prep.NN.json
+    weights_file_name,         // weights.NN
     respid_file_name,          // respid.NN
     clusout_file_name,         // clusout.NN
     summary_file_name,         // summary.NN

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -14,6 +15,25 @@
 #include "survey/prep_error.h"
 
 namespace korvan {
+
+namespace {
+
+// Numbers, one or several separated by commas: what --weight took before it named a column.
+bool looks_like_variable_weights(const std::string& text) {
+  if (text.empty()) return false;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', pos);
+    const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    char* end = nullptr;
+    std::strtod(item.c_str(), &end);
+    if (item.empty() || end != item.c_str() + item.size()) return false;
+    if (comma == std::string::npos) return true;
+    pos = comma + 1;
+  }
+}
+
+}  // namespace
 
 int run_command_line(int argc, char** argv) {
   CLI::App app{"Prepares the data file clusdat.NN and the labels file labels.NN of run NN, in the current\n"
@@ -26,8 +46,8 @@ int run_command_line(int argc, char** argv) {
       "3-14 takes every column from the first to the last in file order. Labels are made from the\n"
       "variable labels of an SPSS, Stata or SAS file, else from the names; the package's missing\n"
       "values (user-defined codes and ranges, .a to .z) count as missing. Centering or\n"
-      "standardizing comes first, weighting last. A run's respondents value in control.00 takes\n"
-      "the first N records of the data file; --sample takes a random sample.");
+      "standardizing comes first, the variable weights last. A run's respondents value in\n"
+      "control.00 takes the first N records of the data file; --sample takes a random sample.");
   PrepRequest request;
   std::string run_text;
   app.add_option("file", request.csv_path, "The survey file")->required()->type_name("SURVEY_FILE");
@@ -36,10 +56,24 @@ int run_command_line(int argc, char** argv) {
   app.add_flag("--standardize", request.preprocessing.standardize,
                "Z-scores (the sample standard deviation)");
   app.add_flag("--center", request.preprocessing.center, "Subtract each variable's mean");
-  app.add_option("-w,--weight", request.preprocessing.weights,
-                 "Multiply by a weight: one for all variables, or one per variable, separated by commas")
+  app.add_option("--variable-weights", request.preprocessing.weights,
+                 "Multiply the variables by weights: one for all variables, or one per variable,\n"
+                 "separated by commas")
       ->delimiter(',')
       ->type_name("W[,W...]");
+  app.add_option("--weight", request.weight_column,
+                 "The respondent weight column, by its header name: written to weights.NN for the\n"
+                 "programs that describe the segments (the engine clusters unweighted); a respondent\n"
+                 "whose weight is missing, not a number, 0 or negative is left out and counted")
+      ->type_name("COL")
+      ->check(
+          [](const std::string& text) -> std::string {
+            return looks_like_variable_weights(text)
+                       ? "--weight names the respondent weight column; to multiply the variables by numbers, "
+                         "use --variable-weights " + text
+                       : std::string();
+          },
+          "");
   const std::map<std::string, MissingValues> missing_choices{{"refuse", MissingValues::REFUSE},
                                                               {"drop", MissingValues::DROP_RESPONDENT},
                                                               {"mean", MissingValues::FILL_WITH_MEAN}};

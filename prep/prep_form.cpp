@@ -38,7 +38,7 @@ constexpr int MESSAGE_FIRST_ROW = 19;
 constexpr int MESSAGE_LAST_ROW = 21;
 
 enum Field {
-  FILE_NAME, RUN, RESPONDENT, STANDARDIZE, CENTER, WEIGHTS, MISSING, KEEP_FIRST, REPLACE, SAMPLE, SEED, FIELD_COUNT
+  FILE_NAME, RUN, RESPONDENT, RESPONDENT_WEIGHT, STANDARDIZE, CENTER, WEIGHTS, MISSING, KEEP_FIRST, REPLACE, SAMPLE, SEED, FIELD_COUNT
 };
 
 constexpr int SAMPLE_ROW = 16;
@@ -47,6 +47,7 @@ constexpr int MISSING_ROW = 13;
 struct Entries {
   std::array<char, WIDE_ENTRY + 2> file_name{};
   std::array<char, NAME_ENTRY + 2> respondent{};
+  std::array<char, NAME_ENTRY + 2> respondent_weight{};
   std::array<char, WIDE_ENTRY + 2> weights{};
   std::array<int, FIELD_COUNT> numbers{};
   // The column picker's choice, kept while the survey file's header stays the same.
@@ -63,7 +64,7 @@ constexpr const char* FORM_NAME = "clusprep";
 // fields, and none for Replace files, which is asked afresh each time rather than replace a run's
 // files unasked.
 constexpr std::array<const char*, FIELD_COUNT> NUMBER_ENTRY_NAMES = {
-    "", "run", "", "standardize", "center", "", "missing", "keep_first", "", "sample", "seed"};
+    "", "run", "", "", "standardize", "center", "", "missing", "keep_first", "", "sample", "seed"};
 
 // The form's fields, in the order of Field.
 std::vector<FormField> form_fields(Entries& entries) {
@@ -75,9 +76,10 @@ std::vector<FormField> form_fields(Entries& entries) {
       text_field("Survey file", at(4), WIDE_ENTRY, entries.file_name.data()),
       number(RUN, "Run number (1 - 20)", 6, 1, MAX_RUNS),
       text_field("Respondent number column", at(7), NAME_ENTRY, entries.respondent.data()),
+      text_field("Respondent weight column", at(8), NAME_ENTRY, entries.respondent_weight.data()),
       number(STANDARDIZE, "Standardize (1=yes, 0=no)", 9, 0, 1),
       number(CENTER, "Center (1=yes, 0=no)", 10, 0, 1),
-      text_field("Weights (blank: none)", at(11), WIDE_ENTRY, entries.weights.data()),
+      text_field("Variable weights", at(11), WIDE_ENTRY, entries.weights.data()),
       number(MISSING, "Missing values (0, 1, 2)", MISSING_ROW, 0, 2),
       number(KEEP_FIRST, "Keep first 32000 (1=yes)", 14, 0, 1),
       number(REPLACE, "Replace files (1=yes, 0=no)", 15, 0, 1),
@@ -118,10 +120,10 @@ void form_help() {
   screen_printf("  an SPSS, Stata or SAS file; variable labels, else names, become the labels.\n\n");
   screen_printf("  Name the respondent number column by its header name or its position (1\n");
   screen_printf("  for the first column); left blank, it is the first column.  The numbers\n");
-  screen_printf("  must be whole and different for every respondent.\n\n");
-  screen_printf("  Standardizing makes z-scores; centering subtracts each variable's mean.\n");
-  screen_printf("  One weight multiplies every variable; weights separated by commas give one\n");
-  screen_printf("  to each variable, in the order of the columns.  Weighting comes last.\n\n");
+  screen_printf("  must be whole and different for every respondent.  The respondent weight\n");
+  screen_printf("  column (blank: none) weighs the segments' descriptions, not the clustering.\n\n");
+  screen_printf("  Standardizing makes z-scores; centering subtracts each variable's mean; one\n");
+  screen_printf("  variable weight multiplies all, or one per variable, separated by commas.\n\n");
   screen_printf("  An empty cell, NA or other text where a number belongs is a missing value:\n");
   screen_printf("  0 refuses the file and names the cell, 1 leaves out every respondent with a\n");
   screen_printf("  missing value, 2 fills it with the mean of the variable's other values.\n\n");
@@ -158,6 +160,7 @@ struct Refusal {
 void remember_form(const Entries& entries) {
   FormEntries kept{{SURVEY_ENTRY, entries.file_name.data()},
                    {RESPONDENT_ENTRY, entries.respondent.data()},
+                   {"respondent_weight", entries.respondent_weight.data()},
                    {"weights", entries.weights.data()}};
   for (int field = 0; field < FIELD_COUNT; ++field) {
     const char* name = NUMBER_ENTRY_NAMES[static_cast<std::size_t>(field)];
@@ -186,9 +189,11 @@ void offer_remembered(Entries& entries) {
   }
   set_text_field(entries.file_name.data(), WIDE_ENTRY, entry(SURVEY_ENTRY));
   set_text_field(entries.respondent.data(), NAME_ENTRY, entry(RESPONDENT_ENTRY));
+  set_text_field(entries.respondent_weight.data(), NAME_ENTRY, entry("respondent_weight"));
   set_text_field(entries.weights.data(), WIDE_ENTRY, entry("weights"));
   const std::array<std::pair<int, int>, FIELD_COUNT> ranges = {{{0, 0},
                                                                 {1, MAX_RUNS},
+                                                                {0, 0},
                                                                 {0, 0},
                                                                 {0, 1},
                                                                 {0, 1},
@@ -235,7 +240,15 @@ std::optional<PrepRequest> request_from(Entries& entries) {
     throw Refusal{RESPONDENT, error.what()};
   }
   const auto weights = weights_of(entries.weights.data());
-  if (!weights) throw Refusal{WEIGHTS, "The weights must be numbers separated by commas."};
+  if (!weights) throw Refusal{WEIGHTS, "The variable weights must be numbers separated by commas."};
+  int weight_column = -1;
+  if (const std::string weight = entries.respondent_weight.data(); weight.find_first_not_of(' ') != std::string::npos) {
+    try {
+      weight_column = find_column(header.names, weight);
+    } catch (const PrepError& error) {
+      throw Refusal{RESPONDENT_WEIGHT, error.what()};
+    }
+  }
 
   if (entries.picked_names != header.names) {
     entries.picked_names = header.names;
@@ -248,6 +261,7 @@ std::optional<PrepRequest> request_from(Entries& entries) {
     }
   }
   entries.chosen[static_cast<std::size_t>(respondent_column)] = false;
+  if (weight_column >= 0) entries.chosen[static_cast<std::size_t>(weight_column)] = false;
   std::vector<std::string> labels;
   for (const ColumnDetail& detail : header.details) labels.push_back(detail.label);
   if (!pick_columns(file_name, header.names, respondent_column, entries.chosen, labels)) return std::nullopt;
@@ -257,6 +271,7 @@ std::optional<PrepRequest> request_from(Entries& entries) {
   request.csv_path = file_name;
   request.run_number = entries.numbers[RUN];
   request.respondent_column = std::to_string(respondent_column + 1);
+  if (weight_column >= 0) request.weight_column = std::to_string(weight_column + 1);
   for (std::size_t column = 0; column < entries.chosen.size(); ++column) {
     if (entries.chosen[column]) request.variables.push_back(std::to_string(column + 1));
   }

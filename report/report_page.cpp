@@ -260,8 +260,8 @@ void summary_section(SvgWriter& page, const RunRecord& record, const ChosenSolut
   page.close();
 }
 
-void which_k_section(SvgWriter& page, const RunRecord& record) {
-  const SolutionOverview overview = solution_overview(record);
+void which_k_section(SvgWriter& page, const RunRecord& record, const std::optional<SolutionOverview>& weighted) {
+  const SolutionOverview overview = weighted ? *weighted : solution_overview(record);
   page.open("section", {{"class", "which-k"}});
   page.element("h2", {}, "Which number of clusters");
   page.open("figure");
@@ -272,7 +272,8 @@ void which_k_section(SvgWriter& page, const RunRecord& record) {
   page.close();
   page.open("table", {{"class", "which-k-table"}});
   page.open("tr");
-  for (const char* name : {"k", "Reproducibility", "Agreement", "Overall F", "Explained", "Smallest", "%", "Outliers"}) {
+  for (const char* name : {"k", "Reproducibility", "Agreement", "Overall F", "Explained", "Smallest",
+                           weighted ? "% of weight" : "%", "Outliers"}) {
     page.element("th", {{"scope", "col"}, {"class", "number"}}, name);
   }
   page.close();
@@ -285,7 +286,8 @@ void which_k_section(SvgWriter& page, const RunRecord& record) {
     cell(page, figure_field(row.overall_f, 0, 2), "number overall-f");
     cell(page, string_printf("%.2f", row.variance_explained), "number explained");
     cell(page, std::to_string(row.smallest), "number smallest");
-    cell(page, string_printf("%.2f", row.smallest_percent), "number smallest-percent");
+    cell(page, string_printf("%.2f", weighted ? row.smallest_weighted_percent.value_or(0.0) : row.smallest_percent),
+         "number smallest-percent");
     cell(page, std::to_string(row.outliers), "number outliers");
     page.close();
     any_marked = any_marked || row.marked;
@@ -293,8 +295,14 @@ void which_k_section(SvgWriter& page, const RunRecord& record) {
   page.close();
   if (any_marked) {
     page.element("p", {{"class", "note"}},
-                 string_printf("* smallest cluster under the minimum size (%d) or under %.0f%% of the respondents.",
-                               overview.min_cluster_size, SMALL_CLUSTER_PERCENT));
+                 string_printf("* smallest cluster under the minimum size (%d) or under %.0f%% of the %s.",
+                               overview.min_cluster_size, SMALL_CLUSTER_PERCENT, weighted ? "weight" : "respondents"));
+  }
+  if (weighted) {
+    page.element("p", {{"class", "note weighted"}},
+                 string_printf("Weighted by %s: the smallest cluster's share of the respondents' weight; effective "
+                               "sample size %.1f.",
+                               overview.weighted_by.c_str(), overview.effective_sample_size));
   }
   page.close();
 }
@@ -316,7 +324,8 @@ void tree_section(SvgWriter& page, const RunRecord& record) {
 void profile_section(SvgWriter& page, const ProfileRecord& profile);
 
 void solution_section(SvgWriter& page, const RunRecord& record, const SectionFigures& section, bool chosen,
-                      const SolutionColours& colours, const ProfileRecord* profile) {
+                      const SolutionColours& colours, const ProfileRecord* profile,
+                      const std::optional<SolutionOverview>& weighted) {
   const std::string id = string_printf("solution-%d", section.clusters);
   page.open("section", {{"class", chosen ? "solution chosen" : "solution"}, {"id", id}, {"data-clusters", section.clusters}});
   page.element("h2", {}, string_printf("Solution of %d clusters%s", section.clusters, chosen ? " (chosen)" : ""));
@@ -328,6 +337,18 @@ void solution_section(SvgWriter& page, const RunRecord& record, const SectionFig
   page.open("figure");
   draw_size_bars(page, section, record.respondents, colours);
   page.close();
+  if (weighted) {
+    for (const SolutionOverviewRow& row : weighted->rows) {
+      if (row.clusters != section.clusters) continue;
+      page.open("figure");
+      draw_weighted_size_bars(page, row, weighted->weighted_by);
+      page.element("figcaption", {},
+                   string_printf("The clusters' shares of the respondents' weight (weighted by %s), with the "
+                                 "respondents behind them; effective sample size %.1f.",
+                                 weighted->weighted_by.c_str(), weighted->effective_sample_size));
+      page.close();
+    }
+  }
   page.open("figure");
   draw_snake_chart(page, section, record.labels, colours);
   page.close();
@@ -350,6 +371,14 @@ void profile_section(SvgWriter& page, const ProfileRecord& profile) {
   page.element("p", {},
                string_printf("From %s, joined by respondent number: %d respondents profiled, %d outliers, %d without a row.",
                              profile.survey.c_str(), profile.join.profiled, profile.join.outliers, profile.join.without_row));
+  if (profile.weighting) {
+    page.element("p", {{"class", "weighted"}},
+                 string_printf("Weighted by %s: weighted n %.1f, unweighted n %d, effective sample size %.1f. Means "
+                               "are weighted and each F is the design-based Wald F; the bars below show the "
+                               "respondents, the captions the Rao-Scott test.",
+                               profile.weighting->column.c_str(), profile.weighting->total, profile.join.profiled,
+                               profile.weighting->effective_sample_size));
+  }
   if (!profile.numeric.empty()) {
     // Ten clusters' columns may be wider than the page: the table scrolls rather than spills.
     page.open("div", {{"class", "wide"}});
@@ -385,8 +414,18 @@ void profile_section(SvgWriter& page, const ProfileRecord& profile) {
   for (const ProfileRecordCategorical& variable : profile.categorical) {
     page.open("figure");
     draw_category_bars(page, variable, profile.clusters);
+    const std::size_t v = static_cast<std::size_t>(&variable - profile.categorical.data());
     std::string caption =
-        variable.chi_square ? string_printf("%s: chi-square %.2f on %d df, p %s; \u25B2 over-, \u25BC under-represented (adjusted "
+        profile.weighting && v < profile.weighting->rao_scott.size()
+            ? (std::isnan(profile.weighting->rao_scott[v].f)
+                   ? variable.label + ": one category or one cluster only, no Rao-Scott F (weighted)."
+                   : string_printf("%s: Rao-Scott F %.2f on %.2f and %.1f df, p %s, weighted by %s; \u25B2 over-, "
+                                   "\u25BC under-represented (adjusted residual beyond 1.96 either way).",
+                                   variable.label.c_str(), profile.weighting->rao_scott[v].f,
+                                   profile.weighting->rao_scott[v].df1, profile.weighting->rao_scott[v].df2,
+                                   p_value_text(profile.weighting->rao_scott[v].p_value).c_str(),
+                                   profile.weighting->column.c_str()))
+        : variable.chi_square ? string_printf("%s: chi-square %.2f on %d df, p %s; \u25B2 over-, \u25BC under-represented (adjusted "
                                             "residual beyond 1.96 either way).",
                                             variable.label.c_str(), *variable.chi_square, variable.df,
                                             p_value_text(*variable.p_value).c_str())
@@ -440,13 +479,13 @@ std::string report_page(const ReportContents& contents) {
   if (!contents.profile_set_aside.empty()) page.element("p", {{"class", "profile-set-aside"}}, contents.profile_set_aside);
   bool profile_shown = false;
   if (!record.sections.empty()) {
-    which_k_section(page, record);
+    which_k_section(page, record, contents.weighted);
     tree_section(page, record);
     for (const SectionFigures* section : order) {
       // The profile on other variables beside the solution it was made of.
       const bool profiled = contents.profile && contents.profile->clusters == section->clusters;
       solution_section(page, record, *section, section == chosen.section, colours_of(*section),
-                       profiled ? &*contents.profile : nullptr);
+                       profiled ? &*contents.profile : nullptr, contents.weighted);
       profile_shown = profile_shown || profiled;
     }
   }

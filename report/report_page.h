@@ -12,6 +12,7 @@
 #include "formats/file_names.h"
 #include "formats/profile_record.h"
 #include "formats/run_record.h"
+#include "results/solution_overview.h"
 
 namespace korvan {
 
@@ -23,6 +24,9 @@ struct ReportContents {
   std::optional<std::time_t> recorded;
   // Why the run's profile record is left out (made from another batch), said where it would stand.
   std::string profile_set_aside;
+  // The which-k overview with the clusters' shares of the respondents' weight, when the run was
+  // prepared with weights: the page's size bars and shares are then weighted.
+  std::optional<SolutionOverview> weighted = std::nullopt;
 };
 
 class ReportError : public std::runtime_error {

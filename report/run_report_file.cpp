@@ -10,6 +10,8 @@
 #include "formats/file_names.h"
 #include "formats/run_record.h"
 #include "output/text_format.h"
+#include "formats/weights_file.h"
+#include "results/solution_overview.h"
 #include "report/report_page.h"
 
 namespace korvan {
@@ -25,7 +27,8 @@ std::string profile_batch_refusal(const ProfileRecord& profile, const std::optio
   return {};
 }
 
-std::string write_run_report(int run_number, const std::optional<int>& first_clusters, const std::string& out_path) {
+std::string write_run_report(int run_number, const std::optional<int>& first_clusters, const std::string& out_path,
+                             bool unweighted) {
   // The record is read and the page replaced while no batch can rewrite the run's files.
   const FolderLock folder_lock = FolderLock::try_lock();
   if (folder_lock.busy()) throw AnalysisError("A batch is running in this folder; " + out_path + " is not written.");
@@ -37,9 +40,13 @@ std::string write_run_report(int run_number, const std::optional<int>& first_clu
   }
   struct stat status {};
   if (::stat(run_record_file_name(run_number).c_str(), &status) == 0) contents.recorded = status.st_mtime;
+  if (SolutionOverview overview = weighted_solution_overview(contents.record, unweighted);
+      !overview.weighted_by.empty()) {
+    contents.weighted = std::move(overview);
+  }
   write_text_output(out_path, report_page(contents),
                     {run_record_file_name(run_number), profile_record_file_name(run_number), respid_file_name(run_number),
-                     CONTROL_FILE_NAME},
+                     CONTROL_FILE_NAME, weights_file_name(run_number)},
                     {report_file_name(run_number)});
   return contents.profile_set_aside;
 }

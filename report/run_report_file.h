@@ -14,8 +14,10 @@ namespace korvan {
 // solution of `first_clusters` first when given. Throws a std::runtime_error with the reason
 // (a batch holding the folder, a missing or damaged record, a path that may not be written),
 // having written nothing. Returns why the run's profile was left out of the page (it was made
-// from another batch than the run's files in the folder), or nothing.
-std::string write_run_report(int run_number, const std::optional<int>& first_clusters, const std::string& out_path);
+// from another batch than the run's files in the folder), or nothing. A run prepared with
+// respondent weights is reported with its clusters' shares of the weight unless `unweighted`.
+std::string write_run_report(int run_number, const std::optional<int>& first_clusters, const std::string& out_path,
+                             bool unweighted = false);
 
 // Why `profile` may not go into a report of the run whose files are of `batch` ("The profile of
 // run 1 was made before the last batch: profile again."), or nothing when it is of that batch.

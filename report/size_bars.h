@@ -2,9 +2,11 @@
 // any, as long as their size against the largest.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "formats/run_record.h"
+#include "results/solution_overview.h"
 #include "report/chart_frame.h"
 
 namespace korvan {
@@ -20,5 +22,9 @@ std::vector<SizeBar> size_bar_geometry(const SectionFigures& section, const Char
 
 // Each bar in its cluster's colour (by number when `colours` is empty), the cluster named beside it.
 void draw_size_bars(SvgWriter& writer, const SectionFigures& section, int respondents, const SolutionColours& colours = {});
+
+// A weighted run's bars: each cluster as long as its share of the respondents' weight against the
+// largest share, labelled with the share and the respondents behind it.
+void draw_weighted_size_bars(SvgWriter& writer, const SolutionOverviewRow& row, const std::string& weighted_by);
 
 }  // namespace korvan

@@ -179,7 +179,7 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
       case 'W':
         try {
           if (run == 0) break;
-          const SolutionOverview overview = solution_overview(read_run_record(run));
+          const SolutionOverview overview = weighted_solution_overview(read_run_record(run));
           append_overview(overview, std::time(nullptr));
           show_overview(overview);
         } catch (const std::exception& error) {

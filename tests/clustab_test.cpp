@@ -572,7 +572,7 @@ TEST_F(ClustabFormTest, MOffersTheSurveyTheRunWasPreparedFrom) {
   write_control(2, 4);
   write_text("survey.csv", "id,v\r\n101,1\r\n107,3\r\n");
   write_text("other.csv", "x\r\n1\r\n");
-  write_text("prep.01.json", prep_record_text({1, *file_identity_of("survey.csv")}));
+  write_text("prep.01.json", prep_record_text({1, *file_identity_of("survey.csv"), std::nullopt}));
   for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ESC, KEY_ESC, KEY_ESC}) keys().press(key);
   EXPECT_EQ(run_form(), 0);
   EXPECT_EQ(trimmed_row(wait(2), 5, 3), "Survey file                    : survey.csv");

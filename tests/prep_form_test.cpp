@@ -23,8 +23,8 @@ TEST_F(PrepForm, FromTheFormThroughThePickerToTheSummary) {
   write_text("survey.csv", "id,name,q1,\xE5\xB9\xB4\xE9\xBD\xA2,q3\n1,Ann,1,2,3\n2,Bob,2,4,3\n3,Cy,3,6,9\n");
   press({KEY_ENTER, '3', KEY_ENTER});  // the offered file; run 3
   type("id");
-  press({KEY_ENTER, '1', KEY_ENTER, '1', KEY_ENTER, KEY_END});  // standardize and center; on to the picker
-  press({KEY_DOWN, KEY_DOWN, ' ', KEY_DOWN, ' ', KEY_END});     // q1 and the fourth
+  press({KEY_ENTER, KEY_ENTER, '1', KEY_ENTER, '1', KEY_ENTER, KEY_END});  // no weight column; standardize, center
+  press({KEY_DOWN, KEY_DOWN, ' ', KEY_DOWN, ' ', KEY_END});                // q1 and the fourth
   press({'x'});                                            // leaves the summary
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
 
@@ -65,13 +65,41 @@ TEST_F(PrepForm, FromTheFormThroughThePickerToTheSummary) {
   EXPECT_EQ(values[1], -1.0F);
 }
 
+// The respondent weight column by name: kept out of the picker's choice, its weights written and
+// summed on the summary; a column of that name missing is refused at its field.
+TEST_F(PrepForm, TheRespondentWeightColumnWeighsThePreparedRespondents) {
+  write_text("survey.csv", "id,q1,wt\n1,1,2\n2,2,\n3,3,0.5\n4,1,1.5\n");
+  press({KEY_ENTER, '3', KEY_ENTER});
+  type("id");
+  press({KEY_ENTER});
+  type("weight");
+  press({KEY_ENTER, KEY_END});  // no column "weight": the field is offered again
+  press({KEY_HOME});
+  for (int i = 0; i < 6; ++i) press({KEY_DEL});
+  type("wt");
+  press({KEY_ENTER, KEY_END});
+  press({KEY_DOWN, ' ', KEY_END, 'x'});
+  EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
+  EXPECT_EQ(trimmed_row(screens().front(), 8, 3), "Respondent weight column     :");
+  EXPECT_EQ(trimmed_row(screens().front(), 11, 3), "Variable weights             :");
+  const ScreenState& refused = screen_showing("No column is named \"weight\".");
+  EXPECT_EQ(trimmed_row(refused, 8, 3), "Respondent weight column     : weight");
+  const ScreenState& summary = screen_showing("Press any key to return to the Main Menu, or F1 for help.");
+  EXPECT_EQ(trimmed_row(summary, 4, 5), "Wrote clusdat.03: 3 respondents, 1 variable.");
+  EXPECT_EQ(trimmed_row(summary, 7, 5), "Left out 1 respondent without a usable weight:");
+  EXPECT_EQ(trimmed_row(summary, 8, 5), "  1 missing.");
+  EXPECT_EQ(trimmed_row(summary, 9, 5), "Weighted by wt: sum of weights 4,");
+  EXPECT_EQ(trimmed_row(summary, 10, 5), "  effective sample size (Kish) 2.5.");
+  EXPECT_TRUE(file_exists("weights.03"));
+}
+
 TEST_F(PrepForm, ASampleFromTheFormAndTheRunFilledInInControl) {
   std::string survey = "id,q1\n";
   for (int r = 1; r <= 12; ++r) survey += std::to_string(r) + "," + std::to_string(r % 4) + "\n";
   write_text("survey.csv", survey);
   press({KEY_ENTER, '3', KEY_ENTER});
   type("id");
-  press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});  // on to the sample
+  press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});  // on to the sample
   press({'5', KEY_ENTER, '7', KEY_ENTER, KEY_END});
   press({KEY_DOWN, ' ', KEY_END, 'x'});
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
@@ -137,7 +165,7 @@ TEST_F(PrepForm, TheFormOffersItsLastEntriesAndChoiceInThisFolder) {
   write_text("b.csv", "code,q1,q2,q3\n7,1,2,3\n8,2,4,3\n9,3,6,9\n");
   // Two surveys: nothing offered. b.csv, run 4, its first column, centred, q2 and q3.
   type("b.csv");
-  press({KEY_ENTER, '4', KEY_ENTER, KEY_ENTER, KEY_ENTER, '1', KEY_ENTER, KEY_END});
+  press({KEY_ENTER, '4', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, '1', KEY_ENTER, KEY_END});
   press({KEY_DOWN, KEY_DOWN, 'r', KEY_DOWN, 'r', KEY_END, 'x'});
   EXPECT_EQ(ending_status([] { prepare_data_form(); }), 0);
   EXPECT_EQ(trimmed_row(screens().front(), 4), "   Survey file                  :");

@@ -48,7 +48,7 @@ printf 'id,x,y\r\n1,1,2\r\n2,3,NA\r\n3,5,6\r\n' >small.csv
 run "$bin/clusprep" -r 5 -i id -v x,y small.csv
 expect_status 1 "a missing value"
 [ "$err" = 'clusprep: "small.csv", line 3, column "y": "NA" is not a number.' ] || fail "a missing value: $err"
-run "$bin/clusprep" -r 5 -i id -v x,y --missing Drop --center --weight 2,0.5 small.csv
+run "$bin/clusprep" -r 5 -i id -v x,y --missing Drop --center --variable-weights 2,0.5 small.csv
 expect_status 0 "dropping, centering and weighting"
 [ "$out" = "Wrote clusdat.05: 2 respondents, 2 variables.
 Preprocessing: centered, weighted.
@@ -139,7 +139,7 @@ wait_for_screen \
   cursor 4 34
 enter_field "" 6 34
 enter_field 1 7 34
-enter_field resp_id 9 34 at 7 34 "resp_id"
+enter_field resp_id 8 34 at 7 34 "resp_id"
 keys End
 wait_for_screen \
   has "CHOOSE THE CLUSTERING VARIABLES" \

@@ -217,6 +217,31 @@ TEST(ReportPageTest, WritesTheProfileOnlyWithTheBatchItWasMadeFrom) {
   EXPECT_NE(page.find(refusal), std::string::npos);
 }
 
+// A weighted run: the which-k table gives the smallest share of the weight and says by what, and
+// each solution has bars of its clusters' shares of the weight beside the respondents' sizes.
+TEST(ReportPageTest, AWeightedRunShowsTheSharesOfTheWeight) {
+  const RunRecord record = small_run();
+  SolutionOverview weighted = solution_overview(record);
+  RunSolutions solutions;
+  solutions.run_number = 4;
+  solutions.first_clusters = 2;
+  for (int r = 0; r < 10; ++r) solutions.respondents.push_back(r + 1);
+  solutions.clusters = {{1, 1, 1, 1, 1, 1, 2, 2, 2, 2}, {1, 1, 1, 1, 1, 2, 2, 2, 2, 3}};
+  add_weighted_shares(weighted, solutions, "<wt>", {1, 1, 1, 1, 1, 1, 1, 1, 1, 3});
+  ReportContents contents{record, std::nullopt, std::nullopt, std::nullopt, {}};
+  contents.weighted = weighted;
+  const std::string page = report_page(contents);
+  EXPECT_NE(page.find(">% of weight<"), std::string::npos);
+  EXPECT_NE(page.find("Weighted by &lt;wt&gt;: the smallest cluster"), std::string::npos);
+  EXPECT_NE(page.find(">25.00<"), std::string::npos);  // 3 of the weight 12
+  EXPECT_LT(at(page, "id=\"solution-3\""), page.rfind("weighted-size-bars"));
+  EXPECT_NE(page.find(">25.0%<"), std::string::npos);
+  const std::string unweighted = report_page({record, std::nullopt, std::nullopt, std::nullopt, {}});
+  EXPECT_EQ(unweighted.find("Weighted by"), std::string::npos);
+  EXPECT_EQ(unweighted.find("weighted-size-bars"), std::string::npos);
+  EXPECT_EQ(unweighted.find("% of weight"), std::string::npos);
+}
+
 TEST(ReportPageTest, DatesTheRunByWhenItsRecordWasWritten) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();

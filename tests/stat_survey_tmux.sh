@@ -106,7 +106,8 @@ keys 3
 wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey file                  : survey.sav" cursor 4 34
 enter_field "" 6 34
 enter_field 1 7 34
-enter_field respid 9 34
+enter_field respid 8 34
+enter_field "" 9 34
 enter_field "" 10 34
 enter_field "" 11 34
 enter_field "" 13 34

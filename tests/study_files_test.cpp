@@ -28,7 +28,7 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const PrepRecord RECORD{7, {"/studies/shoppers/survey 2026.csv", 18446744073709551615ULL, 9876543210, 1234567, -86400, 999999999}};
+const PrepRecord RECORD{7, {"/studies/shoppers/survey 2026.csv", 18446744073709551615ULL, 9876543210, 1234567, -86400, 999999999}, std::nullopt};
 
 std::vector<std::string> folder_names() {
   std::vector<std::string> names;
@@ -65,7 +65,7 @@ TEST(PrepRecord, RefusesARecordNamingTheFieldThatIsWrong) {
       {"", "it is not JSON"},
       {good.substr(0, good.size() / 2), "it is not JSON"},
       {with("korvan prep record", "korvan profile record"), "it is not a prep record"},
-      {with("\"version\": 1", "\"version\": 2"), "it is not of version 1"},
+      {with("\"version\": 2", "\"version\": 3"), "it is not of version 1 to 2"},
       {with("\"run\": 7", "\"run\": 0"), "\"run\" is not a whole number from 1 to 20"},
       {with("\"run\": 7", "\"run\": 21"), "\"run\" is not a whole number from 1 to 20"},
       {with("\"run\": 7", "\"run\": 7.5"), "\"run\" is not a whole number from 1 to 20"},
@@ -174,9 +174,9 @@ TEST(StudyFiles, EveryOutputThatIsAStudysFileIsRefusedByAnyNameOrLink) {
   for (const char* name : {"control.00", "respid.01", "report.01.html", "elsewhere.csv"}) write_text(name, name);
   fs::create_directory("sub");
   write_text("survey.csv", "id,x\n1,2\n");
-  write_text("prep.03.json", prep_record_text({3, *file_identity_of("survey.csv")}));
+  write_text("prep.03.json", prep_record_text({3, *file_identity_of("survey.csv"), std::nullopt}));
   write_text("sub/survey.sav", "old survey");
-  write_text("prep.04.json", prep_record_text({4, *file_identity_of("sub/survey.sav")}));
+  write_text("prep.04.json", prep_record_text({4, *file_identity_of("sub/survey.sav"), std::nullopt}));
   fs::rename("sub/survey.sav", "moved.sav");  // the very file read, wherever it has gone
   fs::create_symlink("respid.01", "link.csv");
   fs::create_symlink("../control.00", "sub/link.csv");

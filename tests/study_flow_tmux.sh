@@ -72,7 +72,7 @@ keys 3
 wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey file                  : survey.csv" cursor 4 34
 enter_field "" 6 34
 enter_field 3 7 34
-enter_field resp_id 9 34 at 7 34 "resp_id"
+enter_field resp_id 8 34 at 7 34 "resp_id"
 keys End
 wait_for_screen has "CHOOSE THE CLUSTERING VARIABLES" at 4 5 "       1  resp_id  (respondent numbers)"
 repeat 4 Down
