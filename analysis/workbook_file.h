@@ -48,6 +48,8 @@ std::string workbook_text(const std::string& text);
 // Throws AnalysisError, leaving any file there as it was, for a sheet too large or a text too long
 // for a workbook, and for a file that cannot be written, with the reason; what `stream_rows`
 // throws is thrown on, the same way.
-void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets);
+// `own` names the study's files that this workbook is (a run's scored.NN.xlsx), which it may replace.
+void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets,
+                    const std::vector<std::string>& own = {});
 
 }  // namespace korvan
