@@ -23,12 +23,11 @@ trap stop_server EXIT
 trap 'exit 1' INT TERM HUP
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Debian keeps the server's programs out of the PATH, in a folder per major version.
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
-if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
-  [ "${CI:-}" = true ] && fail "PostgreSQL's initdb is not installed (Debian's postgresql package)"
-  echo "SKIP: PostgreSQL's initdb is not installed"
-  exit 77
-fi
+[ -n "$pg_bin" ] && PATH="$pg_bin:$PATH"
+require_tool initdb pg_ctl
+pg_bin=$(dirname "$(command -v initdb)")
 
 cd "$work" || exit 1
 # The survey: four groups of shoppers in four variables, one in a hundred values missing.
