@@ -68,9 +68,13 @@ bool CsvRecordStream::read_more() {
 // The scan of split_csv_records, reading on where a record or its look-ahead runs past the bytes
 // at hand.
 bool CsvRecordStream::next(std::string& bytes, CsvRecord& record) {
-  buffer_.erase(0, used_);
-  used_ = 0;
-  std::size_t at = 0;
+  // The bytes given out are dropped a block at a time, not a record at a time.
+  if (used_ >= (std::size_t{1} << 20)) {
+    buffer_.erase(0, used_);
+    used_ = 0;
+  }
+  const std::size_t start = used_;
+  std::size_t at = start;
   if (first_) {
     first_ = false;
     while (buffer_.size() < 3 && read_more()) {
@@ -101,10 +105,10 @@ bool CsvRecordStream::next(std::string& bytes, CsvRecord& record) {
       continue;
     }
     if (c == '\r' || c == '\n') {
-      record.cells_end = at;
+      record.cells_end = at - start;
       record.blank = !text_seen;
       used_ = at + (c == '\r' && at + 1 < buffer_.size() && buffer_[at + 1] == '\n' ? 2 : 1);
-      bytes.assign(buffer_, 0, used_);
+      bytes.assign(buffer_, start, used_ - start);
       return true;
     }
     open = true;
@@ -117,13 +121,13 @@ bool CsvRecordStream::next(std::string& bytes, CsvRecord& record) {
     }
     ++at;
   }
-  if (buffer_.empty()) return false;
+  if (buffer_.size() == start) return false;
   // The last record without a line end, or a byte-order mark alone.
-  record.cells_end = buffer_.size();
+  record.cells_end = buffer_.size() - start;
   record.blank = !text_seen;
   if (!open) record.has_cells = false;
   used_ = buffer_.size();
-  bytes = buffer_;
+  bytes.assign(buffer_, start, buffer_.size() - start);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "formats/scoring_bundle.h"
 #include "formats/sql_text.h"
 #include "results/analysis_error.h"
+#include "survey/csv_records.h"
 #include "test_support.h"
 
 namespace {
@@ -239,6 +241,37 @@ TEST(ScoreSurvey, WarnsWhenASegmentsShareMovesOrTheOutliersTriple) {
   EXPECT_EQ(text.find("share of segment 2 moved"), std::string::npos) << text;
   EXPECT_NE(text.find("Warning: the share of segment 1 moved from 40.0% to 20.0%"), std::string::npos) << text;
   EXPECT_NE(text.find("Warning: the share of outliers went from 5.0% to 20.0%"), std::string::npos) << text;
+}
+
+// The records read as a stream are those of the whole text, also where a record, a doubled quote
+// or a CR LF falls across the blocks it is read in (a text of several blocks, with quoted cells
+// holding delimiters, quotes and line ends, blank rows and a byte-order mark).
+TEST(CsvRecordStream, GivesTheRecordsOfTheWholeText) {
+  std::string text = "\xEF\xBB\xBF" "id,note\r\n";
+  const char* const rows[] = {"1,\"a, \"\"b\"\"\r\nc\"\r\n", "\r\n", "2,plain\n", " , \r", "3,\"\"\"\"\r\n",
+                              "4,\"x\ny\"\r\n", "5,zz\r\n"};
+  for (int r = 0; text.size() < 3'500'000; ++r) text += rows[r % 7];
+  text += "6,last";
+  const std::vector<CsvRecord> whole = split_csv_records(text, ',');
+  std::istringstream in(text);
+  CsvRecordStream stream(in, ',');
+  std::string bytes;
+  CsvRecord record;
+  std::string joined;
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (stream.next(bytes, record)) {
+    ASSERT_LT(count, whole.size());
+    // The same record: where its cells end, whether it has cells and whether it is blank.
+    ASSERT_EQ(at + record.cells_end, whole[count].cells_end) << "record " << count;
+    ASSERT_EQ(record.has_cells, whole[count].has_cells) << "record " << count;
+    ASSERT_EQ(record.blank, whole[count].blank) << "record " << count;
+    joined += bytes;
+    at += bytes.size();
+    ++count;
+  }
+  EXPECT_EQ(count, whole.size());
+  EXPECT_EQ(joined, text);
 }
 
 TEST(SqlText, QuotesNamesSoThatNoNameChangesTheStatementAndWritesExactDoubles) {
