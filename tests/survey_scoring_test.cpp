@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +16,12 @@
 #include "engine/core/squared_distance.h"
 #include "formats/scoring_bundle.h"
 #include "formats/sql_text.h"
+#include "formats/data_file.h"
+#include "formats/prep_record.h"
+#include "formats/study_files.h"
+#include "prep/data_preparation.h"
 #include "results/analysis_error.h"
+#include "survey/stat_survey.h"
 #include "survey/csv_records.h"
 #include "test_support.h"
 
@@ -228,6 +234,87 @@ TEST(ScoreSurvey, RefusesWithAClearMessageAndWritesNothing) {
     }
     EXPECT_FALSE(file_exists(c.output)) << c.message;
   }
+}
+
+// An SPSS survey (user-missing codes and ranges, value labels): clusprep's record of it, its
+// data file's values given back bit for bit by the scorer's preparation, and the scored survey as
+// an SPSS file (every variable kept, the two appended, the segments labelled) and as a CSV.
+TEST(ScoreSurvey, ScoresAnSpssSurveyAsItWasPrepared) {
+  TempFolder folder;
+  std::filesystem::copy_file(std::string(KORVAN_FIXTURES) + "/stat/survey.sav", "survey.sav");
+  PrepRequest request;
+  request.csv_path = "survey.sav";
+  request.run_number = 2;
+  request.respondent_column = "respid";
+  request.variables = {"q1-q4"};
+  request.missing = MissingValues::FILL_WITH_MEAN;
+  request.preprocessing.standardize = true;
+  prepare_data(request);
+  const PrepDetails details = *read_prep_record(2)->details;
+  EXPECT_EQ(details.survey_format, "sav");
+  EXPECT_EQ(details.respondent_column, "respid");
+  ASSERT_EQ(details.variables.size(), 4u);
+  EXPECT_EQ(details.variables[0].column, "q1");
+  EXPECT_FALSE(details.variables[0].label.empty());
+  EXPECT_FALSE(details.variables[0].value_labels.empty());
+
+  ScoringBundle bundle = small_bundle();
+  bundle.run_number = 2;
+  bundle.preparation = details;
+  bundle.clusters = 2;
+  bundle.centres = {{-0.5f, -0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+  bundle.segments = {{1, "Low", 20}, {2, "High", 20}};
+  bundle.outlier_threshold.reset();
+  // The data file's values, from the survey through the bundle's constants.
+  DataFile data;
+  ASSERT_TRUE(data.open(2));
+  DataFileHeader header;
+  data.read_data_header(header);
+  const StatSurvey survey = read_stat_survey("survey.sav");
+  const SegmentScorer scorer(bundle);
+  for (std::size_t row = 0; row < survey.row_count; ++row) {
+    float values[4];
+    std::int32_t id = 0;
+    ASSERT_EQ(data.read_respondent(4, values, id), 1);
+    double raw[4];
+    for (std::size_t v = 0; v < 4; ++v) {
+      const StatValue cell = survey.cell(row, 3 + v);
+      raw[v] = cell.has_value() ? cell.number : NAN;
+    }
+    float prepared[4];
+    ASSERT_TRUE(scorer.prepare(raw, prepared));
+    for (int v = 0; v < 4; ++v) ASSERT_EQ(prepared[v], values[v]) << "row " << row << ", q" << v + 1;
+  }
+
+  const ScoreCounts counts = score_survey(bundle, {"survey.sav", "respid", "scored.02.sav", 3});
+  EXPECT_EQ(counts.rows, 40);
+  EXPECT_EQ(counts.missing, 0);
+  const StatSurvey scored = read_stat_survey("scored.02.sav");
+  ASSERT_EQ(scored.variables.size(), survey.variables.size() + 2);
+  EXPECT_EQ(scored.variables[survey.variables.size()].name, "segment");
+  EXPECT_EQ(scored.variables.back().name, "squared_distance");
+  const StatLabelSet* labels = scored.label_set_of(scored.variables[survey.variables.size()]);
+  ASSERT_NE(labels, nullptr);
+  EXPECT_EQ(labels->labels.back().label, "High");
+  score_survey(bundle, {"survey.sav", "respid", "scored.csv", 1});
+  std::istringstream csv(read_file("scored.csv"));
+  std::string line;
+  std::getline(csv, line);
+  for (std::size_t row = 0; std::getline(csv, line); ++row) {
+    const std::string segment = line.substr(0, line.rfind(','));
+    EXPECT_EQ(std::stod(segment.substr(segment.rfind(',') + 1)), scored.cell(row, survey.variables.size()).number);
+  }
+}
+
+// The bundle and the scored files of a run's name are the study's: no other output replaces them.
+TEST(ScoreSurvey, TheRunsBundleAndScoredFilesAreTheStudys) {
+  TempFolder folder;
+  for (const char* name : {"bundle.04.json", "scored.04.csv", "scored.04.xlsx", "scored.04.sav"}) {
+    EXPECT_EQ(study_output_refusal(name), std::string("Is the study's file ") + name);
+  }
+  save_bundle(small_bundle(), "bundle.04.json");
+  EXPECT_EQ(read_scoring_bundle("bundle.04.json").title, "Shoppers");
+  EXPECT_THROW(save_bundle(small_bundle(), "scored.04.csv"), AnalysisError);
 }
 
 TEST(ScoreSurvey, WarnsWhenASegmentsShareMovesOrTheOutliersTriple) {
