@@ -10,6 +10,7 @@
 #include "analysis/solution_overview_screen.h"
 #include "analysis/merge_screen.h"
 #include "analysis/typing_screen.h"
+#include "analysis/score_screen.h"
 #include "analysis/tabulation_report.h"
 #include "console/form.h"
 #include "console/screen.h"
@@ -99,6 +100,7 @@ void table_help() {
                      "W  every solution of the run side by side, to choose the number of clusters",
                      "M  merge the solutions into the survey file",
                      "T  the typing tool: a few questions that type new respondents (typing.NN)",
+                     "S  score a survey file with the columns' solution, and write its bundle",
                      "H  write the run's report as an HTML page with charts (report.NN.html)",
                      "ESC or END  back to the form, to choose other solutions",
                  },
@@ -182,7 +184,7 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
     print_at(TABLE_MESSAGE_ROW, FORM_LABEL_COLUMN,
              "The counts and both percentages are appended to " + tabs_file_name(solutions.run_number) + ".");
     show_instructions("Press 1 for counts, 2 for row percentages, 3 for column percentages.",
-                      "W which k, M merge, H HTML report, T typing tool, F1 help, ESC others.");
+                      "W which k, M merge, S score, T typing, H HTML report, F1 help, ESC others.");
     if (!said.empty()) show_message(TABLE_MESSAGE_ROW, TABLE_MESSAGE_ROW, said);
     said.clear();
     const std::uint16_t key = get_key();
@@ -192,6 +194,7 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
     if (key == 'M' || key == 'm') merge_into_survey_screen(solutions);
     if (key == 'W' || key == 'w') show_solution_overview(solutions.run_number);
     if (key == 'T' || key == 't') typing_tool_screen(solutions, tabulation.column_clusters);
+    if (key == 'S' || key == 's') score_survey_screen(solutions, tabulation.column_clusters);
     if (key >= '1' && key <= '3') view = ALL_VIEWS[static_cast<std::size_t>(key - '1')];
   }
 }

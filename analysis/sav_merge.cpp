@@ -20,6 +20,8 @@ namespace {
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
+}  // namespace
+
 std::optional<StatFormat> format_of_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::string start(1024, '\0');
@@ -34,8 +36,6 @@ std::time_t survey_time(const std::string& path) {
   struct stat file {};
   return ::stat(path.c_str(), &file) == 0 ? file.st_mtime : 0;
 }
-
-}  // namespace
 
 std::string solution_variable_label(int run_number, int clusters) {
   return "KORVAN run " + std::to_string(run_number) + ": " + std::to_string(clusters) + " segments";

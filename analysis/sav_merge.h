@@ -4,6 +4,8 @@
 // and 0 "Outlier"; system-missing for a respondent the run did not cluster.
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "results/run_solutions.h"
@@ -11,6 +13,13 @@
 #include "survey/stat_survey.h"
 
 namespace korvan {
+
+// The statistical format of the file at `path`, by its first bytes or its ending; none for CSV.
+std::optional<StatFormat> format_of_file(const std::string& path);
+
+// The survey's own time of change, which stands as a written file's time of writing, so that
+// the same files give the same bytes.
+std::time_t survey_time(const std::string& path);
 
 // "KORVAN run 1: 4 segments".
 std::string solution_variable_label(int run_number, int clusters);

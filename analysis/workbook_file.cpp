@@ -237,7 +237,8 @@ std::string workbook_text(const std::string& text) {
   return clean;
 }
 
-void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets, const std::vector<std::string>& own) {
+void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets,
+                    const std::vector<std::string>& own) {
   for (const WorkbookSheet& sheet : sheets) check_sheet(sheet);
   const std::string target = resolved_output_path(path);
   if (const std::string refusal = study_output_refusal(target, {}, own); !refusal.empty()) {

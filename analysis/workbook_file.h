@@ -61,7 +61,8 @@ std::string workbook_text(const std::string& text);
 // Throws AnalysisError, leaving any file there as it was, for a sheet too large or a text too long
 // for a workbook, and for a file that cannot be written, with the reason; what `stream_rows`
 // throws is thrown on, the same way.
-// `own` names the study's own files that this workbook is (typing.NN.xlsx), which it may replace.
+// `own` names the study's own files that this workbook is (typing.NN.xlsx, a run's scored.NN.xlsx),
+// which it may replace.
 void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets,
                     const std::vector<std::string>& own = {});
 

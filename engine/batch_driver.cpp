@@ -1,6 +1,8 @@
 #include "engine/batch_driver.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -14,6 +16,7 @@
 #include "formats/labels_file.h"
 #include "engine/run_file_checks.h"
 #include "engine/replication_run.h"
+#include "engine/core/solution_relabelling.h"
 #include "output/file_replacement.h"
 #include "formats/control_file.h"
 
@@ -121,6 +124,24 @@ void record_previous_table(EngineState& engine, int k) {
   }
 }
 
+// The chosen replication's final 32-bit centres in the clusters' final numbering, and the
+// threshold its last pass applied: with them, a respondent's cluster can be found again.
+void record_final_centres(EngineState& engine, int best, const std::array<int, MAX_CLUSTERS + 1>& numbering) {
+  const auto chosen = static_cast<std::size_t>(best);
+  SectionFigures& figures = engine.section.figures;
+  if (chosen >= engine.section.final_centres.size()) return;
+  const int k = figures.clusters;
+  const auto variables = static_cast<std::size_t>(engine.run.control.variables);
+  figures.centres.assign(static_cast<std::size_t>(k), std::vector<float>(variables, 0.0f));
+  for (int c = 1; c <= k; ++c) {
+    const auto& row = engine.section.final_centres[chosen][static_cast<std::size_t>(c - 1)];
+    figures.centres[static_cast<std::size_t>(numbering[static_cast<std::size_t>(c)] - 1)].assign(row.begin(),
+                                                                                              row.begin() + static_cast<std::ptrdiff_t>(variables));
+  }
+  const double threshold = engine.section.final_thresholds[chosen];
+  if (engine.run.control.outlier_distance != 0 && std::isfinite(threshold)) figures.outlier_threshold = threshold;
+}
+
 SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
   const RunControl& run = engine.run.control;
   // The previous run's last screens would otherwise show around the progress rows.
@@ -136,6 +157,8 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
   engine.section.replications.clear();
   engine.section.figures = SectionFigures{};
   engine.section.figures.clusters = k;
+  engine.section.final_centres.clear();
+  engine.section.final_thresholds.clear();
   run_replications(engine, steps, k);
 
   // One replication has nothing to be compared with: its agreements stay empty.
@@ -158,7 +181,13 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
     flush_keys();
     if (get_key() == KEY_END) return SectionEnd::END_OF_BATCH;
   }
+  std::array<int, MAX_CLUSTERS + 1> numbering{};
+  for (int c = 0; c <= MAX_CLUSTERS; ++c) numbering[static_cast<std::size_t>(c)] = c;
+  if (k > run.min_clusters && engine.run.solutions.has(k - 1) && engine.run.solutions.has(k)) {
+    numbering = relabelling(engine.run.solutions.of(k - 1), engine.run.solutions.of(k), engine.run.respondents_present, k);
+  }
   if (k > run.min_clusters) steps.relabel_solution(engine.run, k);
+  record_final_centres(engine, best, numbering);
   page_break(engine, FORCE_NEW_PAGE);
   if (steps.profile_clusters(engine.run, engine.pages, engine.section, engine.settings, k) == -2) return SectionEnd::END_OF_BATCH;
   record_previous_table(engine, k);

@@ -70,6 +70,9 @@ struct SectionState {
   ReplicationMembers replications;  // each replication's memberships once its passes are done
   std::int16_t outliers = 0;  // outliers of the adopted solution
   SectionFigures figures;     // what solutions.NN.json will hold of the section
+  // Each replication's final centres and the outlier threshold of its last pass.
+  std::vector<CentreTable> final_centres;
+  std::vector<double> final_thresholds;
 };
 
 // Everything clusrun holds, by lifetime.

@@ -206,6 +206,8 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
     engine.section.replications.push_back(std::move(bytes));
     engine.section.replicates[slot].smallest_cluster = result.smallest_cluster;
     engine.section.figures.replications.push_back({codes[slot], result.iterations, result.smallest_cluster, std::nullopt});
+    engine.section.final_centres.push_back(tables[source[slot]]->centres);
+    engine.section.final_thresholds.push_back(result.outlier_threshold);
     engine.run.work_done += k;
   }
   // The centres of the last replication stay, as after the passes of a single thread.

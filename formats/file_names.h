@@ -25,5 +25,10 @@ inline std::string profile_file_name(int run_number) { return "profile." + two_d
 inline std::string which_k_file_name(int run_number) { return "whichk." + two_digits(run_number); }
 inline std::string report_file_name(int run_number) { return "report." + two_digits(run_number) + ".html"; }
 inline std::string prep_record_file_name(int run_number) { return "prep." + two_digits(run_number) + ".json"; }
+// What clusscore writes under the run's name: the scoring bundle and the scored surveys.
+inline std::string scoring_bundle_file_name(int run_number) { return "bundle." + two_digits(run_number) + ".json"; }
+inline std::string scored_csv_file_name(int run_number) { return "scored." + two_digits(run_number) + ".csv"; }
+inline std::string scored_sav_file_name(int run_number) { return "scored." + two_digits(run_number) + ".sav"; }
+inline std::string scored_xlsx_file_name(int run_number) { return "scored." + two_digits(run_number) + ".xlsx"; }
 
 }  // namespace korvan

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/engine_limits.h"
 #include "formats/run_control.h"
 #include "formats/weights_file.h"
 #include "output/text_format.h"
@@ -22,8 +23,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* FORMAT_NAME = "korvan prep record";
-// A record is a few hundred bytes; a path longer than the system's longest is no path.
-constexpr std::size_t LONGEST_RECORD = 1 << 16;
+// A record is a few hundred bytes, or some hundred kilobytes with the labels of 300 variables;
+// a path longer than the system's longest is no path.
+constexpr std::size_t LONGEST_RECORD = std::size_t{1} << 24;
 constexpr std::size_t LONGEST_PATH = 4096;
 constexpr std::int64_t LARGEST_SIZE = std::int64_t{1} << 62;
 constexpr std::int64_t LATEST_TIME = std::int64_t{1} << 40;  // seconds: some 35,000 years
@@ -121,6 +123,105 @@ PrepWeights weights_of(const Json& json, int run_number) {
   return weights;
 }
 
+// ---- Version 2: the survey's columns and the preparation's constants ----
+
+constexpr const char* FORMAT_NAMES[] = {"csv", "sav", "zsav", "por", "dta", "sas7bdat", "xpt"};
+constexpr const char* MISSING_POLICIES[] = {"refuse", "drop", "mean"};
+constexpr const char* PREPROCESSINGS[] = {"none", "center", "standardize"};
+constexpr int MOST_COLUMNS = 1 << 24;
+
+Json optional_constant(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json details_json(const PrepDetails& details) {
+  Json variables = Json::array();
+  for (const PrepVariable& variable : details.variables) {
+    Json value_labels = Json::array();
+    for (const auto& [code, label] : variable.value_labels) value_labels.push_back(Json::array({code, label}));
+    variables.push_back(Json{{"column", variable.column},
+                             {"position", variable.position},
+                             {"label", variable.label},
+                             {"value_labels", value_labels},
+                             {"fill_value", optional_constant(variable.fill_value)},
+                             {"mean", optional_constant(variable.mean)},
+                             {"deviation", optional_constant(variable.deviation)},
+                             {"weight", optional_constant(variable.weight)}});
+  }
+  return Json{{"name", details.survey_name},
+              {"format", details.survey_format},
+              {"respondent_column", details.respondent_column},
+              {"respondent_position", details.respondent_position},
+              {"missing", details.missing},
+              {"preprocessing", details.preprocessing},
+              {"variables", variables}};
+}
+
+std::string text_of(const Json& object, const char* name) {
+  const Json& value = field(object, name);
+  if (!value.is_string()) throw PrepRecordError(std::string("\"") + name + "\" is not text");
+  return value.get<std::string>();
+}
+
+template <std::size_t N>
+std::string one_of(const Json& object, const char* name, const char* const (&choices)[N]) {
+  std::string value = text_of(object, name);
+  for (const char* choice : choices) {
+    if (value == choice) return value;
+  }
+  throw PrepRecordError(std::string("\"") + name + "\" is not one of its known values");
+}
+
+// A constant is a finite number; a deviation or a weight is above 0.
+std::optional<double> constant_of(const Json& object, const char* name, bool positive) {
+  const Json& value = field(object, name);
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_number()) throw PrepRecordError(std::string("\"") + name + "\" is not a number");
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || (positive && !(number > 0.0))) {
+    throw PrepRecordError(std::string("\"") + name + "\" is out of its range");
+  }
+  return number;
+}
+
+PrepDetails details_of(const Json& json) {
+  PrepDetails details;
+  details.survey_name = text_of(json, "name");
+  details.survey_format = one_of(json, "format", FORMAT_NAMES);
+  details.respondent_column = text_of(json, "respondent_column");
+  details.respondent_position = static_cast<int>(whole(json, "respondent_position", 1, MOST_COLUMNS));
+  details.missing = one_of(json, "missing", MISSING_POLICIES);
+  details.preprocessing = one_of(json, "preprocessing", PREPROCESSINGS);
+  const Json& variables = field(json, "variables");
+  if (!variables.is_array() || variables.empty() || variables.size() > MAX_VARIABLES) {
+    throw PrepRecordError("\"variables\" is not a list of 1 to " + std::to_string(MAX_VARIABLES));
+  }
+  for (const Json& item : variables) {
+    PrepVariable variable;
+    variable.column = text_of(item, "column");
+    variable.position = static_cast<int>(whole(item, "position", 1, MOST_COLUMNS));
+    variable.label = text_of(item, "label");
+    const Json& value_labels = field(item, "value_labels");
+    if (!value_labels.is_array()) throw PrepRecordError("\"value_labels\" is not a list");
+    for (const Json& pair : value_labels) {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+        throw PrepRecordError("\"value_labels\" holds something other than a code and its label");
+      }
+      variable.value_labels.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+    }
+    variable.fill_value = constant_of(item, "fill_value", false);
+    variable.mean = constant_of(item, "mean", false);
+    variable.deviation = constant_of(item, "deviation", true);
+    variable.weight = constant_of(item, "weight", true);
+    // The constants are those of the steps the record names, no more and no fewer.
+    const bool mean_wanted = details.preprocessing != "none";
+    if (variable.mean.has_value() != mean_wanted || variable.deviation.has_value() != (details.preprocessing == "standardize") ||
+        variable.fill_value.has_value() != (details.missing == "mean")) {
+      throw PrepRecordError("the constants of \"" + variable.column + "\" do not match its preparation");
+    }
+    details.variables.push_back(std::move(variable));
+  }
+  return details;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> file_identity_of(const std::string& path) {
@@ -145,6 +246,7 @@ std::string prep_record_text(const PrepRecord& record) {
                   {"run", record.run_number},
                   {"survey", identity_json(record.survey)}};
   if (record.weights) json["weights"] = weights_json(*record.weights);
+  if (record.details) json["preparation"] = details_json(*record.details);
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -163,6 +265,7 @@ PrepRecord parse_prep_record(const std::string& text) {
   record.run_number = static_cast<int>(whole(json, "run", 1, MAX_RUNS));
   record.survey = identity_of(field(json, "survey"));
   if (json.contains("weights")) record.weights = weights_of(json.at("weights"), record.run_number);
+  if (version >= 2 && json.contains("preparation")) record.details = details_of(json.at("preparation"));
   return record;
 }
 

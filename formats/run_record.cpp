@@ -65,8 +65,11 @@ Json section_json(const SectionFigures& section) {
               {"f_ratios", f_ratios_json(section.f_ratios)},
               {"overall_f", f_ratio_json(section.overall_f)},
               {"variance_explained", section.variance_explained},
-              {"previous_table", section.previous_table}};
-  // Version 3's fields, written when the engine gave them.
+              {"previous_table", section.previous_table},
+              // Version 3: a float widened to a double is written in digits that read back to it.
+              {"centres", section.centres},
+              {"outlier_threshold", optional_number(section.outlier_threshold)}};
+  // Version 3's optional fields, written when the engine gave them.
   if (!section.deviations.empty()) json["deviations"] = section.deviations;
   return json;
 }
@@ -154,6 +157,38 @@ RunControl control_values_of(const Json& json) {
   return run;
 }
 
+// ---- Version 3: the final centres and outlier threshold, optional in older records ----
+void read_final_centres(const Json& json, int variables, SectionFigures& section) {
+  if (json.contains("centres")) {
+    const Json& rows = json.at("centres");
+    if (!rows.is_array() || (!rows.empty() && rows.size() != static_cast<std::size_t>(section.clusters))) {
+      throw RunRecordError("\"centres\" is not a row per cluster");
+    }
+    for (const Json& row : rows) {
+      if (!row.is_array() || row.size() != static_cast<std::size_t>(variables)) {
+        throw RunRecordError("\"centres\" is not a row of every variable per cluster");
+      }
+      std::vector<float> centre;
+      for (const Json& value : row) {
+        const double figure = value.is_number() ? value.get<double>() : std::nan("");
+        // A centre is a 32-bit value: its digits read back to one exactly.
+        if (!std::isfinite(figure) || static_cast<double>(static_cast<float>(figure)) != figure) {
+          throw RunRecordError("\"centres\" holds something other than a 32-bit value");
+        }
+        centre.push_back(static_cast<float>(figure));
+      }
+      section.centres.push_back(std::move(centre));
+    }
+  }
+  if (json.contains("outlier_threshold")) {
+    const std::optional<double> threshold = optional_number_of(json.at("outlier_threshold"), "outlier_threshold");
+    if (threshold && !(*threshold >= 0.0 && std::isfinite(*threshold))) {
+      throw RunRecordError("\"outlier_threshold\" is not a squared distance");
+    }
+    section.outlier_threshold = threshold;
+  }
+}
+
 SectionFigures section_of(const Json& json, int variables) {
   SectionFigures section;
   section.clusters = whole_number(json, "clusters", 2, MAX_CLUSTERS);
@@ -224,6 +259,7 @@ SectionFigures section_of(const Json& json, int variables) {
     }
     section.previous_table.push_back(counts);
   }
+  read_final_centres(json, variables, section);
   return section;
 }
 
@@ -280,9 +316,9 @@ RunRecord parse_run_record(const std::string& text) {
     throw RunRecordError("it is not a run record");
   }
   // Version 1 differs only in having no infinite or undefined F ratios, version 2 in lacking the
-  // optional fields of version 3.
-  if (const int version = whole_number(json, "version", 1, 1000000); version > RUN_RECORD_VERSION) {
-    throw RunRecordError(string_printf("it is not of version %d", RUN_RECORD_VERSION));
+  // fields of version 3 (final centres and outlier thresholds, deviations), optional on reading.
+  if (const int version = whole_number(json, "version", 1, 1000000); version < 1 || version > RUN_RECORD_VERSION) {
+    throw RunRecordError(string_printf("it is not of version 1 to %d", RUN_RECORD_VERSION));
   }
   RunRecord record;
   record.run = control_values_of(field(json, "control"));

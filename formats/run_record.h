@@ -52,6 +52,14 @@ struct SectionFigures {
   // Respondents of cluster r of the previous solution (0 the outliers) in cluster c of this one
   // (0 the outliers), [r][c]; empty for the run's first solution.
   std::vector<std::vector<int>> previous_table;
+
+  // ---- Version 3: what finds a respondent's cluster again (empty in older records) ----
+  // The chosen replication's final centres as the engine holds them, 32-bit, [cluster][variable]
+  // in the respondent file's numbering of the clusters.
+  std::vector<std::vector<float>> centres;
+  // The squared distance above which its last pass set a respondent aside; none when the run
+  // sets no outliers aside or the last pass was the first.
+  std::optional<double> outlier_threshold;
 };
 
 struct RunRecord {

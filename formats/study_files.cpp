@@ -50,6 +50,10 @@ std::string (*const RUN_FILES[])(int) = {
     report_file_name,          // report.NN.html
     typing_record_file_name,   // typing.NN.json
     typing_workbook_file_name, // typing.NN.xlsx
+    scoring_bundle_file_name,  // bundle.NN.json
+    scored_csv_file_name,      // scored.NN.csv
+    scored_sav_file_name,      // scored.NN.sav
+    scored_xlsx_file_name,     // scored.NN.xlsx
 };
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "formats/control_file.h"
@@ -19,6 +20,7 @@
 #include "prep/prepared_files.h"
 #include "survey/column_labels.h"
 #include "prep/respondent_sample.h"
+#include "survey/stat_survey.h"
 #include "survey/survey_file.h"
 
 namespace korvan {
@@ -72,6 +74,58 @@ void refuse_dates(const CsvHeader& header, const std::vector<int>& columns) {
       throw PrepError(column_title(header, column) + " holds dates or times, which cannot be a clustering variable.");
     }
   }
+}
+
+// ---- The prep record's details: the survey's columns and the constants applied ----
+
+std::string survey_format_name(const std::string& path) {
+  if (!is_stat_survey_file(path)) return "csv";
+  std::string start(512, '\0');
+  std::ifstream in(path, std::ios::binary);
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  switch (stat_format_of(path, start).value_or(StatFormat::SAV)) {
+    case StatFormat::SAV: return "sav";
+    case StatFormat::ZSAV: return "zsav";
+    case StatFormat::POR: return "por";
+    case StatFormat::DTA: return "dta";
+    case StatFormat::SAS7BDAT: return "sas7bdat";
+    case StatFormat::XPORT: return "xpt";
+  }
+  return "csv";
+}
+
+PrepDetails preparation_details(const PrepRequest& request, const CsvHeader& header, int respondent_column,
+                                const std::vector<int>& columns, const std::vector<double>& fill_values,
+                                const std::vector<VariableConstants>& constants) {
+  PrepDetails details;
+  const std::size_t slash = request.csv_path.rfind('/');
+  details.survey_name = slash == std::string::npos ? request.csv_path : request.csv_path.substr(slash + 1);
+  details.survey_format = survey_format_name(request.csv_path);
+  details.respondent_column = header.names[static_cast<std::size_t>(respondent_column)];
+  details.respondent_position = respondent_column + 1;
+  details.missing = request.missing == MissingValues::FILL_WITH_MEAN    ? "mean"
+                    : request.missing == MissingValues::DROP_RESPONDENT ? "drop"
+                                                                        : "refuse";
+  details.preprocessing = request.preprocessing.standardize ? "standardize"
+                          : request.preprocessing.center    ? "center"
+                                                            : "none";
+  for (std::size_t v = 0; v < columns.size(); ++v) {
+    const auto at = static_cast<std::size_t>(columns[v]);
+    PrepVariable variable;
+    variable.column = header.names[at];
+    variable.position = columns[v] + 1;
+    if (at < header.details.size()) {
+      variable.label = header.details[at].label;
+      variable.value_labels = header.details[at].value_labels;
+    }
+    if (request.missing == MissingValues::FILL_WITH_MEAN) variable.fill_value = fill_values[v];
+    variable.mean = constants[v].mean;
+    variable.deviation = constants[v].deviation;
+    variable.weight = constants[v].weight;
+    details.variables.push_back(std::move(variable));
+  }
+  return details;
 }
 
 }  // namespace
@@ -133,8 +187,9 @@ PrepSummary prepare_data(const PrepRequest& request) {
     summary.numbered_labels += from_label || label_of_name(name, LABEL_WIDTH) ? 0 : 1;
   }
 
-  if (request.missing == MissingValues::FILL_WITH_MEAN) summary.filled = fill_with_means(table.values, titles);
-  preprocess(table.values, request.preprocessing, titles);
+  std::vector<double> fill_values;
+  if (request.missing == MissingValues::FILL_WITH_MEAN) summary.filled = fill_with_means(table.values, titles, &fill_values);
+  const std::vector<VariableConstants> constants = preprocess(table.values, request.preprocessing, titles);
 
   summary.standardized = request.preprocessing.standardize;
   // Standardizing centres the values too; the file and the reports name only the step taken.
@@ -162,7 +217,8 @@ PrepSummary prepare_data(const PrepRequest& request) {
                               {summary.weight_column, weights_file_name(request.run_number), summary.weights.used,
                                summary.weights.sum_of_weights, summary.weights.effective_sample_size()}};
   }
-  write_prepared_files(request.run_number, data_bytes, labels_file_text(labels), survey, weights);
+  write_prepared_files(request.run_number, data_bytes, labels_file_text(labels), survey, weights, 0,
+                       preparation_details(request, table.header, respondent_column, columns, fill_values, constants));
 
   summary.data_file = data_file_name(request.run_number);
   summary.labels_file = labels_file_name(request.run_number);

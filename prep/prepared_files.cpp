@@ -23,7 +23,7 @@ void check_files_free(int run_number, bool replace) {
 
 void write_prepared_files(int run_number, const std::string& data_bytes, const std::string& labels,
                           const std::optional<FileIdentity>& survey, const std::optional<PreparedWeights>& weights,
-                          int stop_after_step) {
+                          int stop_after_step, const std::optional<PrepDetails>& details) {
   const std::string files = data_file_name(run_number) + " and " + labels_file_name(run_number);
   const FolderLock folder_lock = FolderLock::try_lock();
   if (folder_lock.busy()) throw PrepError("A batch is running in this folder; " + files + " are not written.");
@@ -32,7 +32,7 @@ void write_prepared_files(int run_number, const std::string& data_bytes, const s
   std::optional<std::string> record;
   std::optional<std::string> weights_bytes;
   if (survey) {
-    PrepRecord prep{run_number, *survey, std::nullopt};
+    PrepRecord prep{run_number, *survey, std::nullopt, details};
     if (weights) {
       prep.weights = weights->entry;
       weights_bytes = weights->file_bytes;

@@ -21,12 +21,13 @@ struct PreparedWeights {
 void check_files_free(int run_number, bool replace);
 
 // Replaces the data file and the labels file as one pair (formats/pair_journal.h), with the prep
-// record of `survey` when given and the run's weights file when `weights` are given (a run
-// prepared without weights loses its old weights file), under the folder lock. Throws PrepError when a batch holds the
-// folder or the files cannot be written; the old files then stand. `stop_after_step` (tests) stops
-// the writer after that step, as a kill would.
+// record of `survey` (with the preparation's `details`) when given and the run's weights file when
+// `weights` are given (a run prepared without weights loses its old weights file), under the
+// folder lock. Throws PrepError when a batch holds the folder or the files cannot be written; the
+// old files then stand. `stop_after_step` (tests) stops the writer after that step, as a kill would.
 void write_prepared_files(int run_number, const std::string& data_bytes, const std::string& labels,
                           const std::optional<FileIdentity>& survey,
-                          const std::optional<PreparedWeights>& weights = std::nullopt, int stop_after_step = 0);
+                          const std::optional<PreparedWeights>& weights = std::nullopt, int stop_after_step = 0,
+                          const std::optional<PrepDetails>& details = std::nullopt);
 
 }  // namespace korvan

@@ -37,8 +37,10 @@ void check_weights(const std::vector<double>& weights, int variables) {
   }
 }
 
-int fill_with_means(std::vector<std::vector<double>>& values, const std::vector<std::string>& titles) {
+int fill_with_means(std::vector<std::vector<double>>& values, const std::vector<std::string>& titles,
+                    std::vector<double>* means) {
   int filled = 0;
+  if (means) means->assign(values.size(), 0.0);
   for (std::size_t v = 0; v < values.size(); ++v) {
     double sum = 0.0;
     int present = 0;
@@ -47,11 +49,12 @@ int fill_with_means(std::vector<std::vector<double>>& values, const std::vector<
       sum += value;
       ++present;
     }
-    if (present == static_cast<int>(values[v].size())) continue;
     if (present == 0) {
       throw PrepError("There is no value at all in " + titles[v] + " to take a mean from.");
     }
     const double mean = sum / present;
+    if (means) (*means)[v] = mean;
+    if (present == static_cast<int>(values[v].size())) continue;
     for (double& value : values[v]) {
       if (!std::isnan(value)) continue;
       value = mean;
@@ -61,28 +64,28 @@ int fill_with_means(std::vector<std::vector<double>>& values, const std::vector<
   return filled;
 }
 
-void preprocess(std::vector<std::vector<double>>& values, const Preprocessing& options,
-                const std::vector<std::string>& titles) {
+std::vector<VariableConstants> preprocess(std::vector<std::vector<double>>& values, const Preprocessing& options,
+                                          const std::vector<std::string>& titles) {
+  std::vector<VariableConstants> constants(values.size());
   for (std::size_t v = 0; v < values.size(); ++v) {
     std::vector<double>& column = values[v];
+    VariableConstants& own = constants[v];
     if (options.standardize) {
       if (column.size() < 2) throw PrepError("Standardizing needs at least two respondents.");
-      const double mean = mean_of(column);
-      const double deviation = deviation_of(column, mean);
-      if (!(deviation > 0.0)) {
+      own.mean = mean_of(column);
+      own.deviation = deviation_of(column, *own.mean);
+      if (!(*own.deviation > 0.0)) {
         throw PrepError("Every respondent has the same value in " + titles[v] +
                         ": with no spread it cannot be standardized.");
       }
-      for (double& value : column) value = (value - mean) / deviation;
     } else if (options.center) {
-      const double mean = mean_of(column);
-      for (double& value : column) value -= mean;
+      own.mean = mean_of(column);
     }
-    if (!options.weights.empty()) {
-      const double weight = options.weights.size() == 1 ? options.weights.front() : options.weights[v];
-      for (double& value : column) value *= weight;
-    }
+    if (!options.weights.empty()) own.weight = options.weights.size() == 1 ? options.weights.front() : options.weights[v];
+    // The one arithmetic of the preparation, which scoring new respondents repeats.
+    for (double& value : column) value = prepared_value(value, own);
   }
+  return constants;
 }
 
 }  // namespace korvan

@@ -4,6 +4,8 @@
 // cell may hold the delimiter, line breaks and doubled quotes.
 #pragma once
 
+#include <istream>
+
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -20,5 +22,24 @@ struct CsvRecord {
 // header is the first record that has cells. Bad quoting is the reader's to refuse: the records
 // of a file it refuses mean nothing.
 std::vector<CsvRecord> split_csv_records(std::string_view text, char delimiter);
+
+// The same records read from a stream one at a time, for a file too large to hold: only the
+// record in hand and a block of the bytes after it are kept.
+class CsvRecordStream {
+ public:
+  CsvRecordStream(std::istream& in, char delimiter) : in_(in), delimiter_(delimiter) {}
+  // The next record's bytes, its line end (and, for the first, a byte-order mark before it)
+  // included, with `record.cells_end` counted within them; false after the last. The bytes of
+  // all the records are the file's bytes.
+  bool next(std::string& bytes, CsvRecord& record);
+
+ private:
+  bool read_more();
+  std::istream& in_;
+  char delimiter_;
+  std::string buffer_;
+  std::size_t used_ = 0;  // bytes of the buffer already given out
+  bool first_ = true;
+};
 
 }  // namespace korvan

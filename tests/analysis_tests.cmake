@@ -34,3 +34,14 @@ target_compile_definitions(companion_keys_test PRIVATE KORVAN_FIXTURES="${CMAKE_
 korvan_test(survey_export_test survey_export_test.cpp)
 target_link_libraries(survey_export_test PRIVATE korvan_analysis)
 target_compile_definitions(survey_export_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+
+# clusscore: the bundle, the scorer, the scored survey, the refusals and the SQL text.
+korvan_test(survey_scoring_test survey_scoring_test.cpp)
+target_link_libraries(survey_scoring_test PRIVATE korvan_analysis korvan_prep)
+target_compile_definitions(survey_scoring_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+add_test(NAME scoring_end_to_end COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scoring_end_to_end.sh ${CMAKE_BINARY_DIR}/bin
+  ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/engine_batch ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
+set_tests_properties(scoring_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+# The generated SQL in a PostgreSQL server of the test's own and in SQLite.
+add_test(NAME scoring_databases COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scoring_databases.sh ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(scoring_databases PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -20,6 +20,8 @@
 #include "formats/form_state.h"
 #include "formats/prep_record.h"
 #include "console/field_editors.h"
+#include "formats/run_record.h"
+#include "formats/scoring_bundle.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 
@@ -501,7 +503,7 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
     keys().press(key);
   }
   EXPECT_EQ(run_form(), 0);
-  EXPECT_EQ(trimmed_row(wait(1), 24), " W which k, M merge, H HTML report, T typing tool, F1 help, ESC others.");
+  EXPECT_EQ(trimmed_row(wait(1), 24), " W which k, M merge, S score, T typing, H HTML report, F1 help, ESC others.");
   const ScreenState& entries = wait(2);
   EXPECT_EQ(trimmed_row(entries, 1, 22), "MERGE THE SOLUTIONS INTO THE SURVEY");
   EXPECT_EQ(trimmed_row(entries, 3, 3), "respid.01: 10 respondents, the solutions of 2 to 4 clusters.");
@@ -572,7 +574,7 @@ TEST_F(ClustabFormTest, MOffersTheSurveyTheRunWasPreparedFrom) {
   write_control(2, 4);
   write_text("survey.csv", "id,v\r\n101,1\r\n107,3\r\n");
   write_text("other.csv", "x\r\n1\r\n");
-  write_text("prep.01.json", prep_record_text({1, *file_identity_of("survey.csv"), std::nullopt}));
+  write_text("prep.01.json", prep_record_text({1, *file_identity_of("survey.csv"), std::nullopt, std::nullopt}));
   for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ESC, KEY_ESC, KEY_ESC}) keys().press(key);
   EXPECT_EQ(run_form(), 0);
   EXPECT_EQ(trimmed_row(wait(2), 5, 3), "Survey file                    : survey.csv");
@@ -582,6 +584,64 @@ TEST_F(ClustabFormTest, MOffersTheSurveyTheRunWasPreparedFrom) {
   for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ESC, KEY_ESC, KEY_ESC}) keys().press(key);
   EXPECT_EQ(run_form(), 0);
   EXPECT_EQ(trimmed_row(wait(before + 2), 5, 3), "Survey file                    :");
+}
+
+// S on a table scores a survey with the columns' solution (3 clusters) from the run's records, and
+// writes the solution's bundle; a respondent as near to two centres goes to the lower segment.
+TEST_F(ClustabFormTest, SFromATableScoresASurveyAndWritesTheBundle) {
+  write_control(2, 4);
+  RunRecord record;
+  record.run = default_run(1, "Shoppers", 10, 1);
+  record.run.min_clusters = 3;
+  record.run.max_clusters = 3;
+  record.respondents = 10;
+  record.labels = {"v"};
+  SectionFigures three;
+  three.clusters = 3;
+  three.replications = {{1, 2, 3, std::nullopt}};
+  three.agreement = {{std::nullopt}};
+  three.outliers = 1;
+  three.sizes = {3, 3, 3};
+  three.means = {{1.0}, {2.0}, {3.0}};
+  three.grand_means = {2.0};
+  three.f_ratios = {10.0};
+  three.centres = {{1.0f}, {2.0f}, {3.0f}};
+  record.sections = {three};
+  write_text("solutions.01.json", run_record_text(record));
+  write_text("survey.csv", "id,v\r\n201,1.2\r\n202,2.9\r\n203,2.5\r\n");
+  PrepDetails details;
+  details.survey_name = "survey.csv";
+  details.survey_format = "csv";
+  details.respondent_column = "id";
+  details.respondent_position = 1;
+  details.variables = {{"v", 2, "", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
+  write_text("prep.01.json", prep_record_text({1, *file_identity_of("survey.csv"), std::nullopt, details}));
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'s'}, KEY_END, KEY_ENTER, KEY_ENTER, KEY_ESC, KEY_ESC}) {
+    keys().press(key);
+  }
+  EXPECT_EQ(run_form(), 0);
+  const ScreenState& entries = wait(2);
+  EXPECT_EQ(trimmed_row(entries, 1, 25), "SCORE A SURVEY WITH A SOLUTION");
+  EXPECT_EQ(trimmed_row(entries, 3, 3), "Run 1, the solution of 3 clusters.");
+  EXPECT_EQ(trimmed_row(entries, 5, 3), "Survey file                    : survey.csv");
+  EXPECT_EQ(trimmed_row(entries, 6, 3), "Respondent number column       : id");
+  EXPECT_EQ(trimmed_row(entries, 7, 3), "Scored survey (.csv .xlsx .sav): scored.01.csv");
+  EXPECT_EQ(trimmed_row(wait(3), 18, 3), "Score survey.csv and write scored.01.csv?");
+  const ScreenState& scored = wait(4);
+  EXPECT_EQ(trimmed_row(scored, 9, 3), "Wrote scored.01.csv: survey.csv with the columns segment and squared_distance");
+  EXPECT_EQ(trimmed_row(scored, 10, 3), "appended.");
+  EXPECT_EQ(trimmed_row(scored, 11, 3), "Wrote the scoring bundle bundle.01.json.");
+  EXPECT_EQ(trimmed_row(scored, 12, 3), "Run 1, 3 segments: 3 rows scored, 0 left without a segment for a missing");
+  EXPECT_EQ(trimmed_row(scored, 13, 3), "value.");
+  EXPECT_EQ(trimmed_row(scored, 15, 3), "1 Segment 1                      1   33.3%   30.0%");
+  EXPECT_EQ(trimmed_row(scored, 24), " Press any key to go back to the table, or F1 for help.");
+  EXPECT_EQ(trimmed_row(wait(5), 2), "         TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS   (Cluster 0 = outliers)");
+  const std::string csv = read_file("scored.01.csv");
+  EXPECT_EQ(csv.substr(0, 31), "id,v,segment,squared_distance\r\n");
+  EXPECT_NE(csv.find("\r\n201,1.2,1,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n202,2.9,3,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n203,2.5,2,0.25\r\n"), std::string::npos) << csv;
+  EXPECT_EQ(read_scoring_bundle("bundle.01.json").centres, three.centres);
 }
 
 // H on a table writes the run's HTML report from its record, or says why it cannot.

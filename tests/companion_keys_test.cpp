@@ -75,7 +75,8 @@ const std::vector<ScreenCase> SCREENS = {
     {"labels list", labels_program, {'1', ENTER}, "From labels.01.", "CHANGING VARIABLE LABELS: HELP", nullptr},
     {"labels list, changing a label", labels_program, {'1', ENTER, ENTER, 'Z'}, "From labels.01.",
      "CHANGING VARIABLE LABELS: HELP", nullptr},
-    // clustab: the form, a table, the solutions side by side, the merge's entries and its question.
+    // clustab: the form, a table, the solutions side by side, the merge's and the scoring's entries
+    // and questions.
     {"tabulation form", tabulation_program, {}, "TABULATE SOLUTIONS AGAINST EACH OTHER", "TABULATING SOLUTIONS: HELP",
      nullptr},
     {"table", tabulation_program, {END}, "TABULATION OF 2 GROUP vs 3 GROUP", "A TABLE OF TWO SOLUTIONS: HELP",
@@ -90,6 +91,10 @@ const std::vector<ScreenCase> SCREENS = {
     {"typing form", tabulation_program, {END, 't'}, "TYPING TOOL: A FEW QUESTIONS", "THE TYPING TOOL: HELP",
      "TABULATION OF"},
     {"clustype form", typing_program, {}, "TYPING TOOL: A FEW QUESTIONS", "THE TYPING TOOL: HELP", nullptr},
+    {"score entries, typing", tabulation_program, {END, 's', 'x'}, "SCORE A SURVEY WITH A SOLUTION",
+     "SCORING A SURVEY WITH A SOLUTION: HELP", "TABULATION OF"},
+    {"score question", tabulation_program, {END, 's', END}, "Score survey.csv and write",
+     "SCORING A SURVEY WITH A SOLUTION: HELP", "TABULATION OF"},
     // clusprof: the form, the list of columns, the join, the engine's screens, the tests, the
     // end, and the CSV screen over the engine's screens and over the end.
     {"profile form", profile_program, {}, "Variables to profile", "PROFILING CLUSTERS ON OTHER VARIABLES: HELP", nullptr},

@@ -167,7 +167,7 @@ TEST_F(KilledPairWriter, PreparingAgainAfterAKillAtEachStepLeavesOneTripleAndNoT
     EXPECT_THROW(check_files_free(RUN, false), PrepError);
     write_prepared_files(RUN, NEW_DATA, NEW_LABELS, SURVEY);
     EXPECT_EQ(pair_on_disk(), "new") << "killed after step " << step;
-    EXPECT_EQ(read_file("prep.01.json"), prep_record_text({RUN, SURVEY, std::nullopt})) << "killed after step " << step;
+    EXPECT_EQ(read_file("prep.01.json"), prep_record_text({RUN, SURVEY, std::nullopt, std::nullopt})) << "killed after step " << step;
     EXPECT_EQ(folder_names(), (std::vector<std::string>{".korvan.lock", "clusdat.01", "labels.01", "prep.01.json"}))
         << "killed after step " << step;
   }

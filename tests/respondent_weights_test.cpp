@@ -154,7 +154,7 @@ TEST(WeightColumn, RefusesAColumnThatCannotWeighAndWritesNothing) {
 // The prep record's weights entry, read back and refused where damaged; records of version 1 (no
 // weights) are still read.
 TEST(PrepRecordWeights, ReadsTheEntryAndRefusesADamagedOne) {
-  const PrepRecord record{7, {"/s/survey.csv", 1, 2, 3, 4, 5}, PrepWeights{"wt", "weights.07", 480, 512.25, 401.5}};
+  const PrepRecord record{7, {"/s/survey.csv", 1, 2, 3, 4, 5}, PrepWeights{"wt", "weights.07", 480, 512.25, 401.5}, std::nullopt};
   const std::string good = prep_record_text(record);
   EXPECT_EQ(prep_record_text(parse_prep_record(good)), good);
   const auto with = [&](const std::string& from, const std::string& to) {

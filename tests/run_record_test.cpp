@@ -57,7 +57,19 @@ RunRecord small_record() {
   three.sizes = {300, 200, 75};
   three.means.push_back({0.5, 0.5});
   three.previous_table = {{5, 0, 0, 0}, {0, 300, 0, 75}, {0, 0, 200, 0}};
+  // Version 3: centres whose digits must read back to the very 32-bit values.
+  three.centres = {{0.1f, -1.0f / 3.0f}, {1e-38f, 3.4e38f}, {0.0f, -0.0f}};
+  three.outlier_threshold = 2.0 / 3.0;
   record.sections = {two, three};
+  return record;
+}
+
+RunRecord small_record_without_centres() {
+  RunRecord record = small_record();
+  for (SectionFigures& section : record.sections) {
+    section.centres.clear();
+    section.outlier_threshold.reset();
+  }
   return record;
 }
 
@@ -94,10 +106,27 @@ TEST(RunRecord, TextRoundTripsThroughTheReader) {
   EXPECT_TRUE(std::isnan(extreme_read.sections[1].overall_f));
   EXPECT_EQ(run_record_text(extreme_read), extreme_text);
 
-  // Records of version 1, from before infinite and undefined F ratios, are read.
-  std::string version_one = text;
-  version_one.replace(version_one.find("\"version\": 3"), 12, "\"version\": 1");
-  EXPECT_EQ(parse_run_record(version_one).sections[0].overall_f, 120.25);
+  // The centres are the same floats, bit for bit.
+  EXPECT_EQ(read.sections[1].centres, record.sections[1].centres);
+  EXPECT_TRUE(std::signbit(read.sections[1].centres[2][1]));
+  EXPECT_EQ(read.sections[1].outlier_threshold, 2.0 / 3.0);
+  EXPECT_TRUE(read.sections[0].centres.empty());
+  EXPECT_FALSE(read.sections[0].outlier_threshold.has_value());
+
+  // Records of version 1 (before infinite and undefined F ratios) and 2 (before the centres and
+  // thresholds) are read.
+  std::string older = run_record_text(small_record_without_centres());
+  for (const char* field : {",\n   \"centres\": []", ",\n   \"outlier_threshold\": null"}) {
+    for (std::size_t at; (at = older.find(field)) != std::string::npos;) older.erase(at, std::string(field).size());
+  }
+  ASSERT_EQ(older.find("centres"), std::string::npos) << older;
+  for (const char* version : {"\"version\": 1", "\"version\": 2"}) {
+    std::string text_of_version = older;
+    text_of_version.replace(text_of_version.find("\"version\": 3"), 12, version);
+    const RunRecord old = parse_run_record(text_of_version);
+    EXPECT_EQ(old.sections[0].overall_f, 120.25);
+    EXPECT_TRUE(old.sections[1].centres.empty());
+  }
 }
 
 // The engine's own deviations go with the record, so that a chart shows what the main report
@@ -145,7 +174,10 @@ TEST(RunRecord, DamagedRecordsAreRefusedWithAReason) {
       {good.substr(0, good.size() / 2), "it is not JSON"},
       {"[1, 2]", "\"format\" is missing"},
       {changed("korvan run record", "something else"), "it is not a run record"},
-      {changed("\"version\": 3", "\"version\": 4"), "it is not of version 3"},
+      {changed("\"version\": 3", "\"version\": 4"), "it is not of version 1 to 3"},
+      {changed("-0.3333333432674408", "-0.3333333333333333"), "\"centres\" holds something other than a 32-bit value"},
+      {changed("\"outlier_threshold\": 0.6666666666666666", "\"outlier_threshold\": -1"),
+       "\"outlier_threshold\" is not a squared distance"},
       {changed("\"overall_f\": ", "\"overall_f\": -"), "\"overall_f\" holds a negative F ratio"},
       {changed("\"run_number\": 3", "\"run_number\": 21"), "\"run_number\" is not a whole number from 1 to 20"},
       {changed("\"variables\": 2", "\"variables\": 2.5"), "\"variables\" is not a whole number from 1 to 300"},

@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "formats/form_state.h"
+#include "formats/data_file.h"
 #include "formats/prep_record.h"
 #include "formats/study_files.h"
 #include "output/file_replacement.h"
@@ -28,7 +30,26 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const PrepRecord RECORD{7, {"/studies/shoppers/survey 2026.csv", 18446744073709551615ULL, 9876543210, 1234567, -86400, 999999999}, std::nullopt};
+const PrepRecord RECORD{7,
+                        {"/studies/shoppers/survey 2026.csv", 18446744073709551615ULL, 9876543210, 1234567, -86400, 999999999},
+                        std::nullopt, std::nullopt};
+
+// A record of version 2 with every kind of detail: labels, value labels and each constant.
+PrepRecord detailed_record() {
+  PrepRecord record = RECORD;
+  PrepDetails details;
+  details.survey_name = "survey 2026.sav";
+  details.survey_format = "sav";
+  details.respondent_column = "id";
+  details.respondent_position = 1;
+  details.missing = "mean";
+  details.preprocessing = "standardize";
+  details.variables.push_back({"q1", 4, "How often do you shop?", {{"1", "Never"}, {"5", "Daily"}}, 2.5,
+                               0.1 + 0.2, 1.0 / 3.0, std::nullopt});
+  details.variables.push_back({"a\"; DROP TABLE t; --", 9, "", {}, -1e-300, 12345.678901234567, 0.5, 2.0});
+  record.details = details;
+  return record;
+}
 
 std::vector<std::string> folder_names() {
   std::vector<std::string> names;
@@ -48,6 +69,51 @@ TEST(PrepRecord, ReadsBackWhatItWrites) {
   EXPECT_EQ(read.survey.modified_seconds, RECORD.survey.modified_seconds);
   EXPECT_EQ(read.survey.modified_nanoseconds, RECORD.survey.modified_nanoseconds);
   EXPECT_EQ(prep_record_text(read), text);
+}
+
+TEST(PrepRecord, ReadsBackItsDetailsToTheSameDoublesAndReadsVersion1) {
+  const PrepRecord record = detailed_record();
+  const std::string text = prep_record_text(record);
+  const PrepRecord read = parse_prep_record(text);
+  ASSERT_TRUE(read.details.has_value());
+  EXPECT_EQ(prep_record_text(read), text);
+  const PrepVariable& second = read.details->variables[1];
+  EXPECT_EQ(second.column, "a\"; DROP TABLE t; --");
+  EXPECT_EQ(second.fill_value, -1e-300);
+  EXPECT_EQ(second.mean, 12345.678901234567);
+  EXPECT_EQ(read.details->variables[0].mean, 0.1 + 0.2);
+  EXPECT_EQ(read.details->variables[0].deviation, 1.0 / 3.0);
+  EXPECT_EQ(read.details->variables[0].value_labels.back(), (std::pair<std::string, std::string>{"5", "Daily"}));
+  // A record written before the details existed is read without them.
+  std::string old = prep_record_text(RECORD);
+  old.replace(old.find("\"version\": 2"), 12, "\"version\": 1");
+  EXPECT_FALSE(parse_prep_record(old).details.has_value());
+
+  const auto with = [&](const std::string& from, const std::string& to) {
+    std::string changed = text;
+    const std::size_t at = changed.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return changed.replace(at, from.size(), to);
+  };
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {with("\"sav\"", "\"xls\""), "\"format\" is not one of its known values"},
+      {with("\"mean\",", "\"sometimes\","), "\"missing\" is not one of its known values"},
+      {with("\"deviation\": 0.5", "\"deviation\": 0"), "\"deviation\" is out of its range"},
+      {with("\"weight\": 2.0", "\"weight\": -2.0"), "\"weight\" is out of its range"},
+      {with("\"deviation\": 0.5", "\"deviation\": null"), "the constants of \"a\"; DROP TABLE t; --\" do not match its preparation"},
+      {with("\"position\": 9", "\"position\": 0"), "\"position\" is not a whole number from 1 to 16777216"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse_prep_record(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const PrepRecordError& error) {
+      EXPECT_STREQ(error.what(), c.reason);
+    }
+  }
 }
 
 TEST(PrepRecord, RefusesARecordNamingTheFieldThatIsWrong) {
@@ -169,14 +235,61 @@ TEST(FormState, ADamagedFileIsTakenAsEmptyAndWrittenAfresh) {
   EXPECT_FALSE(remember_entries("merge", {{"survey", "x.csv"}}));
 }
 
+// The details: the columns by name and position, and the constants that the data file's values
+// came from, so that applying them to the survey gives the data file's values bit for bit.
+TEST(PrepRecord, ClusprepRecordsTheColumnsAndTheConstantsItApplied) {
+  TempFolder folder;
+  write_text("survey.csv", "x,id,a,b\n9,1,1,2\n9,2,,4.25\n9,3,5,1\n9,4,2.5,-3\n");
+  PrepRequest request;
+  request.csv_path = "survey.csv";
+  request.run_number = 3;
+  request.respondent_column = "id";
+  request.variables = {"b", "a"};
+  request.missing = MissingValues::FILL_WITH_MEAN;
+  request.preprocessing.standardize = true;
+  request.preprocessing.weights = {2.0, 0.5};
+  prepare_data(request);
+  const PrepDetails details = *read_prep_record(3)->details;
+  EXPECT_EQ(details.survey_name, "survey.csv");
+  EXPECT_EQ(details.survey_format, "csv");
+  EXPECT_EQ(details.respondent_column, "id");
+  EXPECT_EQ(details.respondent_position, 2);
+  EXPECT_EQ(details.missing, "mean");
+  EXPECT_EQ(details.preprocessing, "standardize");
+  ASSERT_EQ(details.variables.size(), 2u);
+  EXPECT_EQ(details.variables[0].column, "b");
+  EXPECT_EQ(details.variables[0].position, 4);
+  EXPECT_EQ(details.variables[1].column, "a");
+  EXPECT_EQ(details.variables[1].fill_value, (1.0 + 5.0 + 2.5) / 3);
+  EXPECT_EQ(details.variables[0].weight, 2.0);
+  EXPECT_EQ(details.variables[1].weight, 0.5);
+
+  const std::vector<std::vector<double>> survey = {{2, 4.25, 1, -3}, {1, std::nan(""), 5, 2.5}};
+  DataFile data;
+  ASSERT_TRUE(data.open(3));
+  DataFileHeader header;
+  data.read_data_header(header);
+  for (int r = 0; r < 4; ++r) {
+    float values[2];
+    std::int32_t id = 0;
+    ASSERT_EQ(data.read_respondent(2, values, id), 1);
+    for (std::size_t v = 0; v < 2; ++v) {
+      const PrepVariable& variable = details.variables[v];
+      const double prepared = prepared_value(survey[v][static_cast<std::size_t>(r)],
+                                             {variable.fill_value, variable.mean, variable.deviation, variable.weight});
+      EXPECT_EQ(static_cast<float>(prepared), values[v]) << "respondent " << id << ", variable " << v;
+    }
+  }
+}
+
 TEST(StudyFiles, EveryOutputThatIsAStudysFileIsRefusedByAnyNameOrLink) {
   TempFolder folder;
   for (const char* name : {"control.00", "respid.01", "report.01.html", "elsewhere.csv"}) write_text(name, name);
   fs::create_directory("sub");
   write_text("survey.csv", "id,x\n1,2\n");
-  write_text("prep.03.json", prep_record_text({3, *file_identity_of("survey.csv"), std::nullopt}));
+  write_text("prep.03.json", prep_record_text({3, *file_identity_of("survey.csv"), std::nullopt, std::nullopt}));
   write_text("sub/survey.sav", "old survey");
-  write_text("prep.04.json", prep_record_text({4, *file_identity_of("sub/survey.sav"), std::nullopt}));
+  write_text("prep.04.json", prep_record_text({4, *file_identity_of("sub/survey.sav"), std::nullopt, std::nullopt}));
   fs::rename("sub/survey.sav", "moved.sav");  // the very file read, wherever it has gone
   fs::create_symlink("respid.01", "link.csv");
   fs::create_symlink("../control.00", "sub/link.csv");

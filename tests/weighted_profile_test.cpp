@@ -67,7 +67,7 @@ void write_run(const std::vector<double>& weights) {
   for (int r = 0; r < RESPONDENTS; ++r) records.push_back({101 + r, {static_cast<float>(r)}});
   const std::string data = data_file_bytes(plain_data_header(1), records);
   write_text("clusdat.01", data);
-  PrepRecord record{1, *file_identity_of("survey.csv"), std::nullopt};
+  PrepRecord record{1, *file_identity_of("survey.csv"), std::nullopt, std::nullopt};
   if (!weights.empty()) {
     write_text("weights.01", weights_file_bytes({data_file_tie(data), weights}));
     record.weights = PrepWeights{"wt", "weights.01", RESPONDENTS, 1.0, 1.0};

@@ -329,6 +329,7 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
       }
     }
     const double mean = total_distance / n;
+    result.outlier_threshold = threshold;
     threshold = mean * input.outlier_distance;
 
     int smallest = MAX_RESPONDENTS;

@@ -16,6 +16,9 @@ struct ReclassifyResult {
   std::int16_t outliers = 0;          // of the last pass
   int iterations = 0;                 // passes after the first, or the limit when it did not settle
   bool stopped = false;               // the report stopped the passes before their end
+  // The squared distance above which the last pass set a respondent aside (infinite for the
+  // first pass): with the final centres, the rule that gives the final memberships.
+  double outlier_threshold = 0.0;
 };
 
 // What the driver shows of one pass.

@@ -10,8 +10,8 @@ using CountTable = std::array<std::array<std::int16_t, MAX_CLUSTERS + 1>, MAX_CL
 
 }  // namespace
 
-void relabelled_members(const MembershipArea& previous, const MembershipArea& current, int n, int k,
-                        MembershipArea& renumbered) {
+std::array<int, MAX_CLUSTERS + 1> relabelling(const MembershipArea& previous, const MembershipArea& current, int n,
+                                              int k) {
   CountTable overlap{};
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
     ++overlap[previous[i] - MEMBER_BASE][current[i] - MEMBER_BASE];
@@ -37,6 +37,12 @@ void relabelled_members(const MembershipArea& previous, const MembershipArea& cu
   }
   std::array<int, MAX_CLUSTERS + 1> new_number{};
   for (int j = 0; j <= k; ++j) new_number[static_cast<std::size_t>(position[static_cast<std::size_t>(j)])] = j;
+  return new_number;
+}
+
+void relabelled_members(const MembershipArea& previous, const MembershipArea& current, int n, int k,
+                        MembershipArea& renumbered) {
+  const std::array<int, MAX_CLUSTERS + 1> new_number = relabelling(previous, current, n, k);
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
     renumbered[i] = static_cast<std::uint8_t>(new_number[current[i] - MEMBER_BASE] + MEMBER_BASE);
   }

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The SQL of clusscore in real databases: a PostgreSQL server of its own (initdb and pg_ctl in a
+# temporary folder, on a Unix socket only, stopped on every way out) and SQLite load 100,000
+# generated rows and run the generated statement; every row must get the segment clusscore gives
+# it on the same rows. Rows within a relative 1e-6 of a tie (between two centres, or with the
+# outlier threshold) are left out of the comparison and counted. One clustering variable is named
+# a"; DROP TABLE t; -- , and some values are NULL: filled with the run's means in one bundle, left
+# without a segment in another.
+#   scoring_databases.sh BIN_FOLDER
+set -u
+source "$(dirname "$0")/require_tool.sh"
+require_tool python3 sqlite3 psql
+bin=$(realpath "$1")
+work=$(mktemp -d)
+pg=""
+stop_server() {
+  if [ -n "$pg" ] && [ -f "$pg/data/postmaster.pid" ]; then
+    "${as_server[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -m immediate -w stop >/dev/null 2>&1
+  fi
+  rm -rf "$work" ${pg:+"$pg"}
+}
+trap stop_server EXIT
+trap 'exit 1' INT TERM HUP
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Debian keeps the server's programs out of the PATH, in a folder per major version.
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+[ -n "$pg_bin" ] && PATH="$pg_bin:$PATH"
+require_tool initdb pg_ctl
+pg_bin=$(dirname "$(command -v initdb)")
+
+cd "$work" || exit 1
+# The survey: four groups of shoppers in four variables, one in a hundred values missing.
+python3 - <<'PY' || fail "cannot write the survey"
+import random
+r = random.Random(26)
+centres = [(1, 2, 3, 4), (4, 1, 2, 2), (2, 5, 5, 1), (5, 4, 1, 5)]
+with open("survey.csv", "w", newline="") as out:
+    out.write('id,"a""; DROP TABLE t; --",price,brand,fresh\n')
+    for n in range(100000):
+        c = centres[r.randrange(4)]
+        values = [repr(round(r.gauss(m, 1.0), 4)) for m in c]
+        for v in range(4):
+            if r.random() < 0.01:
+                values[v] = ""
+        out.write(",".join([str(100000 + n)] + values) + "\n")
+PY
+
+# Run 1 from a sample of the survey, standardized, missing values filled with the means.
+"$bin/clusprep" --run 1 --respondent id --variables 2-5 --standardize --missing mean --sample 3000 --seed 7 \
+  --no-control survey.csv >/dev/null 2>err || fail "clusprep: $(cat err)"
+# 3 to 4 clusters, 3 replications, outliers beyond 3 times the mean squared distance.
+printf 'Shoppers in a database\r\n1 3000 4 3 4 3 4 50 0 1 60 31 3 \r\n' >control.00
+"$bin/clusrun" x </dev/null >/dev/null 2>&1 || fail "the batch failed"
+k=4
+"$bin/clusscore" --run 1 --clusters "$k" --save-bundle mean.json >/dev/null || fail "--save-bundle"
+# The same solution with missing values left without a segment.
+python3 - <<'PY' || fail "cannot write the second bundle"
+import json
+bundle = json.load(open("mean.json"))
+bundle["preparation"]["missing"] = "drop"
+for variable in bundle["preparation"]["variables"]:
+    variable["fill_value"] = None
+json.dump(bundle, open("drop.json", "w"), indent=1)
+PY
+
+# The table in both databases: numbers as double precision, an empty cell as NULL.
+python3 - <<'PY' >create.sql
+names = ['id', 'a"; DROP TABLE t; --', 'price', 'brand', 'fresh']
+quoted = ['"' + n.replace('"', '""') + '"' for n in names]
+print('CREATE TABLE "shoppers ""t""" (' + quoted[0] + ' INTEGER, ' +
+      ', '.join(q + ' DOUBLE PRECISION' for q in quoted[1:]) + ');')
+PY
+sqlite3 shoppers.db <create.sql || fail "sqlite: cannot create the table"
+sqlite3 shoppers.db "CREATE TABLE staging (c0 INTEGER, c1 REAL, c2 REAL, c3 REAL, c4 REAL);" \
+  ".import --csv --skip 1 survey.csv staging" 'INSERT INTO "shoppers ""t""" SELECT * FROM staging;' "DROP TABLE staging;" ||
+  fail "sqlite: cannot load the rows"
+for column in '"a""; DROP TABLE t; --"' price brand fresh; do
+  sqlite3 shoppers.db "UPDATE \"shoppers \"\"t\"\"\" SET $column = NULL WHERE $column = '';" || fail "sqlite: NULLs"
+done
+
+pg=$(mktemp -d)
+chmod 755 "$pg"
+as_server=()
+if [ "$(id -u)" -eq 0 ]; then
+  # The server refuses to run as root: it runs as nobody, in a folder of its own.
+  chown nobody "$pg"
+  as_server=(runuser -u nobody --)
+fi
+"${as_server[@]}" "$pg_bin/initdb" -D "$pg/data" -A trust -U korvan --no-sync >"$work/initdb.log" 2>&1 ||
+  fail "initdb: $(tail -5 "$work/initdb.log")"
+"${as_server[@]}" "$pg_bin/pg_ctl" -D "$pg/data" -l "$pg/server.log" -w -t 60 \
+  -o "-c listen_addresses='' -c unix_socket_directories='$pg' -c fsync=off" start >/dev/null 2>&1 ||
+  fail "the PostgreSQL server did not start: $(tail -5 "$pg/server.log" 2>/dev/null)"
+psql_run() { psql -h "$pg" -U korvan -d postgres -v ON_ERROR_STOP=1 -X -q "$@"; }
+psql_run -f create.sql || fail "postgresql: cannot create the table"
+psql_run -c "\\copy \"shoppers \"\"t\"\"\" FROM 'survey.csv' WITH (FORMAT csv, HEADER true)" ||
+  fail "postgresql: cannot load the rows"
+
+for bundle in mean drop; do
+  "$bin/clusscore" --bundle "$bundle.json" survey.csv --respondent id --out "scored_$bundle.csv" >/dev/null 2>err ||
+    fail "clusscore $bundle: $(cat err)"
+  for dialect in sqlite postgresql standard; do
+    "$bin/clusscore" --bundle "$bundle.json" --sql --table 'shoppers "t"' --respondent id --dialect "$dialect" \
+      >"$bundle.$dialect.sql" || fail "clusscore --sql $dialect"
+    [ "$(tail -c 2 "$bundle.$dialect.sql")" = ";" ] || fail "the statement does not end with ;"
+  done
+  sqlite3 -csv shoppers.db <"$bundle.sqlite.sql" >"sqlite_$bundle.csv" || fail "sqlite: the statement failed"
+  sqlite3 -csv shoppers.db <"$bundle.standard.sql" >"standard_$bundle.csv" || fail "sqlite: the standard statement failed"
+  psql_run -A -t -F , -f "$bundle.postgresql.sql" >"postgresql_$bundle.csv" || fail "postgresql: the statement failed"
+  for database in sqlite standard postgresql; do
+    python3 - "$bundle" "$database" <<'PY' || fail "$database, bundle $bundle: segments differ from clusscore's"
+import csv, json, struct, sys
+bundle_name, database = sys.argv[1], sys.argv[2]
+bundle = json.load(open(bundle_name + ".json"))
+variables = bundle["preparation"]["variables"]
+centres = bundle["centres"]
+threshold = bundle["outlier_threshold"] if bundle["outlier_distance"] else None
+f32 = lambda x: struct.unpack("<f", struct.pack("<f", x))[0]
+scored = {}
+survey = {}
+with open("scored_%s.csv" % bundle_name, newline="") as f:
+    for row in csv.DictReader(f):
+        scored[row["id"]] = row["segment"]
+        survey[row["id"]] = [row[v["column"]] for v in variables]
+def near_tie(values):
+    x = []
+    for text, v in zip(values, variables):
+        if text == "":
+            if v["fill_value"] is None:
+                return False
+            value = v["fill_value"]
+        else:
+            value = float(text)
+        value = (value - v["mean"]) / v["deviation"]
+        if v["weight"] is not None:
+            value *= v["weight"]
+        x.append(f32(value))
+    d = sorted(sum((a - c) ** 2 for a, c in zip(x, centre)) for centre in centres)
+    if abs(d[1] - d[0]) <= 1e-6 * max(d[1], 1e-300):
+        return True
+    return threshold is not None and abs(d[0] - threshold) <= 1e-6 * threshold
+rows = 0
+ties = 0
+wrong = []
+with open("%s_%s.csv" % (database, bundle_name), newline="") as f:
+    for respondent, segment, distance in csv.reader(f):
+        rows += 1
+        if scored.get(respondent) != segment:
+            if near_tie(survey[respondent]):
+                ties += 1
+            else:
+                wrong.append((respondent, segment, scored.get(respondent)))
+print("%s, %s: %d rows, %d near a tie left out, %d differ" % (database, bundle_name, rows, ties, len(wrong)))
+if rows != len(scored) or wrong:
+    print("rows %d of %d; first differences %s" % (rows, len(scored), wrong[:5]), file=sys.stderr)
+    sys.exit(1)
+PY
+  done
+done
+# The missing values: filled in the one bundle, a NULL segment in the other.
+grep -q ',,$' scored_drop.csv || fail "no row without a segment in the second bundle"
+! grep -q ',,$' scored_mean.csv || fail "a row without a segment where the run fills in means"
+psql_run -c 'SELECT 1 FROM "shoppers ""t""" LIMIT 1' >/dev/null || fail "the table went"
+echo "scoring in databases: ok"
