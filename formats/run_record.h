@@ -20,13 +20,19 @@ namespace korvan {
 std::array<std::pair<const char*, int>, 13> named_control_values(const RunControl& run);
 
 // The layout's version, raised whenever a field changes its meaning or goes away.
-inline constexpr int RUN_RECORD_VERSION = 2;
+// Version 3 adds the replications' objectives and adjusted Rand indices, optional on reading.
+inline constexpr int RUN_RECORD_VERSION = 3;
 
 struct ReplicationFigures {
   int start_code = 0;  // 1 distance-based, 2 hierarchical, 3 density-based, 5 a priori
   int iterations = 0;  // passes after the first, as the progress screen shows them
   int smallest_cluster = 0;
   std::optional<double> average_agreement;  // the report's AVG row; none for one replication
+  // The k-means objective: the within sum of squares of the clustered respondents (outliers
+  // left out), and the percent of their total sum of squares between the clusters; none in
+  // records before version 3.
+  std::optional<double> within_ss{};
+  std::optional<double> variance_explained{};
 };
 
 struct SectionFigures {
@@ -47,6 +53,20 @@ struct SectionFigures {
   // Respondents of cluster r of the previous solution (0 the outliers) in cluster c of this one
   // (0 the outliers), [r][c]; empty for the run's first solution.
   std::vector<std::vector<int>> previous_table;
+
+  // The evidence beside the agreement (none or empty in records before version 3).
+  // The replication of the lowest within sum of squares (1-based, the lowest number among
+  // equals), its objective, and its adjusted Rand index with the chosen replication.
+  std::optional<int> best_replication;
+  std::optional<double> best_within_ss;
+  std::optional<double> best_variance_explained;
+  std::optional<double> ari_best_chosen;
+  // The adjusted Rand index of every pair of replications, [i][j], none on the diagonal; a
+  // replication's outliers count as a cluster of their own.
+  std::vector<std::vector<std::optional<double>>> adjusted_rand;
+  // The replications are copies of one by construction (every start distance-based): their
+  // agreement says nothing of reproducibility.
+  bool copies = false;
 };
 
 struct RunRecord {

@@ -57,6 +57,17 @@ RunRecord small_record() {
   three.sizes = {300, 200, 75};
   three.means.push_back({0.5, 0.5});
   three.previous_table = {{5, 0, 0, 0}, {0, 300, 0, 75}, {0, 0, 200, 0}};
+  // The evidence beside the agreement, in the second solution only.
+  three.replications[0].within_ss = 812.5;
+  three.replications[0].variance_explained = 57.2;
+  three.replications[1].within_ss = 611.25;
+  three.replications[1].variance_explained = 69.66;
+  three.best_replication = 2;
+  three.best_within_ss = 611.25;
+  three.best_variance_explained = 69.66;
+  three.ari_best_chosen = 0.4125;
+  three.adjusted_rand = {{std::nullopt, 0.4125}, {0.4125, std::nullopt}};
+  three.copies = true;
   record.sections = {two, three};
   return record;
 }
@@ -70,6 +81,12 @@ TEST(RunRecord, TextRoundTripsThroughTheReader) {
   EXPECT_EQ(read.sections[1].previous_table[1][3], 75);
   EXPECT_FALSE(read.sections[0].agreement[1][1].has_value());
   EXPECT_NE(text.find("\"reproducibility\": 80.67"), std::string::npos);
+  EXPECT_EQ(read.sections[1].replications[1].within_ss, 611.25);
+  EXPECT_EQ(read.sections[1].best_replication, 2);
+  EXPECT_EQ(read.sections[1].adjusted_rand[1][0], 0.4125);
+  EXPECT_TRUE(read.sections[1].copies);
+  EXPECT_FALSE(read.sections[0].best_replication.has_value());
+  EXPECT_FALSE(read.sections[0].copies);
 
   // One replication: no comparison, so no agreement figures.
   RunRecord single = record;
@@ -78,6 +95,11 @@ TEST(RunRecord, TextRoundTripsThroughTheReader) {
     section.agreement = {{std::nullopt}};
     section.reproducibility.reset();
     section.mean_agreement.reset();
+    if (section.best_replication) {
+      section.best_replication = 1;
+      section.adjusted_rand = {{std::nullopt}};
+      section.ari_best_chosen = 1.0;
+    }
   }
   EXPECT_EQ(run_record_text(parse_run_record(run_record_text(single))), run_record_text(single));
 
@@ -94,10 +116,22 @@ TEST(RunRecord, TextRoundTripsThroughTheReader) {
   EXPECT_TRUE(std::isnan(extreme_read.sections[1].overall_f));
   EXPECT_EQ(run_record_text(extreme_read), extreme_text);
 
-  // Records of version 1, from before infinite and undefined F ratios, are read.
-  std::string version_one = text;
-  version_one.replace(version_one.find("\"version\": 2"), 12, "\"version\": 1");
-  EXPECT_EQ(parse_run_record(version_one).sections[0].overall_f, 120.25);
+  // Records of versions 1 (before infinite and undefined F ratios) and 2 (before the
+  // replications' objectives) are read; the evidence is then absent.
+  RunRecord older = record;
+  older.sections[1] = older.sections[0];
+  older.sections[1].clusters = 3;
+  older.sections[1].sizes = {300, 200, 75};
+  older.sections[1].means.push_back({0.5, 0.5});
+  older.sections[1].previous_table = record.sections[1].previous_table;
+  for (const char* version : {"\"version\": 1", "\"version\": 2"}) {
+    std::string older_text = run_record_text(older);
+    older_text.replace(older_text.find("\"version\": 3"), 12, version);
+    const RunRecord older_read = parse_run_record(older_text);
+    EXPECT_EQ(older_read.sections[0].overall_f, 120.25);
+    EXPECT_FALSE(older_read.sections[1].replications[0].within_ss.has_value());
+    EXPECT_TRUE(older_read.sections[1].adjusted_rand.empty());
+  }
 }
 
 TEST(RunRecord, DamagedRecordsAreRefusedWithAReason) {
@@ -117,7 +151,17 @@ TEST(RunRecord, DamagedRecordsAreRefusedWithAReason) {
       {good.substr(0, good.size() / 2), "it is not JSON"},
       {"[1, 2]", "\"format\" is missing"},
       {changed("korvan run record", "something else"), "it is not a run record"},
-      {changed("\"version\": 2", "\"version\": 3"), "it is not of version 2"},
+      {changed("\"version\": 3", "\"version\": 4"), "it is not of version 3"},
+      {changed("\"version\": 3", "\"version\": 0"), "\"version\" is not a whole number from 1 to 1000000"},
+      {changed("\"within_ss\": 812.5", "\"within_ss\": -1"), "\"within_ss\" is not a sum of squares"},
+      {changed("\"best_variance_explained\": 69.66", "\"best_variance_explained\": 101"),
+       "\"best_variance_explained\" is not a percentage from 0 to 100"},
+      {changed("\"best_replication\": 2", "\"best_replication\": 3"), "\"best_replication\" is not a whole number from 1 to 2"},
+      {changed("\"ari_best_chosen\": 0.4125", "\"ari_best_chosen\": 1.5"),
+       "\"ari_best_chosen\" is not an adjusted Rand index from -1 to 1"},
+      {changed("\"adjusted_rand\": [\n    [\n     null,\n     0.4125\n    ],", "\"adjusted_rand\": [\n    [\n     null\n    ],"),
+       "\"adjusted_rand\" is not a square table"},
+      {changed("\"copies\": true", "\"copies\": 1"), "\"copies\" is not true or false"},
       {changed("\"overall_f\": ", "\"overall_f\": -"), "\"overall_f\" holds a negative F ratio"},
       {changed("\"run_number\": 3", "\"run_number\": 21"), "\"run_number\" is not a whole number from 1 to 20"},
       {changed("\"variables\": 2", "\"variables\": 2.5"), "\"variables\" is not a whole number from 1 to 300"},
