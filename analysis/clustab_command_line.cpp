@@ -137,7 +137,8 @@ int run_clustab_command_line(int argc, char** argv) {
 
   if (overview || !overview_csv_path.empty()) {
     try {
-      const SolutionOverview table = solution_overview(read_run_record(*run_number_of(run_text)));
+      const int run_number = *run_number_of(run_text);
+      const SolutionOverview table = solution_overview(read_run_record(run_number), validity_record_if_any(run_number));
       if (!overview_csv_path.empty()) {
         write_text_output(overview_csv_path, overview_csv(table), {run_record_file_name(table.run_number)});
         return 0;
@@ -145,6 +146,11 @@ int run_clustab_command_line(int argc, char** argv) {
       for (const std::string& line : overview_table_lines(table)) print_output(line + "\n");
       print_output("\n");
       for (const std::string& line : overview_chart_lines(table)) print_output(line + "\n");
+      print_output("\n");
+      for (const std::string& line : overview_evidence_lines(table)) print_output(line + "\n");
+      const std::vector<std::string> elbow = overview_elbow_lines(table);
+      if (!elbow.empty()) print_output("\n");
+      for (const std::string& line : elbow) print_output(line + "\n");
       append_overview(table, std::time(nullptr));
       print_output("\nAppended to " + which_k_file_name(table.run_number) + ".\n");
     } catch (const std::runtime_error& error) {

@@ -186,7 +186,8 @@ WorkbookSheet which_k_sheet(const SolutionOverview& overview) {
   WorkbookSheet sheet{"Which k", {}, 1, 1};
   std::vector<SheetCell> header;
   for (const char* name : {"Clusters", "Reproducibility", "Mean agreement", "Overall F", "Variance explained (%)",
-                           "Smallest cluster", "Smallest (%)", "Outliers", "Marked"}) {
+                           "Smallest cluster", "Smallest (%)", "Outliers", "Marked", "Within SS", "Calinski-Harabasz",
+                           "Silhouette", "Gap", "Gap SE", "Stability", "Best replication", "Best explained (%)", "Favoured by"}) {
     header.emplace_back(std::string(name));
   }
   sheet.rows.push_back(std::move(header));
@@ -195,16 +196,41 @@ WorkbookSheet which_k_sheet(const SolutionOverview& overview) {
     any_marked = any_marked || row.marked;
     std::vector<SheetCell> cells;
     cells.emplace_back(static_cast<double>(row.clusters));
-    cells.push_back(optional_figure(row.reproducibility));
+    cells.push_back(optional_figure(row.copies ? std::nullopt : row.reproducibility));
     cells.push_back(optional_figure(row.mean_agreement));
     cells.push_back(figure(row.overall_f));
     cells.push_back(figure(row.variance_explained));
     cells.emplace_back(static_cast<double>(row.smallest));
     cells.push_back(figure(row.smallest_percent));
     cells.emplace_back(static_cast<double>(row.outliers));
-    if (row.marked) cells.emplace_back(std::string("*"));
+    cells.emplace_back(std::string(row.marked ? "*" : ""));
+    // The evidence beside reproducibility, and the criteria that favour this k.
+    const FavouredK& favoured = overview.favoured;
+    const auto evidence = [](const std::optional<double>& value) {
+      return value && std::isinf(*value) ? SheetCell(std::string("inf")) : optional_figure(value);
+    };
+    cells.push_back(evidence(row.within_ss));
+    cells.push_back(evidence(row.calinski_harabasz));
+    cells.push_back(evidence(row.silhouette));
+    cells.push_back(evidence(row.gap));
+    cells.push_back(evidence(row.gap_standard_error));
+    cells.push_back(evidence(row.stability));
+    cells.push_back(row.best_replication ? SheetCell(static_cast<double>(*row.best_replication)) : SheetCell());
+    cells.push_back(optional_figure(row.best_variance_explained));
+    std::string favouring;
+    const std::pair<const char*, std::optional<int>> criteria[] = {
+        {"gap statistic", favoured.gap}, {"reproducibility", favoured.reproducibility},
+        {"silhouette", favoured.silhouette}, {"Calinski-Harabasz", favoured.calinski_harabasz},
+        {"stability", favoured.stability}};
+    for (const auto& [name, k] : criteria) {
+      if (k == row.clusters) favouring += (favouring.empty() ? "" : ", ") + std::string(name);
+    }
+    cells.emplace_back(favouring);
     sheet.rows.push_back(std::move(cells));
   }
+  sheet.rows.emplace_back();
+  for (const std::string& note : best_replication_notes(overview)) sheet.rows.push_back(labelled_row(note, {}));
+  sheet.rows.push_back(labelled_row(overview_reading(overview), {}));
   if (any_marked) {
     sheet.rows.emplace_back();
     sheet.rows.push_back(labelled_row("* smallest cluster under the minimum size (" +
@@ -261,7 +287,7 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
     }
     sheets.push_back(solution_sheet(record, section, categorical));
   }
-  sheets.push_back(which_k_sheet(solution_overview(record)));
+  sheets.push_back(which_k_sheet(solution_overview(record, validity_record_if_any(record.run.run_number))));
   write_workbook(request.output_path, sheets);
   return join.counts;
 }

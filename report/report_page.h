@@ -12,6 +12,7 @@
 #include "formats/file_names.h"
 #include "formats/profile_record.h"
 #include "formats/run_record.h"
+#include "formats/validity_record.h"
 
 namespace korvan {
 
@@ -21,6 +22,8 @@ struct ReportContents {
   std::optional<int> first_clusters;     // the solution whose profile comes first
   // When the engine wrote the record (its file's modification time): the date of the run.
   std::optional<std::time_t> recorded;
+  // The run's validity.NN.json, when clusvalid wrote one.
+  std::optional<ValidityRecord> validity{};
 };
 
 class ReportError : public std::runtime_error {

@@ -166,7 +166,7 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
       case 'W':
         try {
           if (run == 0) throw RunRecordError("There is no run to show.");
-          show_overview(solution_overview(read_run_record(run)));
+          show_overview(solution_overview(read_run_record(run), validity_record_if_any(run)));
         } catch (const std::exception& error) {
           screen_putc('\a');
           message = error.what();

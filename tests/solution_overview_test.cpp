@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <numeric>
@@ -69,10 +70,11 @@ TEST(SolutionOverview, TableChartAndCsvOfThreeSolutions) {
                           std::string(15, '.') + "   40.00");
   EXPECT_EQ(overview_csv(overview),
             "clusters,reproducibility,mean_agreement,overall_f,variance_explained,smallest_cluster,smallest_percent,"
-            "outliers,marked\r\n"
-            "2,90.00,85.50,100.00,40.00,78,39.00,2,0\r\n"
-            "3,80.00,75.50,101.00,52.50,15,7.50,2,1\r\n"
-            "4,70.00,65.50,102.00,65.00,9,4.50,2,1\r\n");
+            "outliers,marked,within_ss,calinski_harabasz,silhouette,gap,gap_se,stability,best_replication,"
+            "best_variance_explained\r\n"
+            "2,90.00,85.50,100.00,40.00,78,39.00,2,0,85.43,,,,,,,\r\n"
+            "3,80.00,75.50,101.00,52.50,15,7.50,2,1,85.43,,,,,,,\r\n"
+            "4,70.00,65.50,102.00,65.00,9,4.50,2,1,85.43,,,,,,,\r\n");
 }
 
 // An infinite overall F prints "inf" in its column, an undefined one "-" (an empty cell in the CSV).
@@ -113,6 +115,104 @@ TEST(SolutionOverview, FixtureRunsAgreeWithTheirRecords) {
       }
     }
   }
+}
+
+// The validity figures of the three solutions: the gap statistic favours 3, the silhouette 3,
+// Calinski-Harabasz 4 and stability 2; reproducibility favours 2.
+ValidityRecord three_validities() {
+  ValidityRecord validity;
+  validity.run_number = 1;
+  validity.respondents = 200;
+  validity.gap = {{1, 9.0, 9.5, 0.5, 0.01}, {2, 8.0, 9.0, 1.0, 0.01}, {3, 7.0, 8.5, 1.5, 0.01}, {4, 6.9, 8.3, 1.4, 0.01}};
+  validity.gap_k = 3;
+  const double calinski_harabasz[] = {300.0, 350.0, 400.0};
+  const double silhouettes[] = {0.35, 0.45, 0.4};
+  const double stabilities[] = {0.98, 0.9, 0.7};
+  for (int s = 0; s < 3; ++s) {
+    ValiditySolutionFigures solution;
+    solution.clusters = s + 2;
+    solution.within_ss = 1000.0 - 200.0 * s;
+    solution.calinski_harabasz = calinski_harabasz[s];
+    solution.silhouette = silhouettes[s];
+    solution.stability = stabilities[s];
+    validity.solutions.push_back(solution);
+  }
+  return validity;
+}
+
+TEST(SolutionOverview, EvidenceTableNotesAndReading) {
+  RunRecord record = three_solutions();
+  // k = 4 kept replication 3 (57.23 %) where replication 1 explains 69.66 %.
+  record.sections[2].replications[0].variance_explained = 69.66;
+  record.sections[2].replications[2].variance_explained = 57.23;
+  record.sections[2].best_replication = 1;
+  record.sections[2].best_variance_explained = 69.66;
+  // k = 3's best beats the kept one by 2 points only: no note.
+  record.sections[1].replications[2].variance_explained = 50.0;
+  record.sections[1].best_replication = 2;
+  record.sections[1].best_variance_explained = 52.0;
+  const SolutionOverview overview = solution_overview(record, three_validities());
+  const std::vector<std::string> lines = overview_evidence_lines(overview);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "  k    Within SS Calinski-Harabasz Silhouette        Gap +-     SE  Stability");
+  EXPECT_EQ(lines[1], "  1            -                 -           -    0.5000 +- 0.0100          -");
+  EXPECT_EQ(lines[2], "  2      1000.00            300.00      0.350     1.0000 +- 0.0100      0.980+");
+  EXPECT_EQ(lines[3], "  3       800.00            350.00      0.450+    1.5000 +- 0.0100+     0.900 ");
+  EXPECT_EQ(lines[4], "  4       600.00            400.00+     0.400     1.4000 +- 0.0100      0.700 ");
+  EXPECT_EQ(lines[6], "Reproducibility favours 2 (the table above).");
+  EXPECT_EQ(lines[7], "k = 4: replication 1 explains 69.7 %, the kept one 57.2 %: raise the minimum cluster size or the "
+                      "replications");
+  EXPECT_EQ(lines[8], "The criteria disagree: the gap statistic favours 3, reproducibility 2, the silhouette 3, "
+                      "Calinski-Harabasz 4, stability 2");
+}
+
+// The reading line by its rule, case by case.
+TEST(SolutionOverview, ReadingLineByItsRule) {
+  struct Case {
+    const char* what;
+    std::function<void(RunRecord&, ValidityRecord&)> change;
+    bool validated;
+    std::string reading;
+  };
+  const auto same_k = [](RunRecord& record, ValidityRecord& validity) {
+    record.sections[1].reproducibility = 95.0;
+    validity.solutions[1].calinski_harabasz = 500.0;
+    validity.solutions[1].stability = 0.99;
+  };
+  const Case cases[] = {
+      {"no validity record", [](RunRecord&, ValidityRecord&) {}, false,
+       "No silhouettes, gap statistic or stability yet: clusvalid --run 1 makes them."},
+      {"gap 1, silhouettes low",
+       [](RunRecord&, ValidityRecord& validity) {
+         validity.gap_k = 1;
+         for (auto& solution : validity.solutions) solution.silhouette = 0.2;
+       },
+       true, "No clear segments: the gap statistic favours 1 and the silhouette stays under 0.25"},
+      {"gap 1, one silhouette at 0.25", [](RunRecord&, ValidityRecord& validity) { validity.gap_k = 1; }, true,
+       "No clear segments: the gap statistic favours 1"},
+      {"all agree", same_k, true, "The criteria agree on 3 segments"},
+      {"disagree", [](RunRecord&, ValidityRecord&) {}, true,
+       "The criteria disagree: the gap statistic favours 3, reproducibility 2, the silhouette 3, Calinski-Harabasz 4, "
+       "stability 2"},
+  };
+  for (const Case& c : cases) {
+    RunRecord record = three_solutions();
+    ValidityRecord validity = three_validities();
+    c.change(record, validity);
+    const SolutionOverview overview =
+        solution_overview(record, c.validated ? std::optional<ValidityRecord>(validity) : std::nullopt);
+    EXPECT_EQ(overview_reading(overview), c.reading) << c.what;
+  }
+}
+
+// Strategy 1: the replications are copies; reproducibility is "-" and favours nothing.
+TEST(SolutionOverview, CopiesShowNoReproducibility) {
+  RunRecord record = three_solutions();
+  for (SectionFigures& section : record.sections) section.copies = true;
+  const SolutionOverview overview = solution_overview(record);
+  EXPECT_EQ(overview_table_lines(overview)[1].substr(4, 15), std::string(14, ' ') + "-");
+  EXPECT_FALSE(overview.favoured.reproducibility.has_value());
+  EXPECT_NE(overview_csv(overview).find("\r\n2,,85.50,"), std::string::npos);
 }
 
 class SolutionOverviewScreen : public ConsoleTest {};
