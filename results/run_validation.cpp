@@ -33,6 +33,7 @@ std::vector<RunSolution> run_solutions_of(const RunRecord& record, const RunSolu
     }
     RunSolution solution;
     solution.clusters = section.clusters;
+    solution.best_within_ss = section.best_within_ss;
     for (const std::int8_t cluster : solutions.clusters[static_cast<std::size_t>(s)]) solution.members.push_back(cluster);
     list.push_back(std::move(solution));
   }

@@ -83,6 +83,11 @@ void add_validity(const ValidityRecord& validity, SolutionOverview& overview) {
   favoured.stability = highest(overview.rows, [](const SolutionOverviewRow& row) { return row.stability; });
 }
 
+std::string without_trailing_spaces(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 // A figure of the evidence table, or "-" right-aligned, with its mark.
 std::string evidence_figure(const std::optional<double>& value, int width, int decimals, bool favoured) {
   std::string text;
@@ -210,12 +215,12 @@ std::vector<std::string> overview_evidence_lines(const SolutionOverview& overvie
     for (const SolutionOverviewRow& row : overview.rows) {
       const std::string gap = row.gap ? string_printf("%8.4f +- %6.4f", *row.gap, row.gap_standard_error.value_or(0.0))
                                       : std::string(17, ' ') + "-";
-      lines.push_back(string_printf("%3d %12s %s%s  %s%c %s", row.clusters,
+      lines.push_back(without_trailing_spaces(string_printf("%3d %12s %s%s  %s%c %s", row.clusters,
                                     row.within_ss ? string_printf("%12.2f", *row.within_ss).c_str() : "           -",
                                     evidence_figure(row.calinski_harabasz, 17, 2, favoured.calinski_harabasz == row.clusters).c_str(),
                                     evidence_figure(row.silhouette, 10, 3, favoured.silhouette == row.clusters).c_str(),
                                     gap.c_str(), favoured.gap == row.clusters ? '+' : ' ',
-                                    evidence_figure(row.stability, 9, 3, favoured.stability == row.clusters).c_str()));
+                                    evidence_figure(row.stability, 9, 3, favoured.stability == row.clusters).c_str())));
     }
     lines.push_back("+ the k each criterion favours (the gap statistic by the one-standard-error rule).");
     if (favoured.reproducibility) {

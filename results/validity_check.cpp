@@ -150,13 +150,23 @@ ValidityRecord check_validity(const RunControl& run, const DataRecords& data, co
                                       {.max_clusters = max_k, .reference_sets = options.reference_sets,
                                        .reference_size = options.reference_size, .seed = options.seed,
                                        .threads = options.threads});
+  std::vector<GapRow> gap_rows = gap.rows;
+  for (GapRow& row : gap_rows) {
+    const RunSolution* solution = solution_of(row.k);
+    if (solution == nullptr || !solution->best_within_ss || !(*solution->best_within_ss > 0.0)) continue;
+    const double best_log_w = std::log(*solution->best_within_ss);
+    if (best_log_w < row.log_w) {
+      row.log_w = best_log_w;
+      row.gap = row.reference_log_w - row.log_w;
+    }
+  }
   record.reference_sets = gap.reference_sets;
   record.reference_size = gap.reference_size;
   record.reference_sampled = gap.reference_sampled;
-  for (const GapRow& row : gap.rows) {
+  for (const GapRow& row : gap_rows) {
     record.gap.push_back({row.k, row.log_w, row.reference_log_w, row.gap, row.standard_error});
   }
-  record.gap_k = gap.chosen_k;
+  record.gap_k = gap_chosen_k(gap_rows);
 
   // The stability: each subsample clustered for every k, added up in subsample order.
   record.subsamples = options.subsamples;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -44,9 +45,14 @@ class ValidityCancelled : public std::runtime_error {
 
 // A run's solution of k clusters: one cluster number per respondent in data-file order
 // (OUTLIER_CLUSTER an outlier).
+// The gap statistic takes the data's W_k from the best replication the run made of k clusters
+// (its lowest within sum of squares, as the run record keeps it) where that is below the kept
+// solution's: the k-means objective of the data is the best the run found, whichever replication
+// the agreement kept.
 struct RunSolution {
   int clusters = 0;
   std::vector<int> members;
+  std::optional<double> best_within_ss{};  // from the run record; none in records before version 3
 };
 
 // The start a reference set's or a subsample's clustering takes under the run's strategy: its

@@ -157,8 +157,8 @@ TEST(SolutionOverview, EvidenceTableNotesAndReading) {
   EXPECT_EQ(lines[0], "  k    Within SS Calinski-Harabasz Silhouette        Gap +-     SE  Stability");
   EXPECT_EQ(lines[1], "  1            -                 -           -    0.5000 +- 0.0100          -");
   EXPECT_EQ(lines[2], "  2      1000.00            300.00      0.350     1.0000 +- 0.0100      0.980+");
-  EXPECT_EQ(lines[3], "  3       800.00            350.00      0.450+    1.5000 +- 0.0100+     0.900 ");
-  EXPECT_EQ(lines[4], "  4       600.00            400.00+     0.400     1.4000 +- 0.0100      0.700 ");
+  EXPECT_EQ(lines[3], "  3       800.00            350.00      0.450+    1.5000 +- 0.0100+     0.900");
+  EXPECT_EQ(lines[4], "  4       600.00            400.00+     0.400     1.4000 +- 0.0100      0.700");
   EXPECT_EQ(lines[6], "Reproducibility favours 2 (the table above).");
   EXPECT_EQ(lines[7], "k = 4: replication 1 explains 69.7 %, the kept one 57.2 %: raise the minimum cluster size or the "
                       "replications");
@@ -217,6 +217,29 @@ TEST(SolutionOverview, CopiesShowNoReproducibility) {
 
 class SolutionOverviewScreen : public ConsoleTest {};
 
+// With the validity record: the note and the reading below the table, wrapped to the screen, and
+// the evidence table on the next page.
+TEST_F(SolutionOverviewScreen, NoteReadingAndEvidencePage) {
+  RunRecord record = three_solutions();
+  record.sections[2].replications[0].variance_explained = 69.66;
+  record.sections[2].replications[2].variance_explained = 57.23;
+  record.sections[2].best_replication = 1;
+  record.sections[2].best_variance_explained = 69.66;
+  const SolutionOverview overview = solution_overview(record, three_validities());
+  keys().press(KEY_PGDN);
+  keys().press('x');
+  show_overview(overview, [] {});
+  const auto& screens = keys().log().screens_at_key_waits;
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(trimmed_row(screens[0], 8), "k = 4: replication 1 explains 69.7 %, the kept one 57.2 %: raise the minimum");
+  EXPECT_EQ(trimmed_row(screens[0], 9), "    cluster size or the replications");
+  EXPECT_EQ(trimmed_row(screens[0], 10), "The criteria disagree: the gap statistic favours 3, reproducibility 2, the");
+  EXPECT_EQ(trimmed_row(screens[0], 11), "    silhouette 3, Calinski-Harabasz 4, stability 2");
+  const std::vector<std::string> evidence = overview_evidence_lines(overview);
+  EXPECT_EQ(trimmed_row(screens[1], 2), evidence[0]);
+  EXPECT_EQ(trimmed_row(screens[1], 5), evidence[3]);
+}
+
 TEST_F(SolutionOverviewScreen, ScreenAndPrinterFileShowTheTableAndTheChart) {
   TempFolder folder;
   const SolutionOverview overview = solution_overview(three_solutions());
@@ -228,7 +251,10 @@ TEST_F(SolutionOverviewScreen, ScreenAndPrinterFileShowTheTableAndTheChart) {
   for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(trimmed_row(screen, 2 + static_cast<int>(i)), table[i]);
   const std::vector<std::string> chart = overview_chart_lines(overview);
   for (std::size_t i = 0; i < chart.size(); ++i) EXPECT_EQ(trimmed_row(screen, 14 + static_cast<int>(i)), chart[i]);
-  EXPECT_EQ(trimmed_row(screen, 24), std::string(18, ' ') + "Press any key to return, or F1 for help.");
+  EXPECT_EQ(trimmed_row(screen, 24), "    PgDn the evidence, V validate with clusvalid, F1 help, other keys return.");
+  // Without a validity record the reading says how to make one, below the table.
+  EXPECT_EQ(trimmed_row(screen, 2 + static_cast<int>(table.size()) + 1),
+            "No silhouettes, gap statistic or stability yet: clusvalid --run 1 makes them.");
 
   append_overview(overview, 0);
   const std::string report = read_file("whichk.01");
