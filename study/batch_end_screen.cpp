@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "results/run_validation.h"
 #include "results/analysis_error.h"
 #include "analysis/solution_overview_screen.h"
 #include "console/screen.h"
@@ -78,6 +79,7 @@ void batch_end_help(bool html) {
         std::string("V              every report in this folder, newest first"),
         std::string("W              which number of clusters: every solution of the chosen"),
         std::string("               report's run side by side"),
+        std::string("C              validate that run with clusvalid: silhouettes, gap, stability"),
         std::string(html ? "H              write the chosen report's run as an HTML report" : ""),
         std::string("Esc            back to the Main Menu")}) {
     print_at(row++, 4, line);
@@ -125,7 +127,7 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
     message.clear();
     show_instructions(std::string(count > 0 ? "Enter view   " : "") + "V all reports   W which number of clusters" +
                           (html ? "   H HTML report" : ""),
-                      "Esc returns to the Main Menu   F1 help");
+                      "C validate the run (clusvalid)   Esc returns to the Main Menu   F1 help");
     flush_keys();
     const std::uint16_t key = get_key();
     // The run the keys W and H act on: the chosen report's, else the run in hand or the first.
@@ -170,6 +172,14 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
         } catch (const std::exception& error) {
           screen_putc('\a');
           message = error.what();
+        }
+        break;
+      case 'c':
+      case 'C':
+        if (run != 0 && validate_run_on_screen(run, validation_threads())) {
+          message = "Wrote " + validity_record_file_name(run) + ": W shows it beside the which-k table.";
+        } else if (run != 0) {
+          message = "Nothing was written.";
         }
         break;
       case 'h':
