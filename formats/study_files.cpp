@@ -13,6 +13,7 @@
 #include "formats/profile_record.h"
 #include "formats/run_control.h"
 #include "formats/run_record.h"
+#include "formats/validity_record.h"
 #include "output/file_replacement.h"
 #include "output/folder_lock.h"
 
@@ -43,6 +44,7 @@ std::string (*const RUN_FILES[])(int) = {
     profile_file_name,         // profile.NN
     profile_record_file_name,  // profile.NN.json
     report_file_name,          // report.NN.html
+    validity_record_file_name,  // validity.NN.json
 };
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
