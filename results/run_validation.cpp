@@ -72,6 +72,8 @@ std::optional<ValidityRecord> validate_run(int run_number, const ValidityCheckOp
   }
 
   ValidityProgress progress;
+  // A cancel already waiting (Esc pressed as it began) ends it before any work.
+  if (!watch(progress)) return std::nullopt;
   std::optional<ValidityRecord> result;
   std::exception_ptr error;
   std::atomic<bool> finished{false};

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "analysis/solution_overview_screen.h"
+#include "results/run_validation.h"
 #include "output/text_format.h"
 #include "test_support.h"
 
@@ -260,6 +261,30 @@ TEST_F(SolutionOverviewScreen, ScreenAndPrinterFileShowTheTableAndTheChart) {
   const std::string report = read_file("whichk.01");
   for (const std::string& line : table) EXPECT_NE(report.find(line + "\r\n"), std::string::npos) << line;
   for (const std::string& line : chart) EXPECT_NE(report.find(line + "\r\n"), std::string::npos) << line;
+}
+
+// clusvalid from the which-k screen: V validates the run of the fixture batch (its record,
+// respondent file and data file) with a progress bar and shows the evidence; a watch that
+// cancels at once writes nothing.
+TEST_F(SolutionOverviewScreen, VValidatesTheRunAndCancelWritesNothing) {
+  TempFolder folder;
+  const std::string fixtures = std::string(KORVAN_FIXTURES) + "/engine_batch/";
+  for (const char* name : {"control.00", "clusdat.01", "labels.01"}) write_text(name, read_file(fixtures + name));
+  for (const char* name : {"respid.01", "solutions.01.json"}) write_text(name, read_file(fixtures + "expected/" + name));
+
+  EXPECT_FALSE(validate_run(1, {}, [](const ValidityProgress&) { return false; }).has_value());
+  EXPECT_FALSE(file_exists("validity.01.json"));
+
+  const SolutionOverview overview = solution_overview(read_run_record(1), validity_record_if_any(1));
+  EXPECT_FALSE(overview.validated);
+  keys().press('V');
+  keys().press('x');
+  show_overview(overview, [] {});
+  ASSERT_TRUE(file_exists("validity.01.json"));
+  const ValidityRecord written = *read_validity_record(1);
+  EXPECT_EQ(written.solutions.size(), 2u);
+  const ScreenState& after = keys().log().screens_at_key_waits.back();
+  EXPECT_EQ(trimmed_row(after, 2), overview_evidence_lines(solution_overview(read_run_record(1), written))[0]);
 }
 
 }  // namespace
