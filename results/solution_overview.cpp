@@ -54,6 +54,7 @@ std::optional<int> highest(const std::vector<SolutionOverviewRow>& rows, Figure 
 void add_validity(const ValidityRecord& validity, SolutionOverview& overview) {
   overview.validated = true;
   overview.silhouette_sampled = validity.silhouette_sampled;
+  overview.silhouette_respondents = validity.silhouette_respondents;
   for (const ValidityGapFigures& gap : validity.gap) {
     if (gap.k == 1) {
       overview.gap_one = gap.gap;
@@ -225,6 +226,10 @@ std::vector<std::string> overview_evidence_lines(const SolutionOverview& overvie
     lines.push_back("+ the k each criterion favours (the gap statistic by the one-standard-error rule).");
     if (favoured.reproducibility) {
       lines.push_back(string_printf("Reproducibility favours %d (the table above).", *favoured.reproducibility));
+    }
+    if (overview.silhouette_sampled) {
+      lines.push_back(string_printf("Silhouettes on a sample of %d respondents (fixed seed), not all.",
+                                    overview.silhouette_respondents));
     }
   }
   for (const std::string& note : best_replication_notes(overview)) lines.push_back(note);

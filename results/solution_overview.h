@@ -69,6 +69,7 @@ struct SolutionOverview {
   std::optional<double> gap_one;  // the gap at k = 1
   std::optional<double> gap_one_standard_error;
   bool silhouette_sampled = false;
+  int silhouette_respondents = 0;  // measured, all or a sample
   FavouredK favoured;
 };
 

@@ -165,6 +165,14 @@ TEST(SolutionOverview, EvidenceTableNotesAndReading) {
                       "replications");
   EXPECT_EQ(lines[8], "The criteria disagree: the gap statistic favours 3, reproducibility 2, the silhouette 3, "
                       "Calinski-Harabasz 4, stability 2");
+
+  // Silhouettes measured on a sample are said so.
+  ValidityRecord sampled = three_validities();
+  sampled.silhouette_sampled = true;
+  sampled.silhouette_respondents = 5000;
+  const std::vector<std::string> sampled_lines = overview_evidence_lines(solution_overview(record, sampled));
+  ASSERT_EQ(sampled_lines.size(), 10u);
+  EXPECT_EQ(sampled_lines[7], "Silhouettes on a sample of 5000 respondents (fixed seed), not all.");
 }
 
 // The reading line by its rule, case by case.
