@@ -206,15 +206,18 @@ WorkbookSheet which_k_sheet(const SolutionOverview& overview) {
     cells.emplace_back(std::string(row.marked ? "*" : ""));
     // The evidence beside reproducibility, and the criteria that favour this k.
     const FavouredK& favoured = overview.favoured;
-    const auto evidence = [](const std::optional<double>& value) {
-      return value && std::isinf(*value) ? SheetCell(std::string("inf")) : optional_figure(value);
+    // Sums and the index to 2 decimals, the silhouettes, gaps and stabilities to 4.
+    const auto evidence = [](const std::optional<double>& value, bool fine) {
+      if (value && std::isinf(*value)) return SheetCell(std::string("inf"));
+      if (value && fine) return probability(*value);
+      return optional_figure(value);
     };
-    cells.push_back(evidence(row.within_ss));
-    cells.push_back(evidence(row.calinski_harabasz));
-    cells.push_back(evidence(row.silhouette));
-    cells.push_back(evidence(row.gap));
-    cells.push_back(evidence(row.gap_standard_error));
-    cells.push_back(evidence(row.stability));
+    cells.push_back(evidence(row.within_ss, false));
+    cells.push_back(evidence(row.calinski_harabasz, false));
+    cells.push_back(evidence(row.silhouette, true));
+    cells.push_back(evidence(row.gap, true));
+    cells.push_back(evidence(row.gap_standard_error, true));
+    cells.push_back(evidence(row.stability, true));
     cells.push_back(row.best_replication ? SheetCell(static_cast<double>(*row.best_replication)) : SheetCell());
     cells.push_back(optional_figure(row.best_variance_explained));
     std::string favouring;
