@@ -52,7 +52,8 @@ void show_table_page(const SolutionOverview& overview) {
   int row = TABLE_ROW;
   for (const std::string& line : overview_table_lines(overview)) print_at(row++, 0, line.substr(0, 79));
   const std::vector<std::string> reading = reading_lines(overview);
-  if (row + 1 + static_cast<int>(reading.size()) <= CHART_ROW - 1) {
+  // A blank row, then the lines, all above the chart.
+  if (row + 1 + static_cast<int>(reading.size()) <= CHART_ROW) {
     ++row;
     for (const std::string& line : reading) print_at(row++, 0, line);
   } else {

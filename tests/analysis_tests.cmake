@@ -27,3 +27,8 @@ target_compile_definitions(companion_keys_test PRIVATE KORVAN_FIXTURES="${CMAKE_
 korvan_test(survey_export_test survey_export_test.cpp)
 target_link_libraries(survey_export_test PRIVATE korvan_analysis)
 target_compile_definitions(survey_export_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+
+# clusvalid from the screen after a batch and the which-k screen, on the demo survey in tmux.
+add_test(NAME validity_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/validity_tmux.sh ${CMAKE_BINARY_DIR}/bin
+         ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
+set_tests_properties(validity_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
