@@ -75,6 +75,11 @@ void add_validity(const ValidityRecord& validity, SolutionOverview& overview) {
                                   : solution.calinski_harabasz;
       row.silhouette = solution.silhouette;
       row.stability = solution.stability;
+      for (const ValiditySegmentFigures& segment : solution.segments) {
+        if (segment.stability.empty()) continue;
+        row.weak_segments += string_printf("%ssegment %d %s (%.2f)", row.weak_segments.empty() ? "" : ", ",
+                                           segment.cluster, segment.stability.c_str(), segment.jaccard.value_or(0.0));
+      }
     }
   }
   FavouredK& favoured = overview.favoured;
@@ -226,6 +231,9 @@ std::vector<std::string> overview_evidence_lines(const SolutionOverview& overvie
     lines.push_back("+ the k each criterion favours (the gap statistic by the one-standard-error rule).");
     if (favoured.reproducibility) {
       lines.push_back(string_printf("Reproducibility favours %d (the table above).", *favoured.reproducibility));
+    }
+    for (const SolutionOverviewRow& row : overview.rows) {
+      if (!row.weak_segments.empty()) lines.push_back(string_printf("k = %d: %s", row.clusters, row.weak_segments.c_str()));
     }
     if (overview.silhouette_sampled) {
       lines.push_back(string_printf("Silhouettes on a sample of %d respondents (fixed seed), not all.",

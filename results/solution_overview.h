@@ -37,6 +37,9 @@ struct SolutionOverviewRow {
   std::optional<double> gap;
   std::optional<double> gap_standard_error;
   std::optional<double> stability;           // mean adjusted Rand index over subsamples
+  // Segments whose mean Jaccard coefficient over the subsamples marks them "unstable" or
+  // "doubtful", with the coefficient, in cluster order.
+  std::string weak_segments;
   // The best replication (lowest within sum of squares) where it explains more than
   // BEST_REPLICATION_POINTS more of the variance than the kept one.
   std::optional<int> best_replication;

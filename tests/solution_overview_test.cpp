@@ -173,6 +173,13 @@ TEST(SolutionOverview, EvidenceTableNotesAndReading) {
   const std::vector<std::string> sampled_lines = overview_evidence_lines(solution_overview(record, sampled));
   ASSERT_EQ(sampled_lines.size(), 10u);
   EXPECT_EQ(sampled_lines[7], "Silhouettes on a sample of 5000 respondents (fixed seed), not all.");
+
+  // Segments the subsamples do not find again are named with their mean Jaccard coefficient.
+  ValidityRecord weak = three_validities();
+  weak.solutions[2].segments = {{1, 50, 0.5, 0.9, ""}, {2, 40, 0.3, 0.7, "doubtful"}, {4, 9, 0.1, 0.25, "unstable"}};
+  const std::vector<std::string> weak_lines = overview_evidence_lines(solution_overview(record, weak));
+  ASSERT_EQ(weak_lines.size(), 10u);
+  EXPECT_EQ(weak_lines[7], "k = 4: segment 2 doubtful (0.70), segment 4 unstable (0.25)");
 }
 
 // The reading line by its rule, case by case.
