@@ -210,7 +210,7 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
     engine.run.work_done += k;
   }
   record_replication_objectives(*data, engine.section.replications, run.start_strategy == 1 && replications > 1,
-                                engine.section.figures);
+                                engine.section.figures, engine.settings.threads);
   // The centres of the last replication stay, as after the passes of a single thread.
   engine.tables.centres = tables[source[static_cast<std::size_t>(replications - 1)]]->centres;
 }

@@ -488,6 +488,15 @@ TEST(ReplicationObjectives, WithinSumsBestReplicationAndAdjustedRand) {
   EXPECT_EQ(section.ari_best_chosen, 0.0741);
   record_best_against_chosen(1, section);
   EXPECT_EQ(section.ari_best_chosen, 1.0);
+
+  // The replications' sums on several threads: the same figures.
+  SectionFigures threaded;
+  threaded.replications.resize(2);
+  record_replication_objectives(data, members, true, threaded, 4);
+  EXPECT_EQ(threaded.replications[1].within_ss, section.replications[1].within_ss);
+  EXPECT_EQ(threaded.replications[0].variance_explained, section.replications[0].variance_explained);
+  EXPECT_EQ(threaded.adjusted_rand, section.adjusted_rand);
+  EXPECT_TRUE(threaded.copies);
 }
 
 }  // namespace

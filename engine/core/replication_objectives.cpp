@@ -5,6 +5,7 @@
 
 #include "statistics/cluster_validity.h"
 #include "statistics/partition_agreement.h"
+#include "statistics/validity_threads.h"
 
 namespace korvan {
 
@@ -19,15 +20,20 @@ constexpr int INDEX_DECIMALS = 4;
 }  // namespace
 
 void record_replication_objectives(const DataRecords& data, const ReplicationMembers& members, bool copies,
-                                   SectionFigures& section) {
+                                   SectionFigures& section, int threads) {
   const RespondentRows rows{data.floats.data() + 1, data.count, data.variables, data.stride()};
   const auto count = members.size();
-  std::vector<std::vector<int>> clusters;
+  std::vector<std::vector<int>> clusters(count);
+  std::vector<PartitionSpreadRecord> spreads(count);
+  detail::run_validity_parts(static_cast<int>(count), threads, [&](int part) {
+    const auto r = static_cast<std::size_t>(part);
+    clusters[r] = clusters_of_membership(std::span<const std::uint8_t>(members[r]->data(),
+                                                                       static_cast<std::size_t>(data.count)));
+    spreads[r] = partition_spread(rows, clusters[r]);
+  });
   std::vector<double> within(count);
   for (std::size_t r = 0; r < count; ++r) {
-    clusters.push_back(clusters_of_membership(std::span<const std::uint8_t>(members[r]->data(),
-                                                                            static_cast<std::size_t>(data.count))));
-    const PartitionSpreadRecord spread = partition_spread(rows, clusters.back());
+    const PartitionSpreadRecord& spread = spreads[r];
     within[r] = spread.within_ss;
     if (r < section.replications.size()) {
       section.replications[r].within_ss = as_printed(spread.within_ss, WITHIN_SS_DECIMALS);

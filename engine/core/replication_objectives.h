@@ -13,9 +13,10 @@ namespace korvan {
 // left out), the best replication (lowest objective, the lowest number among equals) and the
 // adjusted Rand index of every pair (outliers a cluster of their own), into `section`, whose
 // replications are already recorded in the order of `members`. `copies` marks replications that
-// are copies of one by construction.
+// are copies of one by construction. The replications' sums are formed on up to `threads` threads,
+// one replication each: the same bits at any count.
 void record_replication_objectives(const DataRecords& data, const ReplicationMembers& members, bool copies,
-                                   SectionFigures& section);
+                                   SectionFigures& section, int threads = 1);
 
 // The adjusted Rand index of the best replication with the chosen one (1-based), once chosen.
 void record_best_against_chosen(int chosen, SectionFigures& section);
