@@ -51,6 +51,21 @@ std::optional<int> highest(const std::vector<SolutionOverviewRow>& rows, Figure 
   return chosen;
 }
 
+// Whether the validity record is of the batch whose record the overview shows: the same
+// respondents, solutions and, where the run record keeps them, the kept solutions' objectives.
+bool validity_matches(const ValidityRecord& validity, const SolutionOverview& overview) {
+  if (validity.respondents != overview.respondents || validity.solutions.size() != overview.rows.size()) return false;
+  for (std::size_t s = 0; s < overview.rows.size(); ++s) {
+    const SolutionOverviewRow& row = overview.rows[s];
+    const ValiditySolutionFigures& solution = validity.solutions[s];
+    if (solution.clusters != row.clusters) return false;
+    if (row.within_ss && std::fabs(*row.within_ss - solution.within_ss) > 1e-3 * std::max(1.0, *row.within_ss)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void add_validity(const ValidityRecord& validity, SolutionOverview& overview) {
   overview.validated = true;
   overview.silhouette_sampled = validity.silhouette_sampled;
@@ -151,7 +166,13 @@ SolutionOverview solution_overview(const RunRecord& record, const std::optional<
   overview.favoured.reproducibility = highest(overview.rows, [](const SolutionOverviewRow& row) {
     return row.copies ? std::nullopt : row.reproducibility;
   });
-  if (validity && validity->run_number == record.run.run_number) add_validity(*validity, overview);
+  if (validity && validity->run_number == record.run.run_number) {
+    if (validity_matches(*validity, overview)) {
+      add_validity(*validity, overview);
+    } else {
+      overview.validity_stale = true;
+    }
+  }
   return overview;
 }
 
@@ -168,6 +189,10 @@ std::vector<std::string> best_replication_notes(const SolutionOverview& overview
 }
 
 std::string overview_reading(const SolutionOverview& overview) {
+  if (overview.validity_stale) {
+    return string_printf("validity.%02d.json is of an earlier batch of the run: clusvalid --run %d makes it anew.",
+                         overview.run_number, overview.run_number);
+  }
   if (!overview.validated) {
     return string_printf("No silhouettes, gap statistic or stability yet: clusvalid --run %d makes them.",
                          overview.run_number);

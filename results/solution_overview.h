@@ -69,6 +69,7 @@ struct SolutionOverview {
 
   // From validity.NN.json, when clusvalid has made it for this run.
   bool validated = false;
+  bool validity_stale = false;  // validity.NN.json is of another batch of the run: not shown
   std::optional<double> gap_one;  // the gap at k = 1
   std::optional<double> gap_one_standard_error;
   bool silhouette_sampled = false;

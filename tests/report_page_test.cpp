@@ -80,6 +80,7 @@ TEST(ReportPageTest, WhichKEvidenceAndReading) {
   record.sections[1].best_variance_explained = 60.0;
   ValidityRecord validity;
   validity.run_number = 4;
+  validity.respondents = 10;
   validity.gap = {{1, 3.0, 3.5, 0.5, 0.1}, {2, 2.0, 3.0, 1.0, 0.1}, {3, 1.9, 2.9, 1.0, 0.1}};
   validity.gap_k = 2;
   validity.solutions = {{2, 12.5, 40.0, false, 0.6, 0.9, {}}, {3, 10.0, 30.0, false, 0.4, 0.7, {}}};

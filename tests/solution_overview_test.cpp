@@ -44,6 +44,7 @@ RunRecord three_solutions() {
     section.mean_agreement = 85.5 - 10.0 * static_cast<double>(s);
     section.overall_f = 100.0 + static_cast<double>(s);
     section.variance_explained = 40.0 + 12.5 * static_cast<double>(s);
+    section.replications[static_cast<std::size_t>(section.chosen - 1)].within_ss = 1000.0 - 200.0 * static_cast<double>(s);
     record.sections.push_back(section);
   }
   return record;
@@ -73,9 +74,9 @@ TEST(SolutionOverview, TableChartAndCsvOfThreeSolutions) {
             "clusters,reproducibility,mean_agreement,overall_f,variance_explained,smallest_cluster,smallest_percent,"
             "outliers,marked,within_ss,calinski_harabasz,silhouette,gap,gap_se,stability,best_replication,"
             "best_variance_explained\r\n"
-            "2,90.00,85.50,100.00,40.00,78,39.00,2,0,85.43,,,,,,,\r\n"
-            "3,80.00,75.50,101.00,52.50,15,7.50,2,1,85.43,,,,,,,\r\n"
-            "4,70.00,65.50,102.00,65.00,9,4.50,2,1,85.43,,,,,,,\r\n");
+            "2,90.00,85.50,100.00,40.00,78,39.00,2,0,1000.00,,,,,,,\r\n"
+            "3,80.00,75.50,101.00,52.50,15,7.50,2,1,800.00,,,,,,,\r\n"
+            "4,70.00,65.50,102.00,65.00,9,4.50,2,1,600.00,,,,,,,\r\n");
 }
 
 // An infinite overall F prints "inf" in its column, an undefined one "-" (an empty cell in the CSV).
@@ -198,6 +199,9 @@ TEST(SolutionOverview, ReadingLineByItsRule) {
   const Case cases[] = {
       {"no validity record", [](RunRecord&, ValidityRecord&) {}, false,
        "No silhouettes, gap statistic or stability yet: clusvalid --run 1 makes them."},
+      {"a validity record of an earlier batch",
+       [](RunRecord&, ValidityRecord& validity) { validity.solutions[0].within_ss = 85.0; }, true,
+       "validity.01.json is of an earlier batch of the run: clusvalid --run 1 makes it anew."},
       {"gap 1, silhouettes low",
        [](RunRecord&, ValidityRecord& validity) {
          validity.gap_k = 1;
