@@ -30,8 +30,8 @@ std::uint32_t start_seed(std::uint64_t seed, std::uint64_t stream) {
   return static_cast<std::uint32_t>(generator() >> 32);
 }
 
-// Rows of `variables` floats packed or strided, as the engine's records: a respondent-number
-// place (the respondent's place) before each row's values.
+// The rows (all of them, or the chosen ones in their order) as the engine's records hold them:
+// each row's values after a respondent-number place, which holds the row's place.
 DataRecords records_of(const RespondentRows& rows, std::span<const int> chosen) {
   DataRecords records;
   records.variables = rows.variables;
