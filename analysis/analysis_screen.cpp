@@ -1,5 +1,6 @@
 #include "analysis/analysis_screen.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "results/analysis_error.h"
@@ -8,6 +9,7 @@
 #include "console/screen_help.h"
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
+#include "formats/prep_record.h"
 #include "formats/run_control.h"
 #include "survey/message_text.h"
 #include "console/form_screen.h"
@@ -123,6 +125,22 @@ void offer_first_column(const CsvHeader& header, NameEntry& respondent) {
   if (header.names.empty()) return;
   const std::string& first = header.names.front();
   set_text_field(respondent.data(), FORM_NAME_ENTRY, first.empty() || first.size() > FORM_NAME_ENTRY ? "1" : first);
+}
+
+std::string survey_of_run(int run_number) {
+  std::optional<PrepRecord> record;
+  try {
+    record = read_prep_record(run_number);
+  } catch (const PrepRecordError&) {
+    return {};  // a damaged record offers nothing
+  }
+  if (!record) return {};
+  std::error_code error;
+  const std::filesystem::path path(record->survey.path);
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  const bool here = std::filesystem::equivalent(path.parent_path(), std::filesystem::current_path(), error);
+  const std::string offered = here ? path.filename().string() : path.string();
+  return static_cast<int>(offered.size()) <= FORM_WIDE_ENTRY ? offered : std::string();
 }
 
 void show_help(const std::string& title, const std::vector<std::string>& lines) {

@@ -58,6 +58,11 @@ std::optional<RunSolutions> read_settled_solutions(int run_number, const std::fu
 // the name is empty or does not fit the entry.
 void offer_first_column(const CsvHeader& header, NameEntry& respondent);
 
+// The survey file a run was prepared from, as its prep record names it, for a form to offer where
+// the folder holds several: its name when it lies in this folder, its path when that fits the
+// entry; empty without a record, or when the file is gone or the path too long.
+std::string survey_of_run(int run_number);
+
 // A short help screen of lines, then back to the form at a key.
 void show_help(const std::string& title, const std::vector<std::string>& lines);
 

@@ -32,12 +32,18 @@ int run_clusprof_command_line(int argc, char** argv) {
   app.footer(
       "Columns are named by their header name or their 1-based position; a range such as q1-q12 or\n"
       "3-14 takes every column from the first to the last in file order. A column that holds text\n"
-      "(and one named by --categorical, or measured as nominal in an SPSS file) is profiled as\n"
-      "categories, named by their value labels where the file has them: counts and percentages per\n"
-      "cluster, Pearson's chi-square and adjusted residuals; a numeric one by its means and F ratio\n"
-      "with its p-value. Respondents without a row in the CSV are left out, and a missing value (an\n"
-      "empty cell, NA, a missing value of SPSS, Stata or SAS) leaves the respondent out of that\n"
-      "variable only; both are counted. Labels come from the variable labels, else the names.\n"
+      "is profiled as categories, and so is one named by --categorical, and one that the survey\n"
+      "file calls categorical: measured as nominal, or with value labels on every code it holds\n"
+      "(whatever its measure; labels only on missing codes or a scale's ends leave it numeric).\n"
+      "Categories are named by their value labels: counts and percentages per cluster, Pearson's\n"
+      "chi-square and adjusted residuals; a numeric column by its means and F ratio with its\n"
+      "p-value; --numeric keeps a labelled column numeric. Respondents without a row in the survey\n"
+      "file are left out, and a missing value (an empty cell, NA, a missing value of SPSS, Stata or\n"
+      "SAS) leaves the respondent out of that variable only; both are counted. Labels come from\n"
+      "the variable labels, else the names.\n"
+      "A run prepared with respondent weights is profiled weighted: weighted counts, column\n"
+      "percentages and means, the Rao-Scott F of each categorical variable and the design-based\n"
+      "Wald F of each numeric one, the unweighted n beside.\n"
       "The numbers of clusters are those of run NN in control.00 when it matches the file;\n"
       "otherwise give --first-clusters.");
   ProfileRequest request;
@@ -60,6 +66,11 @@ int run_clusprof_command_line(int argc, char** argv) {
                  "text is profiled as categories anyway")
       ->delimiter(',')
       ->type_name("LIST");
+  app.add_option("--numeric", request.numeric,
+                 "Columns to profile as numbers although the survey file's value labels or measure make\n"
+                 "them categorical")
+      ->delimiter(',')
+      ->type_name("LIST");
   std::string labels_text = "labels";
   app.add_option("--labels", labels_text, "Label the variables by their variable labels (the default) or names")
       ->check(CLI::IsMember({"labels", "names"}, CLI::ignore_case).description(""))
@@ -67,6 +78,9 @@ int run_clusprof_command_line(int argc, char** argv) {
   app.add_option("--first-clusters", first_clusters, "The number of clusters of the file's first solution")
       ->type_name("K")
       ->check(CLI::Range(2, MAX_CLUSTERS));
+  app.add_flag("--unweighted", request.unweighted,
+               "Leave the run's respondent weights aside (a run prepared with --weight COL is profiled\n"
+               "weighted by COL otherwise): the sample's own counts, means and tests");
   if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
   for (char& c : labels_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   request.labels_from_names = labels_text == "names";

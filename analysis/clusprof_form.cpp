@@ -25,6 +25,7 @@
 #include "survey/prep_error.h"
 #include "console/form_screen.h"
 #include "formats/control_file.h"
+#include "formats/form_state.h"
 
 namespace korvan {
 
@@ -37,9 +38,11 @@ constexpr int FILE_ROW = 9;
 constexpr int RESPONDENT_ROW = 10;
 constexpr int VARIABLES_ROW = 11;
 constexpr int CATEGORICAL_ROW = 12;
-constexpr int NOTE_ROW = 14;
+constexpr int NUMERIC_ROW = 13;
+constexpr int WEIGHTED_ROW = 14;
+constexpr int NOTE_ROW = 15;
 
-enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, CATEGORICAL };
+enum Field { RUN, CLUSTERS, FILE_NAME, RESPONDENT, VARIABLES, CATEGORICAL, NUMERIC, WEIGHTED };
 
 struct Entries {
   std::vector<int> runs_here;
@@ -49,6 +52,8 @@ struct Entries {
   NameEntry respondent{};
   WideEntry variables{};
   WideEntry categorical{};  // columns of numbers (codes) profiled as categories
+  WideEntry numeric{};      // columns that the file makes categories, profiled as numbers
+  int weighted = 1;         // 0: the run's respondent weights left aside
   std::optional<RunSolutions> solutions;
   Form form;
 };
@@ -65,7 +70,7 @@ void draw_form(const Entries& entries) {
   draw_fields(entries.form);
   print_at(NOTE_ROW, FORM_LABEL_COLUMN, "Columns by header name or position, separated by commas; a range such as");
   print_at(NOTE_ROW + 1, FORM_LABEL_COLUMN, "q1-q12 or 3-14 takes every column from the first to the last.  PGDN in");
-  print_at(NOTE_ROW + 2, FORM_LABEL_COLUMN, "either of the last two entries lists the columns to choose from.");
+  print_at(NOTE_ROW + 2, FORM_LABEL_COLUMN, "any of the three column entries lists the columns to choose from.");
   show_instructions("Type each entry and ENTER; UP in a number field goes back to the one before.",
                     "Press END to profile, F1 for help, or ESC to leave.");
 }
@@ -75,22 +80,23 @@ void form_help() {
             {
                 "A run of the engine leaves respid.NN (NN the run number): every respondent's",
                 "cluster in every solution of the run.  This program joins one solution, by",
-                "respondent number, with other variables of the survey from a CSV file (a",
-                "header row, one row per respondent) and profiles them per cluster: a column",
-                "of numbers by its means, deviations and F ratio with its p-value, as the",
-                "engine profiles the clustering variables; a column of text, or of codes",
-                "named in the last entry, by its categories: counts, percentages, chi-square.",
+                "respondent number, with other variables from the survey file (a CSV export",
+                "or an SPSS, Stata or SAS file) and profiles them per cluster: numbers by",
+                "their means, deviations and F ratio with its p-value; text, codes that the",
+                "file labels on every value, and codes named in the categories entry by their",
+                "categories: counts, percentages, chi-square.",
                 "",
-                "Respondents without a row in the CSV are left out and counted; a missing",
-                "value (an empty cell, NA) leaves a respondent out of that variable only.",
-                "Outliers (cluster 0) are not profiled.  The numbers of clusters come from",
-                "the run in control.00, or are asked for when it no longer matches the file.",
+                "Respondents without a row in the survey file are left out and counted; a",
+                "missing value leaves a respondent out of that variable only; outliers",
+                "(cluster 0) are not profiled.  A weighted run is profiled weighted unless",
+                "Weighted is 0.  The numbers of clusters come from the run in control.00, or",
+                "are asked for when it no longer matches the file.",
                 "",
-                "ENTER or DOWN goes to the next entry, UP in a number field back.  PGDN in",
-                "either column entry lists the file's columns: SPACE chooses, C marks codes.",
+                "ENTER or DOWN goes to the next entry, UP in a number field back.  PGDN in a",
+                "column entry lists the file's columns: SPACE chooses, C switches numbers",
+                "and categories (labelled codes kept as numbers go in their own entry).",
                 "END profiles: the profile's screens, then profile.NN for the printer (C on",
                 "them writes it as CSV).  ESC leaves for the Main Menu, also while typing.",
-                "",
                 "For scripts: clusprof --help.",
             });
 }
@@ -179,6 +185,51 @@ struct Refusal {
   std::string message;
 };
 
+constexpr const char* FORM_NAME = "clusprof";
+
+// The entries of a profile made, for the form (and the merge after it) to offer next time.
+void remember_form(const Entries& entries) {
+  remember_entries(FORM_NAME, {{"run", std::to_string(entries.run)},
+                               {"clusters", std::to_string(entries.clusters)},
+                               {SURVEY_ENTRY, entries.file_name.data()},
+                               {RESPONDENT_ENTRY, entries.respondent.data()},
+                               {"variables", entries.variables.data()},
+                               {"categorical", entries.categorical.data()},
+                               {"numeric", entries.numeric.data()}});
+}
+
+// The last profile's entries in this folder where its survey file is still there; else the survey
+// that a run was last prepared from in a form, else the survey the run was prepared from, else the
+// folder's one survey file.
+void offer_remembered(Entries& entries) {
+  const FormEntries kept = remembered_entries(FORM_NAME);
+  const FormEntries survey = remembered_survey({FORM_NAME, "clusprep"});
+  const auto entry = [](const FormEntries& from, const char* name) {
+    const auto found = from.find(name);
+    return found == from.end() ? std::string() : found->second;
+  };
+  if (survey.empty()) {
+    const std::string prepared = entries.run != 0 ? survey_of_run(entries.run) : std::string();
+    set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, prepared.empty() ? only_survey_file() : prepared);
+    return;
+  }
+  set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, entry(survey, SURVEY_ENTRY));
+  set_text_field(entries.respondent.data(), FORM_NAME_ENTRY, entry(survey, RESPONDENT_ENTRY));
+  if (entry(kept, SURVEY_ENTRY) != entry(survey, SURVEY_ENTRY)) return;
+  set_text_field(entries.variables.data(), FORM_WIDE_ENTRY, entry(kept, "variables"));
+  set_text_field(entries.categorical.data(), FORM_WIDE_ENTRY, entry(kept, "categorical"));
+  set_text_field(entries.numeric.data(), FORM_WIDE_ENTRY, entry(kept, "numeric"));
+  const std::string run = entry(kept, "run");
+  const std::string clusters = entry(kept, "clusters");
+  for (const int here : entries.runs_here) {
+    if (run != std::to_string(here)) continue;
+    entries.run = here;
+    for (int k = 2; k <= MAX_CLUSTERS; ++k) {
+      if (clusters == std::to_string(k)) entries.clusters = k;
+    }
+  }
+}
+
 ProfileRequest request_from(const Entries& entries) {
   if (!entries.solutions) throw Refusal{RUN, "Type the number of a run whose solutions are here."};
   ProfileRequest request;
@@ -188,13 +239,17 @@ ProfileRequest request_from(const Entries& entries) {
   }
   request.csv_path = entries.file_name.data();
   if (request.csv_path.find_first_not_of(' ') == std::string::npos) {
-    throw Refusal{FILE_NAME, "Type the name of the CSV file that holds the other variables."};
+    throw Refusal{FILE_NAME, "Type the name of the survey file that holds the other variables."};
   }
   request.respondent_column = entries.respondent.data();
   if (request.respondent_column.empty()) request.respondent_column = "1";
   request.variables = listed_columns(entries.variables.data());
   request.categorical = listed_columns(entries.categorical.data());
-  if (request.variables.empty() && request.categorical.empty()) throw Refusal{VARIABLES, "Name the variables to profile."};
+  request.numeric = listed_columns(entries.numeric.data());
+  if (request.variables.empty() && request.categorical.empty() && request.numeric.empty()) {
+    throw Refusal{VARIABLES, "Name the variables to profile."};
+  }
+  request.unweighted = entries.weighted == 0;
   return request;
 }
 
@@ -202,7 +257,10 @@ ProfileRequest request_from(const Entries& entries) {
 bool show_join(const ClusterProfile& profile) {
   start_screen("PROFILE CLUSTERS ON OTHER VARIABLES");
   int row = 4;
-  for (const std::string& line : join_summary_lines(profile)) print_at(row++, 5, printable(line, 72));
+  // Each line whole, broken between words where a long column name makes it wider than the screen.
+  for (const std::string& line : join_summary_lines(profile)) {
+    for (const std::string& part : wrapped_lines(line, 72)) print_at(row++, 5, printable(part, 72));
+  }
   show_instructions("", "Press any key to see the profile, F1 for help, or ESC to go back to the form.");
   flush_keys();
   return get_key_with_help(profile_help) != KEY_ESC;
@@ -236,7 +294,7 @@ void list_columns(Entries& entries) {
   CsvHeader header;
   try {
     if (file_name.find_first_not_of(' ') == std::string::npos) {
-      throw PrepError("Type the name of the CSV file that holds the other variables.");
+      throw PrepError("Type the name of the survey file that holds the other variables.");
     }
     header = read_survey_header(file_name);
   } catch (const PrepError& error) {
@@ -265,7 +323,16 @@ void list_columns(Entries& entries) {
   };
   mark(entries.variables.data(), choice.profiled);
   mark(entries.categorical.data(), choice.categorical);
-  for (std::size_t c = 0; c < header.names.size(); ++c) choice.profiled[c] = choice.profiled[c] || choice.categorical[c];
+  mark(entries.numeric.data(), choice.numeric);
+  for (std::size_t c = 0; c < header.names.size(); ++c) {
+    choice.profiled[c] = choice.profiled[c] || choice.categorical[c] || choice.numeric[c];
+  }
+  try {
+    // What the file itself makes of each column, for the list to show it.
+    choice.kinds = column_kinds(file_name);
+  } catch (const AnalysisError&) {
+    // The header was read; the profile names what is wrong with the rows.
+  }
   std::vector<std::string> labels;
   for (const ColumnDetail& detail : header.details) labels.push_back(detail.label);
   const bool taken = choose_profile_columns(file_name, header.names, labels, respondent, choice);
@@ -273,13 +340,16 @@ void list_columns(Entries& entries) {
   if (!taken) return;
   const std::string variables = column_entry_text(header.names, choice.profiled, FORM_WIDE_ENTRY);
   const std::string categorical = column_entry_text(header.names, choice.categorical, FORM_WIDE_ENTRY);
+  const std::string numeric = column_entry_text(header.names, choice.numeric, FORM_WIDE_ENTRY);
   const auto any = [](const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); };
-  if ((any(choice.profiled) && variables.empty()) || (any(choice.categorical) && categorical.empty())) {
+  if ((any(choice.profiled) && variables.empty()) || (any(choice.categorical) && categorical.empty()) ||
+      (any(choice.numeric) && numeric.empty())) {
     show_refusal("The choice is too long for the entries: choose columns that lie together, or type ranges.");
     return;
   }
   set_text_field(entries.variables.data(), FORM_WIDE_ENTRY, variables);
   set_text_field(entries.categorical.data(), FORM_WIDE_ENTRY, categorical);
+  set_text_field(entries.numeric.data(), FORM_WIDE_ENTRY, numeric);
   draw_form(entries);
 }
 
@@ -289,10 +359,12 @@ std::vector<FormField> form_fields(Entries& entries) {
   return {
       run_field(entries.run),
       form_number("Solution: number of clusters", CLUSTERS_ROW, entries.clusters, 2, MAX_CLUSTERS),
-      form_text("Other variables (CSV file)", FILE_ROW, entries.file_name.data(), FORM_WIDE_ENTRY),
+      form_text("Other variables (survey file)", FILE_ROW, entries.file_name.data(), FORM_WIDE_ENTRY),
       form_text("Respondent number column", RESPONDENT_ROW, entries.respondent.data(), FORM_NAME_ENTRY),
       form_list("Variables to profile", VARIABLES_ROW, entries.variables.data(), FORM_WIDE_ENTRY, list),
       form_list("Codes profiled as categories", CATEGORICAL_ROW, entries.categorical.data(), FORM_WIDE_ENTRY, list),
+      form_list("Labelled codes kept as numbers", NUMERIC_ROW, entries.numeric.data(), FORM_WIDE_ENTRY, list),
+      form_number("Weighted (1=yes, 0=no)", WEIGHTED_ROW, entries.weighted, 0, 1),
   };
 }
 
@@ -312,13 +384,14 @@ void profile_clusters_form() {
   Entries entries;
   entries.runs_here = runs_with_solutions();
   if (entries.runs_here.size() == 1) entries.run = entries.runs_here.front();
-  set_text_field(entries.file_name.data(), FORM_WIDE_ENTRY, only_survey_file());
+  offer_remembered(entries);
   entries.form.fields = form_fields(entries);
   entries.form.help = [] { page_over_screen(form_help); };
   entries.form.edited = [&](int field, FieldExit exit) { return field_edited(entries, field, exit); };
   entries.form.finish = [&](int field) {
     try {
       const ProfileRequest request = request_from(entries);
+      remember_form(entries);
       show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, "Joining and profiling...");
       present_screen();
       const ClusterProfile profile = profile_on_other_variables(*entries.solutions, request);

@@ -99,6 +99,10 @@ int run_clustab_command_line(int argc, char** argv) {
           ->excludes(rows_option)
           ->excludes(columns_option)
           ->excludes(view_option);
+  bool unweighted = false;
+  app.add_flag("--unweighted", unweighted,
+               "Leave the run's respondent weights aside: a run prepared with --weight COL gives each\n"
+               "cluster's share of the weight with --solutions, and a weighted .xlsx --merge, otherwise");
   app.add_option("--solutions-csv", overview_csv_path, "Write that table as CSV to FILE (- for standard output)")
       ->type_name("FILE")
       ->excludes(rows_option)
@@ -108,8 +112,8 @@ int run_clustab_command_line(int argc, char** argv) {
   MergeRequest merge;
   auto* merge_option =
       app.add_option("--merge", merge.survey_path,
-                     "Merge the solutions into the survey SURVEY (a CSV export, or an SPSS, Stata or SAS file)\n"
-                     "instead: writes it to --out with one column per solution appended")
+                     "Merge the solutions into the survey file SURVEY (a CSV export, or an SPSS, Stata or\n"
+                     "SAS file) instead: writes it to --out with one column per solution appended")
           ->type_name("SURVEY")
           ->excludes(rows_option)
           ->excludes(columns_option)
@@ -138,7 +142,8 @@ int run_clustab_command_line(int argc, char** argv) {
   if (overview || !overview_csv_path.empty()) {
     try {
       const int run_number = *run_number_of(run_text);
-      const SolutionOverview table = solution_overview(read_run_record(run_number), validity_record_if_any(run_number));
+      const SolutionOverview table =
+          weighted_solution_overview(read_run_record(run_number), unweighted, validity_record_if_any(run_number));
       if (!overview_csv_path.empty()) {
         write_text_output(overview_csv_path, overview_csv(table), {run_record_file_name(table.run_number)});
         return 0;
@@ -146,6 +151,10 @@ int run_clustab_command_line(int argc, char** argv) {
       for (const std::string& line : overview_table_lines(table)) print_output(line + "\n");
       print_output("\n");
       for (const std::string& line : overview_chart_lines(table)) print_output(line + "\n");
+      if (!table.weighted_by.empty()) {
+        print_output("\n");
+        for (const std::string& line : weighted_share_lines(table)) print_output(line + "\n");
+      }
       print_output("\n");
       for (const std::string& line : overview_evidence_lines(table)) print_output(line + "\n");
       const std::vector<std::string> elbow = overview_elbow_lines(table);
@@ -167,6 +176,7 @@ int run_clustab_command_line(int argc, char** argv) {
       return 0;
     }
     if (merge_option->count() > 0) {
+      merge.unweighted = unweighted;
       const MergeCounts counts = merge_into_survey(solutions, merge);
       for (const std::string& line : merge_summary_lines(solutions, merge, counts)) print_output(line + "\n");
       return 0;

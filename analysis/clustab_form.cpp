@@ -9,6 +9,7 @@
 #include "analysis/cross_tabulation.h"
 #include "analysis/solution_overview_screen.h"
 #include "analysis/merge_screen.h"
+#include "analysis/typing_screen.h"
 #include "analysis/tabulation_report.h"
 #include "console/form.h"
 #include "console/screen.h"
@@ -20,6 +21,7 @@
 #include "report/report_page.h"
 #include "report/run_report_file.h"
 #include "formats/control_file.h"
+#include "formats/form_state.h"
 
 namespace korvan {
 
@@ -77,7 +79,8 @@ void form_help() {
                 "respondents of a row cluster went) or column percentages; all three are",
                 "appended to tabs.NN.  W puts every solution side by side to choose the",
                 "number of clusters (also kept in whichk.NN); M merges the solutions into the",
-                "survey export, one column per solution (k2, k3, ...).",
+                "survey file, one column per solution (k2, k3, ...); T makes the typing tool",
+                "of a solution (clustype).",
                 "",
                 "For scripts: clustab --help.",
             });
@@ -94,7 +97,8 @@ void table_help() {
                      "2  row percentages: where the respondents of a row cluster went",
                      "3  column percentages: where those of a column cluster came from",
                      "W  every solution of the run side by side, to choose the number of clusters",
-                     "M  merge the solutions into the survey export",
+                     "M  merge the solutions into the survey file",
+                     "T  the typing tool: a few questions that type new respondents (typing.NN)",
                      "H  write the run's report as an HTML page with charts (report.NN.html)",
                      "ESC or END  back to the form, to choose other solutions",
                  },
@@ -139,10 +143,11 @@ FieldExit run_edited(Entries& entries, FieldExit exit) {
 // appended to its printer file.
 void show_solution_overview(int run_number) {
   try {
-    const SolutionOverview overview = solution_overview(read_run_record(run_number), validity_record_if_any(run_number));
+    const SolutionOverview overview =
+        weighted_solution_overview(read_run_record(run_number), false, validity_record_if_any(run_number));
     append_overview(overview, std::time(nullptr));
     show_overview(overview);
-  } catch (const RunRecordError& error) {
+  } catch (const std::runtime_error& error) {  // a damaged record, or the run's weights
     clear_screen();
     show_refusal(error.what());
     print_at(24, 27, "Press any key to continue.");
@@ -155,8 +160,9 @@ void show_solution_overview(int run_number) {
 std::string write_report_page(int run_number) {
   const std::string name = report_file_name(run_number);
   try {
-    write_run_report(run_number, std::nullopt, name);
-    return "Wrote " + name + ": open it in a browser.";
+    const std::string set_aside = write_run_report(run_number, std::nullopt, name);
+    if (!set_aside.empty()) return set_aside + " Wrote " + name + " without it.";
+    return "Wrote " + name + " here; open it in a browser: xdg-open " + name;
   } catch (const std::runtime_error& error) {
     screen_putc('\a');
     return error.what();
@@ -177,7 +183,7 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
     print_at(TABLE_MESSAGE_ROW, FORM_LABEL_COLUMN,
              "The counts and both percentages are appended to " + tabs_file_name(solutions.run_number) + ".");
     show_instructions("Press 1 for counts, 2 for row percentages, 3 for column percentages.",
-                      "W which k, M merge into the survey, H HTML report, F1 help, ESC others.");
+                      "W which k, M merge, H HTML report, T typing tool, F1 help, ESC others.");
     if (!said.empty()) show_message(TABLE_MESSAGE_ROW, TABLE_MESSAGE_ROW, said);
     said.clear();
     const std::uint16_t key = get_key();
@@ -186,14 +192,45 @@ void show_tabulation(const RunSolutions& solutions, const Tabulation& tabulation
     if (key == KEY_END || key == KEY_ESC) return;
     if (key == 'M' || key == 'm') merge_into_survey_screen(solutions);
     if (key == 'W' || key == 'w') show_solution_overview(solutions.run_number);
+    if (key == 'T' || key == 't') typing_tool_screen(solutions, tabulation.column_clusters);
     if (key >= '1' && key <= '3') view = ALL_VIEWS[static_cast<std::size_t>(key - '1')];
   }
 }
+
+namespace {
+
+constexpr const char* FORM_NAME = "clustab";
+
+// The last table's run and solutions in this folder, where the run's solutions are still here.
+void offer_remembered(Entries& entries) {
+  const FormEntries kept = remembered_entries(FORM_NAME);
+  const auto found = kept.find("run");
+  if (found == kept.end()) return;
+  for (const int here : entries.runs_here) {
+    if (found->second == std::to_string(here)) entries.run = here;
+  }
+}
+
+// After the run's solutions are read: the last table's solutions, where this run has them.
+void offer_remembered_solutions(Entries& entries) {
+  const FormEntries kept = remembered_entries(FORM_NAME);
+  if (!entries.solutions || kept.count("run") == 0 || kept.at("run") != std::to_string(entries.run)) return;
+  for (const auto& [name, field] : {std::pair<const char*, int*>{"rows", &entries.rows}, {"columns", &entries.columns}}) {
+    const auto found = kept.find(name);
+    if (found == kept.end()) continue;
+    for (int k = 2; k <= MAX_CLUSTERS; ++k) {
+      if (found->second == std::to_string(k) && entries.solutions->solution_with(k) >= 0) *field = k;
+    }
+  }
+}
+
+}  // namespace
 
 void tabulate_solutions_form() {
   Entries entries;
   entries.runs_here = runs_with_solutions();
   if (entries.runs_here.size() == 1) entries.run = entries.runs_here.front();
+  offer_remembered(entries);
   // The solutions' fields take their range from the run's solutions.
   entries.form.fields = {run_field(entries.run),
                          form_number("Rows: solution of (clusters)", ROWS_ROW, entries.rows, 0, 0),
@@ -212,6 +249,9 @@ void tabulate_solutions_form() {
       show_refusal("Type the number of a run whose solutions are here.");
       return static_cast<int>(RUN);
     }
+    remember_entries(FORM_NAME, {{"run", std::to_string(entries.run)},
+                                 {"rows", std::to_string(entries.rows)},
+                                 {"columns", std::to_string(entries.columns)}});
     show_tabulation(*entries.solutions, cross_tabulate(*entries.solutions, entries.solutions->solution_with(entries.rows),
                                                     entries.solutions->solution_with(entries.columns)));
     draw_form(entries);
@@ -219,7 +259,10 @@ void tabulate_solutions_form() {
   };
   init_screen(read_screen_color());
   draw_form(entries);
-  if (entries.run != 0) load_run(entries);
+  if (entries.run != 0 && load_run(entries)) {
+    offer_remembered_solutions(entries);
+    draw_form(entries);
+  }
   run_form(entries.form);
   leave_to_menu();
 }

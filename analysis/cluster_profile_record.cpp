@@ -18,6 +18,7 @@ ProfileRecord profile_record_of(const ClusterProfile& profile) {
   record.join = profile.counts;
   record.sizes.assign(profile.stats.sizes.begin(), profile.stats.sizes.begin() + profile.clusters);
   record.overall_f = profile.stats.overall_f;
+  record.batch = profile.batch;
   for (int v = 0; v < profile.variable_count(); ++v) {
     const auto at = static_cast<std::size_t>(v);
     const NumericTest& test = profile.numeric_tests[at];
@@ -52,6 +53,20 @@ ProfileRecord profile_record_of(const ClusterProfile& profile) {
     categorical.small_expected_cells = variable.test.small_expected_cells;
     categorical.minimum_expected = variable.test.minimum_expected;
     record.categorical.push_back(std::move(categorical));
+  }
+  if (profile.weighting) {
+    ProfileRecordWeighting weighting;
+    weighting.column = profile.weighting->column;
+    weighting.sizes = profile.weighting->cluster_weight;
+    weighting.total = profile.weighting->total_weight;
+    weighting.effective_sample_size = profile.weighting->effective_sample_size;
+    for (const NumericTest& test : profile.numeric_tests) weighting.numeric_n.push_back(test.cluster_weight);
+    for (const CategoricalProfile& variable : profile.categorical) {
+      weighting.categorical_counts.push_back(variable.weighted_counts);
+      const RaoScottTest& test = variable.rao_scott;
+      weighting.rao_scott.push_back({test.f, test.df1, test.df2, test.p_value});
+    }
+    record.weighting = std::move(weighting);
   }
   return record;
 }

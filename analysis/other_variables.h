@@ -3,14 +3,17 @@
 // variables: cluster sizes, means, grand means and one-way F ratios.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "statistics/profile_tests.h"
+#include "statistics/weighted_tests.h"
 #include "results/run_solutions.h"
 #include "engine/core/profile_statistics.h"
 #include "formats/labels_file.h"
 #include "formats/profile_record.h"
+#include "formats/batch_digest.h"
 
 namespace korvan {
 
@@ -23,6 +26,11 @@ struct ProfileRequest {
   // text is categorical anyway. They may be named among the variables or only here.
   std::vector<std::string> categorical;
   bool labels_from_names = false;  // labels from the names even where the file has variable labels
+  // Columns profiled as numbers although the file's word (value labels on every observed code, or
+  // the measure nominal) makes them categories; they may be named among the variables or only here.
+  std::vector<std::string> numeric{};
+  // The respondent weights of a run prepared with them are left aside: the sample's own figures.
+  bool unweighted = false;
 };
 
 // A numeric variable's test: its one-way F ratio on the profiled respondents who have a value, in
@@ -36,6 +44,9 @@ struct NumericTest {
   int df1 = 0;
   int df2 = 0;
   double p_value = 1.0;
+  // Weighted: the clusters' sums of weights of the respondents with a value (the F ratio, its
+  // degrees of freedom and p-value are then the design-based Wald F's, on (g - 1, n - 1)).
+  std::vector<double> cluster_weight;
 };
 
 // A categorical variable: how the profiled respondents of each cluster fall into its categories.
@@ -47,6 +58,18 @@ struct CategoricalProfile {
   std::vector<std::vector<int>> counts;  // [category][cluster - 1]
   int missing = 0;                       // profiled respondents without a value
   ChiSquareTest test;
+  // Weighted: the weighted counts [category][cluster - 1] and the Rao-Scott test in its F form.
+  std::vector<std::vector<double>> weighted_counts;
+  RaoScottTest rao_scott;
+};
+
+// The weights a profile is made with: the run's weight column, the profiled respondents' sums of
+// weights per cluster and over all, and Kish's effective sample size of the profiled.
+struct ProfileWeighting {
+  std::string column;
+  std::vector<double> cluster_weight;  // [cluster - 1]
+  double total_weight = 0.0;
+  double effective_sample_size = 0.0;
 };
 
 struct ClusterProfile {
@@ -63,17 +86,45 @@ struct ClusterProfile {
   std::vector<NumericTest> numeric_tests;  // one per numeric variable
   std::vector<CategoricalProfile> categorical;
   JoinCounts counts;
+  // The run's files in the folder as the profile was made: the report uses a profile only with
+  // the batch it was made from.
+  std::optional<RunBatch> batch;
+  // Where the run has respondent weights and they are used: means, counts, percentages and tests
+  // are weighted; sizes and every n stay the respondents'.
+  std::optional<ProfileWeighting> weighting;
   int variable_count() const { return static_cast<int>(names.size()); }
 };
 
-// Joins and profiles; `solutions` must know its first solution's number of clusters. A missing
+// Joins and profiles; `solutions` must know its first solution's number of clusters. A variable is
+// profiled as categories when it holds text, is named as categorical, or by the file's word: its
+// measure is nominal, or value labels cover every value it holds (whatever its measure says;
+// labels only on missing codes or on a scale's ends leave it numeric). A missing
 // value (an empty cell, NA) leaves the respondent out of that variable only; a variable without
 // any value is profiled with n 0. Throws AnalysisError for a solution the run did not make, a CSV
 // that cannot be read or lacks a column named, a respondent number twice in the CSV or in the
 // run's file, more variables than MAX_VARIABLES, and a join that leaves nobody in a cluster.
 ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const ProfileRequest& request);
 
-// What the join did, in lines of at most 72 characters (file names cut short).
+// How the survey file itself has a column profiled, as the profile decides it from every row.
+enum class ColumnKind {
+  NUMBERS,         // means and an F ratio
+  LABELLED_CODES,  // numbers with value labels on every value held: categories (--numeric keeps numbers)
+  NOMINAL,         // numbers measured as nominal: categories (--numeric keeps numbers)
+  TEXT,            // categories, always
+  DATE,            // not profiled
+};
+// One kind per column of the survey file; throws AnalysisError where the file cannot be read.
+std::vector<ColumnKind> column_kinds(const std::string& path);
+inline bool categorical_kind(ColumnKind kind) {
+  return kind == ColumnKind::LABELLED_CODES || kind == ColumnKind::NOMINAL || kind == ColumnKind::TEXT;
+}
+
+// What the join did, a sentence a line (file names cut short; a long column name may make one
+// wider than the screen).
 std::vector<std::string> join_summary_lines(const ClusterProfile& profile);
+
+// "Weighted by COL." and the weighted, unweighted and effective n of the profiled respondents, for
+// every output of a weighted profile.
+std::vector<std::string> weighting_lines(const ProfileWeighting& weighting, int respondents);
 
 }  // namespace korvan

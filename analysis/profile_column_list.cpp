@@ -72,7 +72,12 @@ std::string column_line(const std::vector<std::string>& names, const std::vector
   const bool labelled = at < labels.size() && !labels[at].empty();
   std::string name = names[at].empty() ? "(no name)" : printable(names[at], labelled ? 16 : 40);
   const bool respondents = column == respondent_column;
-  const std::string mark = respondents ? "  (respondent numbers)" : choice.categorical[at] ? "  (as categories)" : "";
+  const bool date = at < choice.kinds.size() && choice.kinds[at] == ColumnKind::DATE;
+  const std::string mark = respondents                ? "  (respondent numbers)"
+                           : date                     ? "  (dates: not profiled)"
+                           : choice.as_categories(at) ? "  (as categories)"
+                           : choice.numeric[at]       ? "  (as numbers)"
+                                                      : "";
   if (labelled) {
     // Question texts are often in the survey's language: shown in ASCII as the labels file has them.
     const int room = LIST_LAST_COLUMN - LIST_COLUMN + 1 - 10 - static_cast<int>(name.size()) - 2 -
@@ -86,24 +91,34 @@ std::string column_line(const std::vector<std::string>& names, const std::vector
 void list_help() {
   show_help_page("CHOOSING THE COLUMNS TO PROFILE: HELP",
                  {
-                     "The list holds every column of the CSV file, numbered from 1.  SPACE",
-                     "chooses the column under the bar to be profiled, or drops it.  C marks a",
-                     "column of numbers to be profiled as categories (codes such as 1 = north,",
-                     "2 = south): counts and percentages per cluster with a chi-square, instead",
-                     "of means and an F ratio; C again takes the mark off.  A column that holds",
-                     "text is profiled as categories anyway.  The respondent number column",
-                     "cannot be chosen.",
+                     "The list holds every column of the survey file, numbered from 1.  SPACE",
+                     "chooses the column under the bar to be profiled, or drops it; A chooses",
+                     "every column (A again, with all chosen, drops them); R on a column, then R",
+                     "on another, chooses both and every column between them.",
+                     "",
+                     "(as categories) marks a column profiled by counts and percentages per",
+                     "cluster with a chi-square, instead of means and an F ratio: text, codes",
+                     "measured as nominal, and codes with value labels on every value they hold.",
+                     "C switches a column of numbers between the two (codes such as 1 = north,",
+                     "2 = south as categories; labelled codes as numbers, marked (as numbers)).",
+                     "The respondent number column and dates cannot be chosen.",
                      "",
                      "UP and DOWN move the bar a line, PGUP and PGDN a window, HOME to the first",
                      "column; the bottom right says which columns are in view (\"1-17 of 40\").",
                      "",
-                     "END puts the choice into the form's two entries, as names or positions",
+                     "END puts the choice into the form's column entries, as names or positions",
                      "and ranges; ESC goes back to the form and leaves the entries as they were.",
                  },
                  "Press any key to return to the list.");
 }
 
 }  // namespace
+
+bool ProfileColumnChoice::as_categories(std::size_t column) const {
+  const bool by_file = column < kinds.size() && categorical_kind(kinds[column]);
+  return (column < categorical.size() && categorical[column]) ||
+         (by_file && !(column < numeric.size() && numeric[column]));
+}
 
 std::string column_entry_text(const std::vector<std::string>& names, const std::vector<bool>& columns, int width) {
   std::string text = entry_text(names, columns, true);
@@ -117,19 +132,33 @@ bool choose_profile_columns(const std::string& file_name, const std::vector<std:
   ProfileColumnChoice edited = choice;
   edited.profiled.resize(names.size(), false);
   edited.categorical.resize(names.size(), false);
+  edited.numeric.resize(names.size(), false);
+  edited.kinds.resize(names.size(), ColumnKind::NUMBERS);
   start_screen("CHOOSE THE COLUMNS TO PROFILE");
   print_at(2, 3, printable(file_name, 50) + ": " + count_of(count, "column") + ".");
-  show_instructions("UP, DOWN, PGUP, PGDN, HOME move; SPACE chooses a column, C marks categories.",
-                    "Press END to take the choice, F1 for help, or ESC to go back to the form.");
+  show_instructions("SPACE chooses or drops; C categories or numbers; A all; R...R a range.",
+                    "UP, DOWN, PGUP, PGDN, HOME move.  END takes the choice, F1 help, ESC back.");
   ScrollingList list(FIRST_LIST_ROW, WINDOW_ROWS);
   list.set_count(count);
+  const auto choosable = [&](int column) {
+    return column != respondent_column && edited.kinds[static_cast<std::size_t>(column)] != ColumnKind::DATE;
+  };
+  const auto set_profiled = [&](std::size_t at, bool profiled) {
+    edited.profiled[at] = profiled;
+    edited.categorical[at] = edited.categorical[at] && profiled;
+    edited.numeric[at] = edited.numeric[at] && profiled;
+  };
+  int range_from = -1;  // the first column of a range that R has begun
   for (;;) {
     list.draw([&](int column) { return column_line(names, labels, column, respondent_column, edited); }, LIST_COLUMN,
               LIST_LAST_COLUMN);
     clear_line_from(COUNT_ROW, 0);
+    int as_categories = 0;
+    for (std::size_t c = 0; c < names.size(); ++c) as_categories += edited.profiled[c] && edited.as_categories(c) ? 1 : 0;
     print_at(COUNT_ROW, 3,
-             string_printf("%d chosen, %d of them as categories.", count_set(edited.profiled),
-                           count_set(edited.categorical)));
+             range_from >= 0 ? string_printf("A range from column %d: R on its last column.", range_from + 1)
+                             : string_printf("%d chosen, %d of them as categories.", count_set(edited.profiled),
+                                             as_categories));
     const std::string position = "Columns " + list.position();
     print_at(COUNT_ROW, SCREEN_COLUMNS - 2 - static_cast<int>(position.size()), position);
     const std::uint16_t key = get_key();
@@ -140,22 +169,48 @@ bool choose_profile_columns(const std::string& file_name, const std::vector<std:
       choice = edited;
       return true;
     }
+    if (count == 0) continue;
+    if (key == 'A' || key == 'a') {
+      bool all = true;
+      for (int column = 0; column < count; ++column) {
+        all = all && (!choosable(column) || edited.profiled[static_cast<std::size_t>(column)]);
+      }
+      for (int column = 0; column < count; ++column) {
+        if (choosable(column)) set_profiled(static_cast<std::size_t>(column), !all);
+      }
+      continue;
+    }
+    if (key == 'R' || key == 'r') {
+      if (range_from < 0) {
+        range_from = list.current();
+        continue;
+      }
+      for (int column = std::min(range_from, list.current()); column <= std::max(range_from, list.current()); ++column) {
+        if (choosable(column)) set_profiled(static_cast<std::size_t>(column), true);
+      }
+      range_from = -1;
+      continue;
+    }
     const bool space = key == ' ';
     const bool mark = key == 'C' || key == 'c';
     if (!space && !mark) continue;
     const auto at = static_cast<std::size_t>(list.current());
-    if (list.current() == respondent_column) {
+    // Text is categories whatever C says.
+    if (!choosable(list.current()) || (mark && edited.kinds[at] == ColumnKind::TEXT)) {
       screen_putc('\a');
       continue;
     }
+    // The bar stays where it is, as on every list of the system: SPACE again undoes a slip.
     if (space) {
-      edited.profiled[at] = !edited.profiled[at];
-      edited.categorical[at] = edited.categorical[at] && edited.profiled[at];
+      set_profiled(at, !edited.profiled[at]);
+    } else if (categorical_kind(edited.kinds[at])) {
+      edited.numeric[at] = !edited.numeric[at];
+      edited.categorical[at] = false;
+      edited.profiled[at] = true;
     } else {
       edited.categorical[at] = !edited.categorical[at];
-      edited.profiled[at] = edited.profiled[at] || edited.categorical[at];
+      edited.profiled[at] = true;
     }
-    list.move(KEY_DOWN);
   }
 }
 

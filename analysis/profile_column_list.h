@@ -1,16 +1,22 @@
-// clusprof's list of the columns of the CSV of other variables: a scrolling list in which SPACE
-// chooses a column to profile and C marks one to profile as categories; the choice goes back to
-// the form's two entries as text that names the columns.
+// clusprof's list of the columns of the survey file of other variables: a scrolling list in which
+// SPACE chooses a column to profile and C switches it between numbers and categories; the choice
+// goes back to the form's entries as text that names the columns.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "analysis/other_variables.h"
+
 namespace korvan {
 
 struct ProfileColumnChoice {
   std::vector<bool> profiled;     // per column
-  std::vector<bool> categorical;  // per column: profiled as categories (implies profiled)
+  std::vector<bool> categorical;  // per column: numbers profiled as categories (implies profiled)
+  std::vector<bool> numeric;      // per column: categories by the file's word profiled as numbers
+  std::vector<ColumnKind> kinds;  // per column, as the file has it; none (all numbers) when unknown
+  // Whether the column is profiled as categories, by the file's word or the user's.
+  bool as_categories(std::size_t column) const;
 };
 
 // The text of an entry that names the columns set in `columns`: runs of three or more neighbours

@@ -10,6 +10,12 @@
 
 namespace korvan {
 
+// A weighted profile gives weighted_profile_csv's table.
 std::string profile_csv(const ClusterProfile& profile);
+
+// A weighted profile's table: beside every size and n its sum of weights, weighted means, counts
+// and percentages, the test named (wald_f, rao_scott_f) with its degrees of freedom, and the weight
+// column in weighted_by.
+std::string weighted_profile_csv(const ClusterProfile& profile);
 
 }  // namespace korvan

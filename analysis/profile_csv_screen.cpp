@@ -44,7 +44,7 @@ void csv_help() {
                      "statistics programs read it as it is.",
                      "",
                      "The file is written whole, replacing a file of that name; it may not be",
-                     "the CSV of other variables, the run's respid file or control.00.",
+                     "the survey file of other variables, the run's respid file or control.00.",
                      "",
                      "ENTER writes the table; ESC goes back to the profile without writing.",
                      "For scripts: clusprof --csv FILE.",

@@ -18,6 +18,21 @@ ProfileLayout profile_setting(const ClusterProfile& profile) {
   return {profile.variable_count(), profile.counts.outliers, true, report_lines_per_page(profile.run_number)};
 }
 
+const ProfileWeighting* weighting_of(const ClusterProfile& profile) {
+  return profile.weighting ? &*profile.weighting : nullptr;
+}
+
+// A weighted profile's screens say so above their tables, with the weighted and unweighted n.
+void show_weighting(const ClusterProfile& profile) {
+  if (!profile.weighting) return;
+  set_cursor(1, 2);
+  screen_printf("%s", string_printf("Weighted by %.30s; weighted n %.1f, unweighted n %d", profile.weighting->column.c_str(),
+                                    profile.weighting->total_weight,
+                                    profile.counts.profiled)
+                          .substr(0, 77)
+                          .c_str());
+}
+
 }  // namespace
 
 namespace {
@@ -47,7 +62,7 @@ void show_profile(const ClusterProfile& profile) {
     if (!show_pages(numeric_test_lines(profile))) return;
   }
   for (const CategoricalProfile& categorical : profile.categorical) {
-    if (!show_pages(categorical_table_lines(categorical, profile.clusters))) return;
+    if (!show_pages(categorical_table_lines(categorical, profile.clusters, weighting_of(profile)))) return;
   }
   clear_screen();
 }
@@ -60,12 +75,14 @@ void show_numeric_profile(const ClusterProfile& profile) {
     set_cursor(3, 2);
     screen_printf("Number of outliers: %d", layout.outliers);
   }
+  show_weighting(profile);
   set_cursor(4, 27);
-  screen_printf("Cluster Means and F Ratios");
+  screen_printf(profile.weighting ? "Weighted Cluster Means and Wald F" : "Cluster Means and F Ratios");
   show_profile_table(layout, k, profile.stats, profile.stats.means, profile.labels);
 
   for (;;) {
     clear_screen();
+    show_weighting(profile);
     set_cursor(4, 15);
     screen_printf("Means as Deviations from Grand Means and F Ratios\n\n");
     show_profile_table(layout, k, profile.stats, profile.stats.deviations, profile.labels);
@@ -96,7 +113,7 @@ void append_profile(const ClusterProfile& profile, std::time_t when) {
     write_lines_together(report, pager, lines, lines_per_page);
   };
   if (profile.variable_count() > 0) {
-    report.printf("Cluster Means and F Ratios");
+    report.printf(profile.weighting ? "Weighted Cluster Means and Wald F" : "Cluster Means and F Ratios");
     report_page_break(pager, report, 1, lines_per_page);
     write_profile_table(layout, pages, k, profile.stats, profile.stats.means, profile.labels);
 
@@ -109,7 +126,9 @@ void append_profile(const ClusterProfile& profile, std::time_t when) {
     report_page_break(pager, report, FORCE_NEW_PAGE, lines_per_page);
     write_block(numeric_test_lines(profile));
   }
-  for (const CategoricalProfile& categorical : profile.categorical) write_block(categorical_table_lines(categorical, k));
+  for (const CategoricalProfile& categorical : profile.categorical) {
+    write_block(categorical_table_lines(categorical, k, weighting_of(profile)));
+  }
   report.close();
 }
 

@@ -42,7 +42,14 @@ std::vector<std::string> reading_lines(const SolutionOverview& overview) {
 }
 
 void show_title(const SolutionOverview& overview) {
-  print_at(0, 0, string_printf("Which number of clusters: run %d, %s", overview.run_number, overview.title.c_str()).substr(0, 79));
+  // A long run title goes on the row below rather than being cut at the screen's edge.
+  const std::string heading = string_printf("Which number of clusters: run %d", overview.run_number);
+  if (heading.size() + 2 + overview.title.size() < SCREEN_COLUMNS) {
+    print_at(0, 0, heading + (overview.title.empty() ? "" : ", " + overview.title));
+  } else {
+    print_at(0, 0, heading + ",");
+    print_at(1, 2, overview.title.substr(0, SCREEN_COLUMNS - 3));
+  }
 }
 
 // The first page: the table, the notes and the reading where they fit, and the chart.
@@ -56,7 +63,8 @@ void show_table_page(const SolutionOverview& overview) {
   if (row + 1 + static_cast<int>(reading.size()) <= CHART_ROW) {
     ++row;
     for (const std::string& line : reading) print_at(row++, 0, line);
-  } else {
+  } else if (row < CHART_ROW) {
+    // Where the table leaves no row (a weighted table of many solutions), the bottom line says it.
     print_at(CHART_ROW - 1, 0, "PgDn shows the evidence beside reproducibility and its reading.");
   }
   row = CHART_ROW;

@@ -23,6 +23,8 @@ struct MergeRequest {
   std::string output_path;
   // Columns profiled as categories in a workbook's solution sheets: names, positions or ranges.
   std::vector<std::string> categorical = {};
+  // A workbook of a run prepared with respondent weights is weighted unless this is set.
+  bool unweighted = false;
 };
 
 struct MergeCounts {

@@ -92,7 +92,7 @@ WorkbookSheet respondents_sheet(const MergeRequest& request, const RespondentTab
 }
 
 WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& section,
-                             const std::vector<CategoricalProfile>& categorical) {
+                             const std::vector<CategoricalProfile>& categorical, const SolutionOverview& overview) {
   const int k = section.clusters;
   WorkbookSheet sheet{"k" + std::to_string(k), {}, 1, 1};
   std::vector<SheetCell> header = labelled_row("Variable", {});
@@ -111,6 +111,23 @@ WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& sect
   percents.push_back(figure(100.0));
   sheet.rows.push_back(std::move(sizes));
   sheet.rows.push_back(std::move(percents));
+  // Weighted: the clusters' shares of the respondents' weight, as the which-k sheet gives them.
+  const bool weighted = !overview.weighted_by.empty();
+  if (weighted) {
+    for (const SolutionOverviewRow& row : overview.rows) {
+      if (row.clusters != k) continue;
+      std::vector<SheetCell> weights = labelled_row("Weighted size, by " + overview.weighted_by, {});
+      std::vector<SheetCell> shares = labelled_row("Percent of the weight, by " + overview.weighted_by, {});
+      for (const double share : row.weighted_percent) {
+        weights.push_back(figure(share * overview.total_weight / 100.0));
+        shares.push_back(figure(share));
+      }
+      sheet.rows.push_back(std::move(weights));
+      sheet.rows.push_back(std::move(shares));
+    }
+    sheet.rows.push_back(labelled_row("Effective sample size", {}));
+    sheet.rows.back().push_back(figure(overview.effective_sample_size));
+  }
   // The engine's F ratios are those of a one-way analysis of variance on the clustered respondents.
   const double df1 = k - 1;
   const double df2 = clustered - k;
@@ -140,20 +157,26 @@ WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& sect
   sheet.rows.back().push_back(figure(section.variance_explained));
   for (const CategoricalProfile& profile : categorical) {
     sheet.rows.emplace_back();
-    std::vector<SheetCell> header_row = labelled_row(profile.name + ": percent of the cluster", {});
+    std::vector<SheetCell> header_row = labelled_row(
+        profile.name + ": percent of the cluster" + (weighted ? ", weighted by " + overview.weighted_by : ""), {});
     for (int c = 1; c <= k; ++c) header_row.emplace_back("Cluster " + std::to_string(c));
     header_row.emplace_back(std::string("All"));
     sheet.rows.push_back(std::move(header_row));
-    std::vector<int> totals(static_cast<std::size_t>(k), 0);
-    for (const auto& counts : profile.counts) {
-      for (std::size_t c = 0; c < totals.size() && c < counts.size(); ++c) totals[c] += counts[c];
+    // Weighted, the percentages are of the clusters' weights.
+    const auto count_of_cell = [&](std::size_t i, std::size_t c) {
+      if (weighted && c < profile.weighted_counts[i].size()) return profile.weighted_counts[i][c];
+      return c < profile.counts[i].size() ? static_cast<double>(profile.counts[i][c]) : 0.0;
+    };
+    std::vector<double> totals(static_cast<std::size_t>(k), 0.0);
+    for (std::size_t i = 0; i < profile.categories.size(); ++i) {
+      for (std::size_t c = 0; c < totals.size(); ++c) totals[c] += count_of_cell(i, c);
     }
-    const int all = std::accumulate(totals.begin(), totals.end(), 0);
+    const double all = std::accumulate(totals.begin(), totals.end(), 0.0);
     for (std::size_t i = 0; i < profile.categories.size(); ++i) {
       std::vector<SheetCell> row = labelled_row(profile.categories[i], {});
-      int in_category = 0;
+      double in_category = 0.0;
       for (std::size_t c = 0; c < totals.size(); ++c) {
-        const int count = c < profile.counts[i].size() ? profile.counts[i][c] : 0;
+        const double count = count_of_cell(i, c);
         in_category += count;
         if (totals[c] > 0) {
           row.push_back(figure(100.0 * count / totals[c]));
@@ -164,7 +187,18 @@ WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& sect
       if (all > 0) row.push_back(figure(100.0 * in_category / all));
       sheet.rows.push_back(std::move(row));
     }
-    if (profile.test.degrees_of_freedom > 0) {
+    if (weighted) {
+      const RaoScottTest& test = profile.rao_scott;
+      if (!std::isnan(test.f)) {
+        sheet.rows.push_back(labelled_row("Rao-Scott F", {}));
+        sheet.rows.back().push_back(figure(test.f));
+        sheet.rows.push_back(labelled_row("Degrees of freedom", {}));
+        sheet.rows.back().push_back(figure(test.df1));
+        sheet.rows.back().push_back(figure(test.df2));
+        sheet.rows.push_back(labelled_row("p-value", {}));
+        sheet.rows.back().push_back(probability(test.p_value));
+      }
+    } else if (profile.test.degrees_of_freedom > 0) {
       sheet.rows.push_back(labelled_row("Chi-square", {}));
       sheet.rows.back().push_back(figure(profile.test.statistic));
       sheet.rows.push_back(labelled_row("Degrees of freedom", {static_cast<double>(profile.test.degrees_of_freedom)}));
@@ -234,10 +268,34 @@ WorkbookSheet which_k_sheet(const SolutionOverview& overview) {
   sheet.rows.emplace_back();
   for (const std::string& note : best_replication_notes(overview)) sheet.rows.push_back(labelled_row(note, {}));
   sheet.rows.push_back(labelled_row(overview_reading(overview), {}));
+  // Weighted: each solution's clusters' shares of the weight, its smallest one marked under 5 %.
+  if (!overview.weighted_by.empty()) {
+    sheet.rows.emplace_back();
+    sheet.rows.push_back(labelled_row("Weighted by " + overview.weighted_by + "; effective sample size", {}));
+    sheet.rows.back().push_back(figure(overview.effective_sample_size));
+    std::vector<SheetCell> header_row = labelled_row("Clusters", {});
+    for (int c = 1; c <= MAX_CLUSTERS; ++c) header_row.emplace_back("Cluster " + std::to_string(c) + " (% of weight)");
+    header_row.emplace_back(std::string("Smallest (% of weight)"));
+    sheet.rows.push_back(std::move(header_row));
+    for (const SolutionOverviewRow& row : overview.rows) {
+      std::vector<SheetCell> cells;
+      cells.emplace_back(static_cast<double>(row.clusters));
+      for (int c = 0; c < MAX_CLUSTERS; ++c) {
+        if (c < static_cast<int>(row.weighted_percent.size())) {
+          cells.push_back(figure(row.weighted_percent[static_cast<std::size_t>(c)]));
+        } else {
+          cells.emplace_back(std::monostate{});
+        }
+      }
+      cells.push_back(figure(row.smallest_weighted_percent.value_or(0.0)));
+      sheet.rows.push_back(std::move(cells));
+    }
+  }
   if (any_marked) {
     sheet.rows.emplace_back();
     sheet.rows.push_back(labelled_row("* smallest cluster under the minimum size (" +
-                                          std::to_string(overview.min_cluster_size) + ") or under 5% of the respondents.",
+                                          std::to_string(overview.min_cluster_size) + ") or under 5% of the " +
+                                          (overview.weighted_by.empty() ? "respondents." : "weight."),
                                       {}));
   }
   return sheet;
@@ -281,16 +339,19 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
   const RespondentTable respondents = survey_respondents(request);
   const SurveyJoin join = join_survey_rows(solutions, respondents.respondent_numbers, request.survey_path);
   std::vector<WorkbookSheet> sheets{respondents_sheet(request, respondents, solutions, join)};
+  const SolutionOverview overview =
+      weighted_solution_overview(record, request.unweighted, validity_record_if_any(record.run.run_number));
   for (const SectionFigures& section : sections) {
     std::vector<CategoricalProfile> categorical;
     if (!request.categorical.empty()) {
-      const ProfileRequest profile_request{request.survey_path, request.respondent_column, {}, section.clusters,
-                                           request.categorical};
+      ProfileRequest profile_request{request.survey_path, request.respondent_column, {}, section.clusters,
+                                     request.categorical};
+      profile_request.unweighted = request.unweighted;
       categorical = profile_on_other_variables(solutions, profile_request).categorical;
     }
-    sheets.push_back(solution_sheet(record, section, categorical));
+    sheets.push_back(solution_sheet(record, section, categorical, overview));
   }
-  sheets.push_back(which_k_sheet(solution_overview(record, validity_record_if_any(record.run.run_number))));
+  sheets.push_back(which_k_sheet(overview));
   write_workbook(request.output_path, sheets);
   return join.counts;
 }

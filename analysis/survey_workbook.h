@@ -27,9 +27,12 @@ namespace korvan {
 WorkbookSheet respondents_sheet(const MergeRequest& request, const RespondentTable& respondents,
                                 const RunSolutions& solutions, const SurveyJoin& join);
 // The solution's sheet, named as its column ("k4"), with the categorical profiles of the survey's
-// columns made by clusprof's join for the same solution.
+// columns made by clusprof's join for the same solution; with a weighted `overview`, the
+// clusters' shares of the weight and the effective sample size, and weighted percentages.
 WorkbookSheet solution_sheet(const RunRecord& record, const SectionFigures& section,
-                             const std::vector<CategoricalProfile>& categorical = {});
+                             const std::vector<CategoricalProfile>& categorical = {},
+                             const SolutionOverview& overview = {});
+// With a weighted overview, a table of every solution's clusters' shares of the weight follows.
 WorkbookSheet which_k_sheet(const SolutionOverview& overview);
 
 // The record's figures of each solution, in the solutions' order. Throws AnalysisError when the

@@ -82,6 +82,7 @@ std::size_t shown_width(const SheetCell& cell) {
     }
     return std::strlen(shown);
   }
+  if (std::holds_alternative<SheetFormula>(cell) || std::holds_alternative<InputCell>(cell)) return 10;
   return 0;
 }
 
@@ -144,6 +145,11 @@ lxw_error fill_workbook(const std::string& file, const std::vector<WorkbookSheet
   workbook_set_properties(workbook.get(), &properties);
   lxw_format* header = workbook_add_format(workbook.get());
   format_set_bold(header);
+  // Cells for the user's answers stand out: pale yellow within a border.
+  lxw_format* input = workbook_add_format(workbook.get());
+  format_set_bg_color(input, 0xFFF2A8);
+  format_set_pattern(input, LXW_PATTERN_SOLID);
+  format_set_border(input, LXW_BORDER_THIN);
   std::map<std::string, lxw_format*> formats;
   const auto format_of = [&](const std::string& number_format) -> lxw_format* {
     if (number_format.empty()) return nullptr;
@@ -183,6 +189,11 @@ lxw_error fill_workbook(const std::string& file, const std::vector<WorkbookSheet
           } else if (const auto* formatted = std::get_if<FormattedNumber>(&cell)) {
             error = worksheet_write_number(worksheet, row, column, formatted->value,
                                            in_header ? header : format_of(formatted->format));
+          } else if (const auto* formula = std::get_if<SheetFormula>(&cell)) {
+            error = worksheet_write_formula(worksheet, row, column, formula->formula.c_str(), format_of(formula->format));
+          } else if (const auto* entry = std::get_if<InputCell>(&cell)) {
+            error = entry->value ? worksheet_write_number(worksheet, row, column, *entry->value, input)
+                                 : worksheet_write_blank(worksheet, row, column, input);
           }
           if (error) throw LibraryError{error};
         }
@@ -226,10 +237,10 @@ std::string workbook_text(const std::string& text) {
   return clean;
 }
 
-void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets) {
+void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets, const std::vector<std::string>& own) {
   for (const WorkbookSheet& sheet : sheets) check_sheet(sheet);
   const std::string target = resolved_output_path(path);
-  if (const std::string refusal = study_output_refusal(target); !refusal.empty()) {
+  if (const std::string refusal = study_output_refusal(target, {}, own); !refusal.empty()) {
     throw AnalysisError("Cannot write " + quoted(path) + ": " + refusal + ".");
   }
   ReplacementTemporary temporary(target);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,7 +17,19 @@ struct FormattedNumber {
   std::string format;
 };
 
-using SheetCell = std::variant<std::monostate, double, std::string, FormattedNumber>;
+// A formula (without its leading '='), its result left for the spreadsheet to compute when the
+// workbook is opened.
+struct SheetFormula {
+  std::string formula;
+  std::string format;  // a number format, or none
+};
+
+// A cell for the user to type into, highlighted; empty until then.
+struct InputCell {
+  std::optional<double> value;
+};
+
+using SheetCell = std::variant<std::monostate, double, std::string, FormattedNumber, SheetFormula, InputCell>;
 
 // Takes the next row of a sheet as it is written.
 using SheetRowSink = std::function<void(const std::vector<SheetCell>&)>;
@@ -48,6 +61,8 @@ std::string workbook_text(const std::string& text);
 // Throws AnalysisError, leaving any file there as it was, for a sheet too large or a text too long
 // for a workbook, and for a file that cannot be written, with the reason; what `stream_rows`
 // throws is thrown on, the same way.
-void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets);
+// `own` names the study's own files that this workbook is (typing.NN.xlsx), which it may replace.
+void write_workbook(const std::string& path, const std::vector<WorkbookSheet>& sheets,
+                    const std::vector<std::string>& own = {});
 
 }  // namespace korvan

@@ -37,7 +37,21 @@ enum class EscapeKey { RESTORES, LEAVES };
 // Whether PgDn ends the edit for a list to choose from.
 enum class PageDown { IGNORED, LISTS };
 
-std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey escape, PageDown page_down) {
+// Clears the text from column p to the field's end, on the screen too; the cursor stays.
+void clear_tail(int p, int row, int first, int last, char* buffer) {
+  for (int i = p; i <= last; ++i) buffer[i - first] = '\0';
+  set_cursor(row, p);
+  for (int column = p; column <= last; ++column) screen_putc(' ');
+}
+
+// The companion forms' editing keys beside those of the system's editors.
+struct FormKeys {
+  bool clear_to_end = false;  // Ctrl+K
+  FirstCharacter first_character = FirstCharacter::OVERWRITES;
+};
+
+std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey escape, PageDown page_down,
+                        FormKeys form_keys = {}) {
   const int width = last - first + 1;
   std::string entry_text;
   for (;;) {
@@ -52,6 +66,7 @@ std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey es
     flush_keys();
     set_cursor_shape(CURSOR_UNDERLINE_KIND, UNDERLINE_START, UNDERLINE_END);
     int p = first;
+    bool typed = false;  // a character typed since the edit (re)started
 
     bool restart = false;
     while (!restart) {
@@ -101,8 +116,13 @@ std::int16_t text_field(int row, int first, int last, char* buffer, EscapeKey es
           screen_printf("%s", buffer + (p - first));
           ++p;
           break;
+        case KEY_CLEAR_TO_END:
+          if (form_keys.clear_to_end) clear_tail(p, row, first, last, buffer);
+          break;
         default:
           if (is_printable(key)) {
+            if (!typed && form_keys.first_character == FirstCharacter::CLEARS_TAIL) clear_tail(p, row, first, last, buffer);
+            typed = true;
             buffer[p - first] = static_cast<char>(key);
             set_cursor(row, p);
             screen_putc(static_cast<char>(key));
@@ -185,8 +205,10 @@ std::int16_t edit_text_field(int row, int first, int last, char* buffer) {
   return text_field(row, first, last, buffer, EscapeKey::RESTORES, PageDown::IGNORED);
 }
 
-std::int16_t edit_form_text_field(int row, int first, int last, char* buffer, bool offers_list) {
-  return text_field(row, first, last, buffer, EscapeKey::LEAVES, offers_list ? PageDown::LISTS : PageDown::IGNORED);
+std::int16_t edit_form_text_field(int row, int first, int last, char* buffer, bool offers_list,
+                                  FirstCharacter first_character) {
+  return text_field(row, first, last, buffer, EscapeKey::LEAVES, offers_list ? PageDown::LISTS : PageDown::IGNORED,
+                    FormKeys{true, first_character});
 }
 
 std::int16_t edit_number_field(int row, int column, int width, bool* left_up) {

@@ -35,9 +35,15 @@ void set_text_field(char* buffer, int width, const std::string& text);
 // its screen.
 // A text field that offers a list to choose from also ends with FIELD_LIST for PgDn, for the form
 // to show the list.
+// In them Ctrl+K clears the text from the cursor to the field's end. A field whose old text is
+// usually replaced (a label typed over) clears that tail on the first character typed as well, as
+// line editors do; a shorter text typed over a longer one then keeps nothing of it.
 constexpr std::int16_t FIELD_LEAVE = -5;
 constexpr std::int16_t FIELD_LIST = -6;
-std::int16_t edit_form_text_field(int row, int first, int last, char* buffer, bool offers_list = false);
+constexpr std::uint16_t KEY_CLEAR_TO_END = 11;  // Ctrl+K
+enum class FirstCharacter { OVERWRITES, CLEARS_TAIL };
+std::int16_t edit_form_text_field(int row, int first, int last, char* buffer, bool offers_list = false,
+                                  FirstCharacter first_character = FirstCharacter::OVERWRITES);
 std::int16_t edit_form_number_field(int row, int column, int width, bool* left_up = nullptr);
 
 // Reads a number of up to `width` digits (1 to 5) into the field whose first cell is at the

@@ -14,11 +14,15 @@ void record_profile(int outliers, int variables, int k, const ProfileStatistics&
   section.outliers = outliers;
   section.sizes.assign(stats.sizes.begin(), stats.sizes.begin() + k);
   section.means.assign(static_cast<std::size_t>(k), {});
+  section.deviations.assign(static_cast<std::size_t>(k), {});
   double between = 0.0;
   double total = 0.0;
   for (int v = 0; v < variables; ++v) {
     const auto at = static_cast<std::size_t>(v);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) section.means[c].push_back(as_printed(stats.means[c][at], 2));
+    for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) {
+      section.means[c].push_back(as_printed(stats.means[c][at], 2));
+      section.deviations[c].push_back(as_printed(stats.deviations[c][at], 2));
+    }
     section.grand_means.push_back(as_printed(stats.grand_means[at], 2));
     section.f_ratios.push_back(as_printed(stats.f_ratios[at], 2));
     between += stats.between_squares[at];

@@ -10,6 +10,7 @@
 
 #include "formats/file_names.h"
 #include "formats/run_control.h"
+#include "formats/weights_file.h"
 #include "output/file_replacement.h"
 
 namespace korvan {
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* JOURNAL_HEADING = "KORVAN FILE PAIR 1";
 constexpr const char* JOURNAL_WITH_RECORD_HEADING = "KORVAN FILE PAIR 2";
+constexpr const char* JOURNAL_WITH_WEIGHTS_HEADING = "KORVAN FILE PAIR 3";
 constexpr const char* JOURNAL_TEMPORARY_NAME = ".korvan.pair.new";
 // A journal is a few short lines; anything longer is not one.
 constexpr std::size_t LONGEST_JOURNAL = 256;
@@ -84,6 +86,7 @@ PairOutcome roll_forward(const JournalledFiles& files, int stop_after_step) {
   std::vector<Rename> renames{{names.data_temporary, names.data, PAIR_DATA_RENAMED},
                               {names.labels_temporary, names.labels, PAIR_LABELS_RENAMED}};
   if (files.with_record) renames.push_back({names.record_temporary, names.record, PAIR_RECORD_RENAMED});
+  if (files.with_weights) renames.push_back({names.weights_temporary, names.weights, PAIR_WEIGHTS_RENAMED});
   // Only plain files are renamed into place, and nothing at all when any is something else.
   for (const auto& rename : renames) {
     if (exists(rename.temporary) && !is_regular_file(rename.temporary)) return PairOutcome::JOURNAL_DAMAGED;
@@ -95,6 +98,8 @@ PairOutcome roll_forward(const JournalledFiles& files, int stop_after_step) {
     }
     if (stop_after_step == rename.step) return PairOutcome::STOPPED;
   }
+  // Weights of the data file that was replaced weigh nobody of the new one.
+  if (!files.with_weights && ::unlink(names.weights.c_str()) == 0) sync_folder();
   if (::unlink(PAIR_JOURNAL_FILE_NAME) != 0 && errno != ENOENT) return PairOutcome::NOT_WRITTEN;
   sync_folder();
   return PairOutcome::DONE;
@@ -107,6 +112,7 @@ void remove_stopped_temporaries() {
     ::unlink(names.data_temporary.c_str());
     ::unlink(names.labels_temporary.c_str());
     ::unlink(names.record_temporary.c_str());
+    ::unlink(names.weights_temporary.c_str());
   }
   ::unlink(JOURNAL_TEMPORARY_NAME);
 }
@@ -117,15 +123,21 @@ FilePairNames file_pair_names(int run_number) {
   const std::string data = data_file_name(run_number);
   const std::string labels = labels_file_name(run_number);
   const std::string record = prep_record_file_name(run_number);
-  return {data, labels, record, data + ".new", labels + ".new", record + ".new"};
+  const std::string weights = weights_file_name(run_number);
+  return {data, labels, record, data + ".new", labels + ".new", record + ".new", weights, weights + ".new"};
 }
 
-std::string pair_journal_text(int run_number, bool with_record) {
+std::string pair_journal_text(int run_number, bool with_record, bool with_weights) {
   const FilePairNames names = file_pair_names(run_number);
-  std::string text = std::string(with_record ? JOURNAL_WITH_RECORD_HEADING : JOURNAL_HEADING) + "\nrun " +
+  with_weights = with_weights && with_record;
+  const char* heading = with_weights ? JOURNAL_WITH_WEIGHTS_HEADING
+                        : with_record ? JOURNAL_WITH_RECORD_HEADING
+                                      : JOURNAL_HEADING;
+  std::string text = std::string(heading) + "\nrun " +
                      two_digits(run_number) + "\n" + names.data_temporary + " " + names.data + "\n" +
                      names.labels_temporary + " " + names.labels + "\n";
   if (with_record) text += names.record_temporary + " " + names.record + "\n";
+  if (with_weights) text += names.weights_temporary + " " + names.weights + "\n";
   return text;
 }
 
@@ -133,8 +145,9 @@ std::optional<JournalledFiles> pair_journal_files(std::string_view text) {
   // Only the exact text of one run's journal counts, so that a journal never names another file.
   for (int run = 1; run <= MAX_RUNS; ++run) {
     for (const bool with_record : {false, true}) {
-      if (text == pair_journal_text(run, with_record)) return JournalledFiles{run, with_record};
+      if (text == pair_journal_text(run, with_record)) return JournalledFiles{run, with_record, false};
     }
+    if (text == pair_journal_text(run, true, true)) return JournalledFiles{run, true, true};
   }
   return std::nullopt;
 }
@@ -152,12 +165,19 @@ PairOutcome replace_file_pair(int run_number, const std::string& data, const std
 
 PairOutcome replace_file_pair(int run_number, const std::string& data, const std::string& labels,
                               const std::optional<std::string>& record, int stop_after_step) {
+  return replace_file_pair(run_number, data, labels, record, std::nullopt, stop_after_step);
+}
+
+PairOutcome replace_file_pair(int run_number, const std::string& data, const std::string& labels,
+                              const std::optional<std::string>& record, const std::optional<std::string>& weights,
+                              int stop_after_step) {
   const FilePairNames names = file_pair_names(run_number);
-  const JournalledFiles files{run_number, record.has_value()};
+  const JournalledFiles files{run_number, record.has_value(), record.has_value() && weights.has_value()};
   const auto give_up = [&] {
     ::unlink(names.data_temporary.c_str());
     ::unlink(names.labels_temporary.c_str());
     ::unlink(names.record_temporary.c_str());
+    ::unlink(names.weights_temporary.c_str());
     ::unlink(JOURNAL_TEMPORARY_NAME);
     return PairOutcome::NOT_WRITTEN;
   };
@@ -171,8 +191,13 @@ PairOutcome replace_file_pair(int run_number, const std::string& data, const std
     sync_folder();
     if (stop_after_step == PAIR_RECORD_TEMPORARY_WRITTEN) return PairOutcome::STOPPED;
   }
+  if (files.with_weights) {
+    if (!write_new_file(names.weights_temporary, *weights)) return give_up();
+    sync_folder();
+    if (stop_after_step == PAIR_WEIGHTS_TEMPORARY_WRITTEN) return PairOutcome::STOPPED;
+  }
   // The journal itself appears whole or not at all.
-  if (!write_new_file(JOURNAL_TEMPORARY_NAME, pair_journal_text(run_number, files.with_record)) ||
+  if (!write_new_file(JOURNAL_TEMPORARY_NAME, pair_journal_text(run_number, files.with_record, files.with_weights)) ||
       ::rename(JOURNAL_TEMPORARY_NAME, PAIR_JOURNAL_FILE_NAME) != 0) {
     return give_up();
   }

@@ -6,7 +6,10 @@
 // goes. A journal found in the folder means a replacement that was stopped after the new files
 // were whole: any program that reads the pair first completes it. Without a journal, temporary
 // files of a replacement stopped earlier are removed and the old files stand. A journal names the
-// pair alone (written before the prep record existed, still completed) or the pair and the record.
+// pair alone (written before the prep record existed, still completed), the pair and the record,
+// or the pair, the record and the run's respondent weights "weights.%02d". A replacement without
+// weights removes the run's old weights file with the journal's other steps: weights belong to the
+// data file they were written with.
 //
 // All of this runs under the folder lock (output/folder_lock.h), so that no two programs replace
 // or complete a pair at once.
@@ -27,22 +30,25 @@ struct FilePairNames {
   std::string data_temporary;
   std::string labels_temporary;
   std::string record_temporary;
+  std::string weights;
+  std::string weights_temporary;
 };
 
-// The run's files and their temporary names: "clusdat.01.new", "labels.01.new" and
-// "prep.01.json.new".
+// The run's files and their temporary names: "clusdat.01.new", "labels.01.new",
+// "prep.01.json.new" and "weights.01.new".
 FilePairNames file_pair_names(int run_number);
 
 // What a journal names: a run's pair, and whether its prep record goes with it.
 struct JournalledFiles {
   int run_number = 0;
   bool with_record = false;
+  bool with_weights = false;  // only with the record
 };
 
 // The journal of a run's replacement, and what a journal names. A journal is exactly the text
 // that pair_journal_text writes for a run from 1 to MAX_RUNS, with or without the record;
 // anything else (a damaged or a hand-made file, names of other files) names nothing.
-std::string pair_journal_text(int run_number, bool with_record = false);
+std::string pair_journal_text(int run_number, bool with_record = false, bool with_weights = false);
 std::optional<JournalledFiles> pair_journal_files(std::string_view text);
 std::optional<int> pair_journal_run(std::string_view text);
 
@@ -57,6 +63,9 @@ enum PairStep : int {
   // With a prep record: its temporary is written after the labels', and renamed after them.
   PAIR_RECORD_TEMPORARY_WRITTEN = 7,
   PAIR_RECORD_RENAMED = 8,
+  // With weights: their temporary is written after the record's, and renamed after it.
+  PAIR_WEIGHTS_TEMPORARY_WRITTEN = 9,
+  PAIR_WEIGHTS_RENAMED = 10,
 };
 
 enum class PairOutcome {
@@ -73,6 +82,10 @@ PairOutcome replace_file_pair(int run_number, const std::string& data, const std
                               int stop_after_step = 0);
 PairOutcome replace_file_pair(int run_number, const std::string& data, const std::string& labels,
                               const std::optional<std::string>& record, int stop_after_step = 0);
+// With the run's respondent weights too (`weights` given only with `record`).
+PairOutcome replace_file_pair(int run_number, const std::string& data, const std::string& labels,
+                              const std::optional<std::string>& record, const std::optional<std::string>& weights,
+                              int stop_after_step = 0);
 
 // Completes a replacement whose journal is in the folder, or removes what a replacement stopped
 // before its journal left. Must be called under the folder lock, before either file is read.

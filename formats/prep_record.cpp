@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/run_control.h"
+#include "formats/weights_file.h"
 #include "output/text_format.h"
 
 namespace korvan {
@@ -85,6 +87,40 @@ FileIdentity identity_of(const Json& json) {
   return file;
 }
 
+// The respondent weights' object of a record, apart from the rest of it.
+Json weights_json(const PrepWeights& weights) {
+  return Json{{"column", weights.column},
+              {"file", weights.file},
+              {"respondents", weights.respondents},
+              {"sum_of_weights", weights.sum_of_weights},
+              {"effective_sample_size", weights.effective_sample_size}};
+}
+
+double positive_number(const Json& object, const char* name) {
+  const Json& value = field(object, name);
+  if (!value.is_number() || !(value.get<double>() > 0.0) || !std::isfinite(value.get<double>())) {
+    throw PrepRecordError(std::string("\"") + name + "\" is not a number above 0");
+  }
+  return value.get<double>();
+}
+
+PrepWeights weights_of(const Json& json, int run_number) {
+  if (!json.is_object()) throw PrepRecordError("\"weights\" is not an object");
+  PrepWeights weights;
+  const Json& column = field(json, "column");
+  if (!column.is_string() || column.get<std::string>().empty()) throw PrepRecordError("\"column\" is not a column's name");
+  weights.column = column.get<std::string>();
+  const Json& file = field(json, "file");
+  if (!file.is_string() || file.get<std::string>() != weights_file_name(run_number)) {
+    throw PrepRecordError("\"file\" is not " + weights_file_name(run_number));
+  }
+  weights.file = file.get<std::string>();
+  weights.respondents = static_cast<int>(whole(json, "respondents", 1, std::numeric_limits<int>::max()));
+  weights.sum_of_weights = positive_number(json, "sum_of_weights");
+  weights.effective_sample_size = positive_number(json, "effective_sample_size");
+  return weights;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> file_identity_of(const std::string& path) {
@@ -104,10 +140,11 @@ std::optional<FileIdentity> file_identity_of(const std::string& path) {
 }
 
 std::string prep_record_text(const PrepRecord& record) {
-  const Json json{{"format", FORMAT_NAME},
+  Json json{{"format", FORMAT_NAME},
                   {"version", PREP_RECORD_VERSION},
                   {"run", record.run_number},
                   {"survey", identity_json(record.survey)}};
+  if (record.weights) json["weights"] = weights_json(*record.weights);
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -119,10 +156,13 @@ PrepRecord parse_prep_record(const std::string& text) {
   if (!format.is_string() || format.get<std::string>() != FORMAT_NAME) throw PrepRecordError("it is not a prep record");
   // Later versions add fields; each version's reader reads the versions before it.
   const int version = static_cast<int>(whole(json, "version", 1, 1000000));
-  if (version != PREP_RECORD_VERSION) throw PrepRecordError(string_printf("it is not of version %d", PREP_RECORD_VERSION));
+  if (version > PREP_RECORD_VERSION) {
+    throw PrepRecordError(string_printf("it is not of version 1 to %d", PREP_RECORD_VERSION));
+  }
   PrepRecord record;
   record.run_number = static_cast<int>(whole(json, "run", 1, MAX_RUNS));
   record.survey = identity_of(field(json, "survey"));
+  if (json.contains("weights")) record.weights = weights_of(json.at("weights"), record.run_number);
   return record;
 }
 

@@ -13,7 +13,8 @@
 
 namespace korvan {
 
-inline constexpr int PREP_RECORD_VERSION = 1;
+// Version 2 adds the respondent weights; a reader takes versions 1 and 2.
+inline constexpr int PREP_RECORD_VERSION = 2;
 
 // A file as it was read: its absolute path, its device and inode, its size in bytes and the
 // time it was last modified (seconds and nanoseconds since 1970).
@@ -29,9 +30,20 @@ struct FileIdentity {
 // The identity of the file at `path` (links followed) now; none when it cannot be looked at.
 std::optional<FileIdentity> file_identity_of(const std::string& path);
 
+// The respondent weights of a run prepared with a weight column: the column, the weights file
+// beside the data file, and what the weights of the respondents kept come to.
+struct PrepWeights {
+  std::string column;  // the survey's weight column, as its header names it
+  std::string file;    // "weights.%02d"
+  int respondents = 0;
+  double sum_of_weights = 0.0;
+  double effective_sample_size = 0.0;  // Kish's
+};
+
 struct PrepRecord {
   int run_number = 0;
   FileIdentity survey;
+  std::optional<PrepWeights> weights;  // "weights": only for a run prepared with weights
 };
 
 class PrepRecordError : public std::runtime_error {
@@ -39,7 +51,8 @@ class PrepRecordError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The record as JSON: "format", "version", "run" and the "survey" object; the same record gives
+// The record as JSON: "format", "version", "run", the "survey" object and, where the run has
+// respondent weights, the "weights" object; the same record gives
 // the same bytes.
 std::string prep_record_text(const PrepRecord& record);
 

@@ -148,9 +148,79 @@ ProfileRecordCategorical categorical_of(const Json& json, std::size_t k, int ver
   return variable;
 }
 
+Json batch_json(const std::optional<RunBatch>& batch) {
+  if (!batch) return Json(nullptr);
+  return Json{{"solutions_sha256", batch->solutions_sha256}, {"respid_sha256", batch->respid_sha256}};
+}
+
+std::optional<RunBatch> batch_of(const Json& json) {
+  const Json& batch = field(json, "batch");
+  if (batch.is_null()) return std::nullopt;
+  const auto digest = [&](const char* name) {
+    const std::string text = text_of(batch, name);
+    if (text.size() != 64 || text.find_first_not_of("0123456789abcdef") != std::string::npos) {
+      throw ProfileRecordError(std::string("\"") + name + "\" is not a SHA-256 digest");
+    }
+    return text;
+  };
+  return RunBatch{digest("solutions_sha256"), digest("respid_sha256")};
+}
+
 }  // namespace
 
 std::string profile_record_file_name(int run_number) { return string_printf("profile.%02d.json", run_number); }
+
+namespace {
+
+Json weighting_json(const ProfileRecordWeighting& weighting) {
+  Json tests = Json::array();
+  for (const ProfileRecordWeighting::RaoScott& test : weighting.rao_scott) {
+    tests.push_back(Json{{"f", figure_json(test.f)},
+                         {"df1", figure_json(test.df1)},
+                         {"df2", figure_json(test.df2)},
+                         {"p_value", figure_json(test.p_value)}});
+  }
+  return Json{{"weighted_by", weighting.column},
+              {"sizes", weighting.sizes},
+              {"weighted_n", weighting.total},
+              {"effective_sample_size", weighting.effective_sample_size},
+              {"numeric_n", weighting.numeric_n},
+              {"categorical_counts", weighting.categorical_counts},
+              {"rao_scott", tests}};
+}
+
+// The weighting's figures as written; the reader checks their shape against the record's.
+ProfileRecordWeighting weighting_of(const Json& json, const ProfileRecord& record) {
+  if (!json.is_object()) throw ProfileRecordError("\"weighting\" is not an object");
+  ProfileRecordWeighting weighting;
+  weighting.column = text_of(json, "weighted_by");
+  const auto k = static_cast<std::size_t>(record.clusters);
+  for (const Json& size : list(field(json, "sizes"), "sizes", k)) weighting.sizes.push_back(number_of(size, "sizes"));
+  weighting.total = number_of(field(json, "weighted_n"), "weighted_n");
+  weighting.effective_sample_size = number_of(field(json, "effective_sample_size"), "effective_sample_size");
+  for (const Json& variable : list(field(json, "numeric_n"), "numeric_n", record.numeric.size())) {
+    std::vector<double> n;
+    for (const Json& value : list(variable, "numeric_n", k)) n.push_back(number_of(value, "numeric_n"));
+    weighting.numeric_n.push_back(std::move(n));
+  }
+  const Json& counts = list(field(json, "categorical_counts"), "categorical_counts", record.categorical.size());
+  for (std::size_t v = 0; v < record.categorical.size(); ++v) {
+    std::vector<std::vector<double>> table;
+    for (const Json& row : list(counts[v], "categorical_counts", record.categorical[v].categories.size())) {
+      std::vector<double> cells;
+      for (const Json& value : list(row, "categorical_counts", k)) cells.push_back(number_of(value, "categorical_counts"));
+      table.push_back(std::move(cells));
+    }
+    weighting.categorical_counts.push_back(std::move(table));
+  }
+  for (const Json& test : list(field(json, "rao_scott"), "rao_scott", record.categorical.size())) {
+    weighting.rao_scott.push_back({figure_of(field(test, "f"), "f"), figure_of(field(test, "df1"), "df1"),
+                                   figure_of(field(test, "df2"), "df2"), figure_of(field(test, "p_value"), "p_value")});
+  }
+  return weighting;
+}
+
+}  // namespace
 
 std::string profile_record_text(const ProfileRecord& record) {
   Json numeric = Json::array();
@@ -187,7 +257,7 @@ std::string profile_record_text(const ProfileRecord& record) {
                                 tested ? Json(100.0 * variable.small_expected_cells / variable.cells) : Json(nullptr)},
                                {"minimum_expected", tested ? Json(variable.minimum_expected) : Json(nullptr)}});
   }
-  const Json json{{"format", "korvan profile record"},
+  Json json{{"format", "korvan profile record"},
                   {"version", PROFILE_RECORD_VERSION},
                   {"run", record.run_number},
                   {"clusters", record.clusters},
@@ -202,7 +272,9 @@ std::string profile_record_text(const ProfileRecord& record) {
                   {"sizes", record.sizes},
                   {"overall_f", f_ratio_json(record.overall_f)},
                   {"numeric", numeric},
-                  {"categorical", categorical}};
+                  {"categorical", categorical},
+                  {"batch", batch_json(record.batch)}};
+  if (record.weighting) json["weighting"] = weighting_json(*record.weighting);
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -218,7 +290,7 @@ ProfileRecord parse_profile_record(const std::string& text) {
     throw ProfileRecordError("it is not a profile record");
   }
   const int version = whole(json, "version", 1, 1000000);
-  if (version != 1 && version != PROFILE_RECORD_VERSION) {
+  if (version < 1 || version > PROFILE_RECORD_VERSION) {
     throw ProfileRecordError(string_printf("it is not of version %d", PROFILE_RECORD_VERSION));
   }
   ProfileRecord record;
@@ -243,6 +315,8 @@ ProfileRecord parse_profile_record(const std::string& text) {
   const Json& categorical = field(json, "categorical");
   if (!categorical.is_array() || categorical.size() > MAX_VARIABLES) throw ProfileRecordError("\"categorical\" is not a list");
   for (const Json& variable : categorical) record.categorical.push_back(categorical_of(variable, k, version));
+  if (version >= 3) record.batch = batch_of(json);
+  if (json.contains("weighting")) record.weighting = weighting_of(json.at("weighting"), record);
   // The join accounts for every respondent of the run once, and each variable for every one profiled.
   const JoinCounts& counts = record.join;
   if (counts.profiled + counts.outliers + counts.without_row != record.respondents) {

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/batch_digest.h"
 
 namespace korvan {
 
 // Version 2 added each numeric variable's "n" per cluster, infinite ("inf") and undefined (null)
-// F ratios, and each chi-square's small expected counts; version 1 records are still read.
-inline constexpr int PROFILE_RECORD_VERSION = 2;
+// F ratios, and each chi-square's small expected counts; version 3 the batch the profile was
+// made from. Records of versions 1 and 2 are still read.
+inline constexpr int PROFILE_RECORD_VERSION = 3;
 
 std::string profile_record_file_name(int run_number);
 
@@ -62,6 +64,23 @@ struct JoinCounts {
   long rows_not_in_run = 0;   // rows of the CSV for no respondent of the run
 };
 
+// A weighted profile's own figures, beside the record's others (whose means, percentages and tests
+// are then the weighted ones; the sizes and every n stay the respondents'): the weight column, the
+// clusters' sums of weights, the effective sample size, and per variable its weighted n or counts
+// and, for a categorical one, the Rao-Scott F. Records of unweighted profiles have none.
+struct ProfileRecordWeighting {
+  std::string column;
+  std::vector<double> sizes;  // per cluster, its sum of weights
+  double total = 0.0;
+  double effective_sample_size = 0.0;
+  std::vector<std::vector<double>> numeric_n;                     // [numeric variable][cluster]
+  std::vector<std::vector<std::vector<double>>> categorical_counts;  // [categorical][category][cluster]
+  struct RaoScott {
+    double f = 0.0, df1 = 0.0, df2 = 0.0, p_value = 0.0;  // NaN when untested
+  };
+  std::vector<RaoScott> rao_scott;  // [categorical variable]
+};
+
 struct ProfileRecord {
   int run_number = 0;
   int clusters = 0;
@@ -72,6 +91,10 @@ struct ProfileRecord {
   double overall_f = 0.0;
   std::vector<ProfileRecordNumeric> numeric;
   std::vector<ProfileRecordCategorical> categorical;
+  // The run's files the profile was made from; none in records of versions 1 and 2, and when
+  // the run's record was missing as the profile was made.
+  std::optional<RunBatch> batch;
+  std::optional<ProfileRecordWeighting> weighting;  // "weighting": a weighted profile only
 };
 
 // The record as JSON; the same record gives the same bytes.

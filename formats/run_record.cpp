@@ -87,6 +87,8 @@ Json section_json(const SectionFigures& section) {
               {"variance_explained", section.variance_explained},
               {"previous_table", section.previous_table}};
   add_evidence_json(section, json);
+  // The deviations, written when the engine gave them.
+  if (!section.deviations.empty()) json["deviations"] = section.deviations;
   return json;
 }
 
@@ -268,6 +270,16 @@ SectionFigures section_of(const Json& json, int variables) {
     section.means.push_back(means);
   }
   section.grand_means = numbers(json, "grand_means", static_cast<std::size_t>(variables));
+  if (json.contains("deviations")) {
+    for (const Json& row : list(json, "deviations", k)) {
+      if (!row.is_array() || row.size() != static_cast<std::size_t>(variables)) {
+        throw RunRecordError("\"deviations\" is not a row of every variable per cluster");
+      }
+      std::vector<double> deviations;
+      for (const Json& value : row) deviations.push_back(number(value, "deviations"));
+      section.deviations.push_back(deviations);
+    }
+  }
   for (const Json& value : list(json, "f_ratios", static_cast<std::size_t>(variables))) {
     section.f_ratios.push_back(f_ratio_from(value, "f_ratios"));
   }
@@ -345,8 +357,9 @@ RunRecord parse_run_record(const std::string& text) {
   if (!format.is_string() || format.get<std::string>() != "korvan run record") {
     throw RunRecordError("it is not a run record");
   }
-  // Version 1 differs only in having no infinite or undefined F ratios, version 2 in having no
-  // objectives and adjusted Rand indices of the replications.
+  // Version 1 differs only in having no infinite or undefined F ratios, version 2 in lacking the
+  // optional fields of version 3 (the replications' objectives and adjusted Rand indices, the
+  // deviations of the cluster means).
   if (const int version = whole_number(json, "version", 1, 1000000); version < 1 || version > RUN_RECORD_VERSION) {
     throw RunRecordError(string_printf("it is not of version %d", RUN_RECORD_VERSION));
   }

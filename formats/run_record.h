@@ -19,8 +19,9 @@ namespace korvan {
 // The run's control values by the names the record gives them, in the control file's order.
 std::array<std::pair<const char*, int>, 13> named_control_values(const RunControl& run);
 
-// The layout's version, raised whenever a field changes its meaning or goes away.
-// Version 3 adds the replications' objectives and adjusted Rand indices, optional on reading.
+// The layout's version, raised whenever a field changes its meaning or goes away. Records of
+// versions 1 and 2 are still read; the fields version 3 added (the replications' objectives and
+// adjusted Rand indices, the deviations of the cluster means) are optional on reading.
 inline constexpr int RUN_RECORD_VERSION = 3;
 
 struct ReplicationFigures {
@@ -47,6 +48,10 @@ struct SectionFigures {
   std::vector<int> sizes;                  // clusters 1 to k
   std::vector<std::vector<double>> means;  // [cluster][variable]
   std::vector<double> grand_means;
+  // Version 3: the deviations of the cluster means from the grand means [cluster][variable], as
+  // the main report prints them (the differences of the unrounded means, then rounded); empty
+  // in older records, where only the rounded means are there to subtract.
+  std::vector<std::vector<double>> deviations;
   std::vector<double> f_ratios;  // infinite or undefined (NaN) as statistics/f_ratio.h decides
   double overall_f = 0.0;
   double variance_explained = 0.0;  // percent: between over total sums of squares, all variables

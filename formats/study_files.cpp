@@ -7,13 +7,16 @@
 
 #include "formats/control_file.h"
 #include "formats/file_names.h"
+#include "formats/form_state.h"
 #include "formats/initial_solution_file.h"
 #include "formats/pair_journal.h"
 #include "formats/prep_record.h"
 #include "formats/profile_record.h"
 #include "formats/run_control.h"
 #include "formats/run_record.h"
+#include "formats/typing_record.h"
 #include "formats/validity_record.h"
+#include "formats/weights_file.h"
 #include "output/file_replacement.h"
 #include "output/folder_lock.h"
 
@@ -27,6 +30,7 @@ const char* const FOLDER_FILES[] = {
     COLOR_FILE_NAME,
     FOLDER_LOCK_FILE_NAME,
     PAIR_JOURNAL_FILE_NAME,
+    FORM_STATE_FILE_NAME,
 };
 
 // The files of each run, one line each, named by the run's number.
@@ -35,6 +39,7 @@ std::string (*const RUN_FILES[])(int) = {
     labels_file_name,          // labels.NN
     initial_solution_file_name,  // clusinit.NN
     prep_record_file_name,     // prep.NN.json
+    weights_file_name,         // weights.NN
     respid_file_name,          // respid.NN
     clusout_file_name,         // clusout.NN
     summary_file_name,         // summary.NN
@@ -44,7 +49,9 @@ std::string (*const RUN_FILES[])(int) = {
     profile_file_name,         // profile.NN
     profile_record_file_name,  // profile.NN.json
     report_file_name,          // report.NN.html
-    validity_record_file_name,  // validity.NN.json
+    typing_record_file_name,   // typing.NN.json
+    typing_workbook_file_name, // typing.NN.xlsx
+    validity_record_file_name, // validity.NN.json
 };
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

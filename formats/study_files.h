@@ -2,10 +2,11 @@
 // no output that a companion writes where the user names it (a CSV, JSON, HTML, workbook or .sav
 // file, a snapshot) may replace one of them, by any name or link.
 //
-// A study owns control.00 and colrfile, the folder lock and the pair journal, and of every run
-// (01 to 20) its data, labels, initial-solution, respondent-id and prep files, its reports and
-// printer files, and its records (the list in study_files.cpp, one line per kind of file), as
-// well as the survey file each run was prepared from (as its prep record names it).
+// A study owns control.00 and colrfile, the folder lock, the pair journal and the form state
+// file, and of every run (01 to 20) its data, labels, initial-solution, respondent-id, prep and
+// weights files, its reports and printer files, and its records (the list in study_files.cpp, one
+// line per kind of file), as well as the survey file each run was prepared from (as its prep
+// record names it).
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -15,9 +16,28 @@
 
 namespace korvan {
 
+namespace {
+
+// Numbers, one or several separated by commas: what --weight took before it named a column.
+bool looks_like_variable_weights(const std::string& text) {
+  if (text.empty()) return false;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', pos);
+    const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    char* end = nullptr;
+    std::strtod(item.c_str(), &end);
+    if (item.empty() || end != item.c_str() + item.size()) return false;
+    if (comma == std::string::npos) return true;
+    pos = comma + 1;
+  }
+}
+
+}  // namespace
+
 int run_command_line(int argc, char** argv) {
   CLI::App app{"Prepares the data file clusdat.NN and the labels file labels.NN of run NN, in the current\n"
-               "folder, from a survey export saved as CSV (a header row; comma, semicolon or tab between\n"
+               "folder, from a survey file: a CSV export (a header row; comma, semicolon or tab between\n"
                "cells) or a file of SPSS (.sav, .zsav, .por), Stata (.dta) or SAS (.sas7bdat, .xpt).\n"
                "Started without arguments, clusprep shows its form on the terminal.",
                "clusprep"};
@@ -26,20 +46,34 @@ int run_command_line(int argc, char** argv) {
       "3-14 takes every column from the first to the last in file order. Labels are made from the\n"
       "variable labels of an SPSS, Stata or SAS file, else from the names; the package's missing\n"
       "values (user-defined codes and ranges, .a to .z) count as missing. Centering or\n"
-      "standardizing comes first, weighting last. A run's respondents value in control.00 takes\n"
-      "the first N records of the data file; --sample takes a random sample.");
+      "standardizing comes first, the variable weights last. A run's respondents value in\n"
+      "control.00 takes the first N records of the data file; --sample takes a random sample.");
   PrepRequest request;
   std::string run_text;
-  app.add_option("file", request.csv_path, "The survey export")->required()->type_name("SURVEY_FILE");
+  app.add_option("file", request.csv_path, "The survey file")->required()->type_name("SURVEY_FILE");
   add_run_option(app, run_text);
   add_column_options(app, request.respondent_column, request.variables, "The clustering variables");
   app.add_flag("--standardize", request.preprocessing.standardize,
                "Z-scores (the sample standard deviation)");
   app.add_flag("--center", request.preprocessing.center, "Subtract each variable's mean");
-  app.add_option("-w,--weight", request.preprocessing.weights,
-                 "Multiply by a weight: one for all variables, or one per variable, separated by commas")
+  app.add_option("--variable-weights", request.preprocessing.weights,
+                 "Multiply the variables by weights: one for all variables, or one per variable,\n"
+                 "separated by commas")
       ->delimiter(',')
       ->type_name("W[,W...]");
+  app.add_option("--weight", request.weight_column,
+                 "The respondent weight column, by its header name: written to weights.NN for the\n"
+                 "programs that describe the segments (the engine clusters unweighted); a respondent\n"
+                 "whose weight is missing, not a number, 0 or negative is left out and counted")
+      ->type_name("COL")
+      ->check(
+          [](const std::string& text) -> std::string {
+            return looks_like_variable_weights(text)
+                       ? "--weight names the respondent weight column; to multiply the variables by numbers, "
+                         "use --variable-weights " + text
+                       : std::string();
+          },
+          "");
   const std::map<std::string, MissingValues> missing_choices{{"refuse", MissingValues::REFUSE},
                                                               {"drop", MissingValues::DROP_RESPONDENT},
                                                               {"mean", MissingValues::FILL_WITH_MEAN}};
@@ -66,7 +100,7 @@ int run_command_line(int argc, char** argv) {
   bool no_control = false;
   app.add_flag("--no-control", no_control,
                "Leave control.00 alone; otherwise run NN's respondents and variables are written\n"
-               "there (a new run gets the defaults and the export's file name as its title)");
+               "there (a new run gets the defaults and the survey file's name as its title)");
 
   if (const std::optional<int> status = parse_arguments(app, argc, argv)) return *status;
   request.run_number = *run_number_of(run_text);

@@ -1,5 +1,6 @@
 #include "prep/data_preparation.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,8 @@
 #include "formats/engine_limits.h"
 #include "formats/file_names.h"
 #include "formats/labels_file.h"
+#include "formats/weights_file.h"
+#include "output/text_format.h"
 #include "survey/column_selection.h"
 #include "survey/message_text.h"
 #include "survey/prep_error.h"
@@ -82,6 +85,17 @@ PrepSummary prepare_data(const PrepRequest& request) {
   const int respondent_column = find_column(header.names, request.respondent_column);
   const std::vector<int> columns = select_columns(header.names, request.variables, respondent_column, MAX_VARIABLES);
   refuse_dates(header, columns);
+  int weight_column = -1;
+  if (!request.weight_column.empty()) {
+    weight_column = find_column(header.names, request.weight_column);
+    if (weight_column == respondent_column) {
+      throw PrepError(column_title(header, weight_column) + " holds the respondent numbers; it cannot be the weights.");
+    }
+    if (std::find(columns.begin(), columns.end(), weight_column) != columns.end()) {
+      throw PrepError(column_title(header, weight_column) +
+                      " is the respondent weight column; it cannot be a clustering variable too.");
+    }
+  }
   check_weights(request.preprocessing.weights, static_cast<int>(columns.size()));
 
   if (request.sample < 0 || request.sample > MAX_RESPONDENTS) {
@@ -90,6 +104,7 @@ PrepSummary prepare_data(const PrepRequest& request) {
   // A sample is drawn from every respondent of the file, however many: only the sample must fit.
   const int most = request.sample > 0 ? std::numeric_limits<int>::max() : MAX_RESPONDENTS;
   TableRequest table_request{request.csv_path, respondent_column, columns, request.missing, most, request.keep_first};
+  table_request.weight_column = weight_column;
   PrepSummary summary;
   std::vector<std::size_t> sampled;
   if (request.sample > 0) {
@@ -134,7 +149,20 @@ PrepSummary prepare_data(const PrepRequest& request) {
   // The survey as it was read, so that no output of a companion replaces it later.
   const std::optional<FileIdentity> survey = file_identity_of(request.csv_path);
   if (!survey) throw PrepError("\"" + request.csv_path + "\" cannot be found any more; nothing is written.");
-  write_prepared_files(request.run_number, data_bytes, labels_file_text(labels), survey);
+  std::optional<PreparedWeights> weights;
+  if (weight_column >= 0) {
+    // The refusals as counted over the whole file; the sums of the respondents written alone.
+    summary.weight_column = table.header.names[static_cast<std::size_t>(weight_column)];
+    if (summary.weight_column.empty()) summary.weight_column = std::to_string(weight_column + 1);
+    summary.weights = table.weight_account;
+    summary.weights.used = 0;
+    summary.weights.sum_of_weights = summary.weights.sum_of_squared_weights = 0.0;
+    for (const double weight : table.weights) summary.weights.add(WeightRefusal::NONE, weight);
+    weights = PreparedWeights{weights_file_bytes({data_file_tie(data_bytes), table.weights}),
+                              {summary.weight_column, weights_file_name(request.run_number), summary.weights.used,
+                               summary.weights.sum_of_weights, summary.weights.effective_sample_size()}};
+  }
+  write_prepared_files(request.run_number, data_bytes, labels_file_text(labels), survey, weights);
 
   summary.data_file = data_file_name(request.run_number);
   summary.labels_file = labels_file_name(request.run_number);
@@ -178,6 +206,24 @@ std::vector<std::string> summary_lines(const PrepSummary& summary) {
   }
   if (summary.dropped > 0) {
     lines.push_back("Left out " + count_of(summary.dropped, "respondent") + " with a missing value.");
+  }
+  if (!summary.weight_column.empty()) {
+    const WeightAccount& weights = summary.weights;
+    if (weights.refused() > 0) {
+      std::string reasons;
+      const auto reason = [&](int count, const char* why) {
+        if (count > 0) reasons += (reasons.empty() ? "" : ", ") + std::to_string(count) + " " + why;
+      };
+      reason(weights.missing, "missing");
+      reason(weights.zero, "zero");
+      reason(weights.negative, "negative");
+      reason(weights.not_a_number, "not a number");
+      lines.push_back("Left out " + count_of(weights.refused(), "respondent") + " without a usable weight:");
+      lines.push_back("  " + reasons + ".");
+    }
+    lines.push_back(string_printf("Weighted by %.40s: sum of weights %.6g,", summary.weight_column.c_str(),
+                                  weights.sum_of_weights));
+    lines.push_back(string_printf("  effective sample size (Kish) %.1f.", weights.effective_sample_size()));
   }
   if (summary.filled > 0) {
     lines.push_back("Filled " + count_of(summary.filled, "missing value") +

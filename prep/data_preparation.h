@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "prep/preprocessing.h"
+#include "statistics/survey_weights.h"
 #include "survey/respondent_table.h"
 
 namespace korvan {
@@ -23,6 +24,8 @@ struct PrepRequest {
   int sample = 0;           // above 0: a random sample of this many respondents
   std::uint64_t seed = 1;   // the sample's seed: the same seed draws the same sample
   bool labels_from_names = false;  // labels from the names even where the file has variable labels
+  // The respondent weight column, by its header name or 1-based position; empty: no weights.
+  std::string weight_column{};
 };
 
 struct PrepSummary {
@@ -40,6 +43,10 @@ struct PrepSummary {
   bool standardized = false;
   bool centered = false;
   bool weighted = false;
+  // With a respondent weight column: its title, and the prepared respondents' weights (summed,
+  // with Kish's effective sample size) beside the respondents left out for their weight.
+  std::string weight_column{};
+  WeightAccount weights;
 };
 
 // Reads, checks, preprocesses and writes. Throws PrepError, having written nothing, for any fault

@@ -157,7 +157,9 @@ void list_help() {
                      "",
                      "UP and DOWN move the bar a line, PGUP and PGDN a window, HOME to the first",
                      "label; the bottom right says which labels are in view (\"1-18 of 40\").",
-                     "ENTER changes the label under the bar: type over it, ENTER keeps it.",
+                     "ENTER changes the label under the bar: the first character typed replaces",
+                     "the label from the cursor on (RIGHT first keeps its start), CTRL+K clears",
+                     "from the cursor to the end, ENTER keeps the change.",
                      "",
                      "END saves every label to labels.NN and leaves, also while a label is being",
                      "changed.  ESC leaves without saving anything, also while changing a label.",
@@ -183,7 +185,8 @@ LabelEdit edit_label(LabelList& list, const ScrollingList& window) {
   std::strncpy(buffer.data(), label.c_str(), LABEL_WIDTH);
   for (;;) {
     const std::int16_t result =
-        edit_form_text_field(window.current_row(), LABEL_COLUMN, LABEL_COLUMN + LABEL_WIDTH - 1, buffer.data());
+        edit_form_text_field(window.current_row(), LABEL_COLUMN, LABEL_COLUMN + LABEL_WIDTH - 1, buffer.data(), false,
+                             FirstCharacter::CLEARS_TAIL);
     hide_cursor();
     if (result == FIELD_LEAVE) return LabelEdit::LEAVE;
     if (result == TEXT_FIELD_HELP) {

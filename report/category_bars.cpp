@@ -1,5 +1,6 @@
 #include "report/category_bars.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "statistics/profile_tests.h"
@@ -14,6 +15,8 @@ constexpr double ROW_HEIGHT = 24;
 constexpr double LABEL_COLUMN = 90;
 
 }  // namespace
+
+const char* residual_mark(double residual) { return residual > 0.0 ? OVER_MARK : UNDER_MARK; }
 
 std::vector<CategorySegment> category_bar_geometry(const ProfileRecordCategorical& variable, int clusters, const ChartBox& plot) {
   std::vector<CategorySegment> segments;
@@ -48,12 +51,13 @@ void draw_category_bars(SvgWriter& writer, const ProfileRecordCategorical& varia
   const double legend_rows = static_cast<double>((variable.categories.size() + 5) / 6);
   const ChartBox plot{LABEL_COLUMN, 6, WIDTH - LABEL_COLUMN - 20, clusters * ROW_HEIGHT};
   const std::vector<CategorySegment> segments = category_bar_geometry(variable, clusters, plot);
-  std::string description = "Shares of the categories of " + variable.label + " per cluster; * marks a cell over- or "
-                            "under-represented (adjusted residual beyond 1.96 either way). ";
+  std::string description = "Shares of the categories of " + variable.label + " per cluster; " + OVER_MARK +
+                            " marks a cell over-represented, " + UNDER_MARK +
+                            " one under-represented (adjusted residual beyond 1.96 either way). ";
   for (const CategorySegment& segment : segments) {
     description += string_printf("Cluster %d, %s: %d (%.2f%%)%s. ", segment.cluster,
                                  variable.categories[static_cast<std::size_t>(segment.category)].c_str(), segment.count,
-                                 segment.percent, segment.marked ? string_printf(", residual %+.2f *", segment.residual).c_str() : "");
+                                 segment.percent, segment.marked ? string_printf(", residual %+.2f %s", segment.residual, residual_mark(segment.residual)).c_str() : "");
   }
   if (variable.chi_square) {
     description += string_printf("Chi-square %.2f on %d df, p %s.", *variable.chi_square, variable.df,
@@ -62,7 +66,9 @@ void draw_category_bars(SvgWriter& writer, const ProfileRecordCategorical& varia
         small_expected_sentence(variable.small_expected_cells, variable.cells, variable.minimum_expected);
     if (!small.empty()) description += " " + small;
   }
-  open_chart(writer, "category-bars", WIDTH, plot.bottom() + 10 + 18 * legend_rows, "Categories of " + variable.label, description);
+  const bool any_marked = std::any_of(segments.begin(), segments.end(), [](const CategorySegment& s) { return s.marked; });
+  open_chart(writer, "category-bars", WIDTH, plot.bottom() + 10 + 18 * (legend_rows + (any_marked ? 1 : 0)),
+             "Categories of " + variable.label, description);
   writer.open("g", {{"font-size", 11}});
   for (int c = 1; c <= clusters; ++c) {
     writer.element("text", {{"x", LABEL_COLUMN - 8}, {"y", plot.top + (c - 0.5) * ROW_HEIGHT + 4}, {"text-anchor", "end"}},
@@ -82,9 +88,10 @@ void draw_category_bars(SvgWriter& writer, const ProfileRecordCategorical& varia
                                               segment.cluster, category.c_str(), segment.count, segment.percent, segment.residual));
     writer.close();
     if (segment.box.width >= 34) {
-      writer.element("text", {{"x", segment.box.left + segment.box.width / 2}, {"y", segment.box.top + segment.box.height / 2 + 4},
-                              {"text-anchor", "middle"}, {"stroke", "#ffffff"}, {"stroke-width", 3}, {"paint-order", "stroke"}},
-                     string_printf("%.0f%%%s", segment.percent, segment.marked ? "*" : ""));
+      writer.element("text", {{"class", "share"}, {"x", segment.box.left + segment.box.width / 2},
+                              {"y", segment.box.top + segment.box.height / 2 + 4}, {"text-anchor", "middle"},
+                              {"fill", text_colour_on(category_colour(segment.category))}},
+                     string_printf("%.0f%%%s", segment.percent, segment.marked ? residual_mark(segment.residual) : ""));
     }
   }
   // The legend: one swatch per category, six to a line.
@@ -93,6 +100,11 @@ void draw_category_bars(SvgWriter& writer, const ProfileRecordCategorical& varia
     const double y = plot.bottom() + 10 + 18.0 * static_cast<double>(category / 6);
     writer.empty("rect", {{"x", x}, {"y", y}, {"width", 12}, {"height", 12}, {"fill", category_colour(static_cast<int>(category))}});
     writer.element("text", {{"x", x + 16}, {"y", y + 10}}, variable.categories[category]);
+  }
+  if (any_marked) {
+    writer.element("text", {{"class", "residual-legend"}, {"x", LABEL_COLUMN}, {"y", plot.bottom() + 20 + 18.0 * legend_rows}},
+                   std::string(OVER_MARK) + " over-represented, " + UNDER_MARK +
+                       " under-represented in the cluster (adjusted residual beyond 1.96 either way; outlined)");
   }
   writer.close();
   writer.close();

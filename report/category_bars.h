@@ -1,6 +1,6 @@
 // The categorical profile of a variable as stacked bars: per cluster a bar of the shares of its
 // categories among the cluster's respondents with a value, and a cell whose adjusted residual is
-// beyond the mark of the profile's tests outlined and starred.
+// beyond the mark of the profile's tests outlined and marked ▲ (over-represented) or ▼ (under-).
 #pragma once
 
 #include <vector>
@@ -9,6 +9,11 @@
 #include "report/chart_frame.h"
 
 namespace korvan {
+
+inline constexpr const char* OVER_MARK = "\u25B2";   // ▲
+inline constexpr const char* UNDER_MARK = "\u25BC";  // ▼
+// The mark of a cell beyond the residual's mark: ▲ above, ▼ below.
+const char* residual_mark(double residual);
 
 struct CategorySegment {
   int category = 0;  // 0-based

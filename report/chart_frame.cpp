@@ -1,14 +1,23 @@
 #include "report/chart_frame.h"
 
+#include "report/colour_difference.h"
+
 namespace korvan {
 
 const char* cluster_colour(int cluster) {
   if (cluster <= 0) return OUTLIER_COLOUR;
-  constexpr std::array<int, 7> order = {5, 1, 3, 7, 2, 6, 4};
-  return SAFE_PALETTE[static_cast<std::size_t>(order[static_cast<std::size_t>((cluster - 1) % 7)])];
+  return SEGMENT_COLOURS[static_cast<std::size_t>((cluster - 1) % static_cast<int>(SEGMENT_COLOURS.size()))];
 }
 
 const char* category_colour(int category) { return cluster_colour(category + 1); }
+
+const char* text_colour_on(const char* fill) { return lab_of_hex(fill).lightness < 60.0 ? "#ffffff" : "#000000"; }
+
+const char* colour_of(const SolutionColours& colours, int cluster) {
+  if (cluster <= 0) return OUTLIER_COLOUR;
+  const auto at = static_cast<std::size_t>(cluster - 1);
+  return at < colours.size() ? colours[at] : cluster_colour(cluster);
+}
 
 void open_chart(SvgWriter& writer, const std::string& kind, double width, double height, const std::string& title,
                 const std::string& description) {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,9 @@ int run_clusreport_command_line(int argc, char** argv) {
   add_run_option(app, run_text);
   app.add_option("-o,--out", out_path, "The page's file, replaced whole (- for standard output); report.NN.html by default")
       ->type_name("FILE");
+  bool unweighted = false;
+  app.add_flag("--unweighted", unweighted,
+               "Leave the run's respondent weights aside: the sizes and shares of the respondents");
   app.add_option("-k,--k", first_clusters, "The solution whose profile comes first, by its number of clusters")
       ->type_name("K")
       ->check(CLI::Range(2, MAX_CLUSTERS));
@@ -33,8 +37,14 @@ int run_clusreport_command_line(int argc, char** argv) {
   const int run_number = *run_number_of(run_text);
   if (out_path.empty()) out_path = report_file_name(run_number);
   try {
-    write_run_report(run_number, first_clusters, out_path);
-    if (out_path != "-") print_output("Wrote " + out_path + ".\n");
+    const std::string set_aside = write_run_report(run_number, first_clusters, out_path, unweighted);
+    // The last line says it all: the batch-end screen shows only that one.
+    if (out_path != "-") {
+      print_output(set_aside.empty() ? "Wrote " + out_path + ".\n"
+                                     : set_aside + " Wrote " + out_path + " without the profile.\n");
+    } else if (!set_aside.empty()) {
+      std::fprintf(stderr, "%s\n", set_aside.c_str());
+    }
   } catch (const std::runtime_error& error) {
     return refused("clusreport", error);
   }

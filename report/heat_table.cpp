@@ -15,7 +15,39 @@ namespace {
 constexpr double WIDTH = 720;
 constexpr double ROW_HEIGHT = 22;
 constexpr double LABEL_COLUMN = 210;
-constexpr double HEADER_HEIGHT = 26;
+constexpr double HEADER_HEIGHT = 36;  // two lines: "Cluster" over the number
+constexpr double LEGEND_HEIGHT = 34;
+// The strongest shading: dark enough to see, light enough for black figures on it.
+constexpr double MOST_OPACITY = 0.6;
+
+double largest_deviation(const SectionFigures& section) {
+  double largest = 0.0;
+  for (std::size_t c = 0; c < section.means.size(); ++c) {
+    for (std::size_t v = 0; v < section.grand_means.size(); ++v) largest = std::max(largest, std::abs(deviation(section, c, v)));
+  }
+  return largest;
+}
+
+// What the shading means, under the table: swatches from far below to far above the grand mean.
+void draw_heat_legend(SvgWriter& writer, double top, double largest) {
+  writer.open("g", {{"class", "heat-legend"}, {"font-size", 11}});
+  writer.element("text", {{"x", 4}, {"y", top + 12}}, "Shading: the mean against the grand mean");
+  const struct {
+    double deviation;
+    const char* fill;
+  } steps[] = {{-1.0, "#D55E00"}, {-0.5, "#D55E00"}, {0.0, "#ffffff"}, {0.5, "#0072B2"}, {1.0, "#0072B2"}};
+  double x = LABEL_COLUMN + 40;
+  for (const auto& step : steps) {
+    writer.empty("rect", {{"class", "legend-swatch"}, {"x", x}, {"y", top}, {"width", 56}, {"height", 16}, {"fill", step.fill},
+                          {"fill-opacity", MOST_OPACITY * std::abs(step.deviation) + (step.deviation == 0.0 ? 1.0 : 0.0)},
+                          {"stroke", "#999999"}});
+    writer.element("text", {{"x", x + 28}, {"y", top + 12}, {"text-anchor", "middle"}},
+                   step.deviation == 0.0 ? std::string("0") : string_printf("%+.2f", step.deviation * largest));
+    x += 60;
+  }
+  writer.element("text", {{"x", x + 6}, {"y", top + 12}}, "below (vermillion) or above (blue)");
+  writer.close();
+}
 
 }  // namespace
 
@@ -69,11 +101,12 @@ void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std
     for (std::size_t c = 0; c < k; ++c) description += string_printf(" %.2f", section.means[c][v]);
     description += ", F " + figure_field(section.f_ratios[v], 0, 2) + ". ";
   }
+  const double height = table.bottom() + LEGEND_HEIGHT;
   writer.open("svg", {{"id", id},
                       {"class", "chart heat-table"},
-                      {"viewBox", "0 0 " + svg_number(WIDTH) + " " + svg_number(table.bottom() + 4)},
+                      {"viewBox", "0 0 " + svg_number(WIDTH) + " " + svg_number(height)},
                       {"width", WIDTH},
-                      {"height", table.bottom() + 4},
+                      {"height", height},
                       {"role", "img"},
                       {"aria-label", string_printf("Cluster means and F ratios, %d clusters. ", section.clusters) + description},
                       {"data-step", geometry.row_height}});
@@ -81,11 +114,17 @@ void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std
   writer.element("desc", {}, description);
   writer.open("g", {{"class", "header"}, {"font-size", 11}, {"font-weight", "bold"}});
   writer.element("text", {{"x", 4}, {"y", HEADER_HEIGHT - 8}}, "Variable");
+  // Each heading on two lines, so that ten clusters' headings stay apart.
+  const auto heading = [&](double x, const std::string& upper, const std::string& lower) {
+    writer.open("text", {{"class", "column-heading"}, {"x", x}, {"y", HEADER_HEIGHT - 21}, {"text-anchor", "middle"}});
+    writer.element("tspan", {{"x", x}}, upper);
+    writer.element("tspan", {{"x", x}, {"dy", 13}}, lower);
+    writer.close();
+  };
   for (std::size_t c = 0; c < k; ++c) {
-    writer.element("text", {{"x", LABEL_COLUMN + (static_cast<double>(c) + 0.5) * column}, {"y", HEADER_HEIGHT - 8}, {"text-anchor", "middle"}},
-                   string_printf("Cluster %zu", c + 1));
+    heading(LABEL_COLUMN + (static_cast<double>(c) + 0.5) * column, "Cluster", std::to_string(c + 1));
   }
-  writer.element("text", {{"x", geometry.f_x + column / 2}, {"y", HEADER_HEIGHT - 8}, {"text-anchor", "middle"}}, "F ratio");
+  heading(geometry.f_x + column / 2, "F", "ratio");
   writer.close();
   for (const HeatRow& row : geometry.rows) {
     writer.open("g", {{"class", "heat-row"}, {"data-position", static_cast<int>(row.variable)}, {"data-rank", row.rank_by_f},
@@ -101,12 +140,11 @@ void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std
                            {"width", cell.box.width},
                            {"height", cell.box.height},
                            {"fill", cell.above ? "#0072B2" : "#D55E00"},
-                           {"fill-opacity", 0.85 * cell.strength}});
+                           {"fill-opacity", MOST_OPACITY * cell.strength}});
       writer.element("title", {}, string_printf("%s, cluster %d: mean %.2f, grand mean %.2f", labels[row.variable].c_str(),
                                                 cell.cluster, cell.mean, section.grand_means[row.variable]));
       writer.close();
-      writer.element("text", {{"class", "mean"}, {"x", cell.box.left + column / 2}, {"y", row.top + 15}, {"text-anchor", "middle"},
-                              {"stroke", "#ffffff"}, {"stroke-width", 3}, {"paint-order", "stroke"}},
+      writer.element("text", {{"class", "mean"}, {"x", cell.box.left + column / 2}, {"y", row.top + 15}, {"text-anchor", "middle"}},
                      string_printf("%.2f", cell.mean));
     }
     writer.element("text", {{"class", "f-ratio"}, {"x", geometry.f_x + column / 2}, {"y", row.top + 15}, {"text-anchor", "middle"},
@@ -114,6 +152,7 @@ void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std
                    figure_field(section.f_ratios[row.variable], 0, 2));
     writer.close();
   }
+  draw_heat_legend(writer, table.bottom() + 10, largest_deviation(section));
   writer.close();
 }
 

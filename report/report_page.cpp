@@ -17,6 +17,7 @@
 #include "report/snake_chart.h"
 #include "report/svg_writer.h"
 #include "report/which_k_chart.h"
+#include "report/chart_frame.h"
 
 namespace korvan {
 
@@ -33,12 +34,21 @@ td.number, th.number { text-align: right; font-variant-numeric: tabular-nums; }
 tr.marked td { background: #fbe3d3; }
 figure { margin: 1em 0; }
 figcaption { font-size: 0.9em; color: #444444; }
+span.swatch { display: inline-block; width: 0.9em; height: 0.9em; margin-right: 0.4em; vertical-align: -0.1em; border: 1px solid #666666; }
+section.summary p.chosen { font-size: 1.1em; }
+section.solution.chosen > h2 { border-bottom-width: 4px; }
+section.solution.chosen > h2::after { content: " \2605"; color: #0072B2; }
+td.description { text-align: left; }
+div.wide { overflow-x: auto; }
+table.numeric-profile { font-size: 0.8em; }
+table.numeric-profile td.p-value { white-space: nowrap; }
+p.profile-set-aside { border-left: 4px solid #CC3311; padding-left: 0.6em; font-weight: bold; }
 svg.chart { display: block; max-width: 100%; height: auto; }
 button.sort-f { font: inherit; margin: 0.3em 0; }
 @media print {
   body { margin: 0; padding: 0; max-width: none; font-size: 10pt; }
   figure, svg.chart, table { break-inside: avoid; page-break-inside: avoid; }
-  section.solution, section.categorical, section.tree { break-before: page; page-break-before: always; }
+  section.solution, section.tree, section.appendix { break-before: page; page-break-before: always; }
   button.sort-f { display: none; }
 }
 )";
@@ -78,10 +88,41 @@ std::string local_date(std::time_t when) {
 void header_section(SvgWriter& page, const RunRecord& record, const std::optional<std::time_t>& recorded) {
   const RunControl& run = record.run;
   page.element("h1", {}, run.title.empty() ? "Run " + std::to_string(run.run_number) : run.title);
-  page.element("p", {{"class", "subtitle"}},
-               string_printf("Cluster analysis, run %d: the report of its record %s.", run.run_number,
-                             run_record_file_name(run.run_number).c_str()));
-  page.open("table", {{"class", "run-header"}});
+  std::string subtitle = string_printf("Cluster analysis of %d respondents on %zu variables", record.respondents,
+                                       record.labels.size());
+  if (recorded) subtitle += ", run " + local_date(*recorded);
+  page.element("p", {{"class", "subtitle"}}, subtitle + ".");
+}
+
+// The run's settings by plain names, with what each value means where a number alone says little.
+std::vector<std::pair<std::string, std::string>> plain_settings(const RunControl& run) {
+  static const char* const STRATEGIES[] = {"", "distance-based", "hierarchical", "density-based", "a combination",
+                                           "an initial solution"};
+  const auto strategy = run.start_strategy >= 1 && run.start_strategy <= 5 ? STRATEGIES[run.start_strategy] : "";
+  return {
+      {"Run number", std::to_string(run.run_number)},
+      {"Respondents (as set)", std::to_string(run.respondents)},
+      {"Clustering variables", std::to_string(run.variables)},
+      {"Numbers of clusters", string_printf("%d to %d", run.min_clusters, run.max_clusters)},
+      {"Replications per number of clusters", std::to_string(run.replications)},
+      {"Starting points", string_printf("%d (%s)", run.start_strategy, strategy)},
+      {"Iteration limit", std::to_string(run.max_iterations)},
+      {"Smallest cluster wanted", std::to_string(run.min_cluster_size) + " respondents"},
+      {"Outlier distance",
+       run.outlier_distance == 0 ? std::string("0 (no outliers set aside)")
+                                 : string_printf("%d (times the average distance to the nearest centre)", run.outlier_distance)},
+      {"Pause at each screen", run.pause_each_screen != 0 ? "yes" : "no"},
+      {"Printer lines per page", std::to_string(run.lines_per_page)},
+      {"Screen colour", std::to_string(run.color)},
+  };
+}
+
+// The appendix: the run's settings, files and variables, for whoever repeats the analysis.
+void appendix_section(SvgWriter& page, const RunRecord& record, const std::optional<std::time_t>& recorded) {
+  const RunControl& run = record.run;
+  page.open("section", {{"class", "appendix"}});
+  page.element("h2", {}, "Appendix: how the run was made");
+  page.open("table", {{"class", "run-settings"}});
   const auto row = [&](const std::string& name, const std::string& value) {
     page.open("tr");
     page.element("th", {{"scope", "row"}}, name);
@@ -92,30 +133,17 @@ void header_section(SvgWriter& page, const RunRecord& record, const std::optiona
   if (record.header.standardized != 0) preprocessing = "standardized";
   if (record.header.centered != 0) preprocessing += std::string(preprocessing.empty() ? "" : ", ") + "centered";
   if (record.header.weighted != 0) preprocessing += std::string(preprocessing.empty() ? "" : ", ") + "weighted";
-  if (recorded) row("Run finished", local_date(*recorded) + " (when " + run_record_file_name(run.run_number) + " was written)");
-  row("Data file", data_file_name(run.run_number) + ", labels " + labels_file_name(run.run_number));
-  row("Respondents (N)", std::to_string(record.respondents));
-  row("Variables", std::to_string(record.labels.size()));
+  row("Respondents clustered (N)", std::to_string(record.respondents));
   row("Preprocessing", preprocessing.empty() ? "none (values as they stand)" : preprocessing);
+  for (const auto& [name, value] : plain_settings(run)) row(name, value);
+  if (recorded) row("Run finished", local_date(*recorded));
+  row("Files", string_printf("data %s, labels %s, record %s", data_file_name(run.run_number).c_str(),
+                             labels_file_name(run.run_number).c_str(), run_record_file_name(run.run_number).c_str()));
   page.close();
-
-  page.element("h2", {}, "Control values");
-  const auto values = named_control_values(run);
-  // Four names and values to a row.
-  page.open("table", {{"class", "control-values"}});
-  for (std::size_t at = 0; at < values.size(); at += 4) {
-    page.open("tr");
-    for (std::size_t i = at; i < std::min(at + 4, values.size()); ++i) {
-      page.element("th", {{"scope", "row"}}, values[i].first);
-      cell(page, std::to_string(values[i].second));
-    }
-    page.close();
-  }
-  page.close();
-
-  page.element("h2", {}, "Variables");
+  page.element("h3", {}, "Clustering variables");
   page.open("ol", {{"class", "variables"}});
   for (const std::string& label : record.labels) page.element("li", {}, label);
+  page.close();
   page.close();
 }
 
@@ -162,8 +190,122 @@ void evidence_table(SvgWriter& page, const SolutionOverview& overview) {
   page.element("p", {{"class", "reading"}}, overview_reading(overview));
 }
 
-void which_k_section(SvgWriter& page, const RunRecord& record, const std::optional<ValidityRecord>& validity) {
-  const SolutionOverview overview = solution_overview(record, validity);
+// The solution the report recommends and why: the one asked for (--k), else the one profiled on
+// other variables, else the most reproducible of those not marked (a too small cluster), the
+// fewer clusters on a tie.
+struct ChosenSolution {
+  const SectionFigures* section = nullptr;
+  std::string reason;
+};
+
+ChosenSolution chosen_solution(const RunRecord& record, const std::optional<int>& asked, const std::optional<ProfileRecord>& profile) {
+  const auto find = [&](int clusters) -> const SectionFigures* {
+    for (const SectionFigures& section : record.sections) {
+      if (section.clusters == clusters) return &section;
+    }
+    return nullptr;
+  };
+  if (asked) {
+    if (const SectionFigures* section = find(*asked)) return {section, "the solution asked for"};
+  }
+  if (profile) {
+    if (const SectionFigures* section = find(profile->clusters)) return {section, "the solution profiled on other variables"};
+  }
+  const SolutionOverview overview = solution_overview(record);
+  const SolutionOverviewRow* best = nullptr;
+  for (const bool unmarked_only : {true, false}) {
+    for (const SolutionOverviewRow& row : overview.rows) {
+      if (unmarked_only && row.marked) continue;
+      if (best == nullptr || row.reproducibility.value_or(-1000.0) > best->reproducibility.value_or(-1000.0)) best = &row;
+    }
+    if (best != nullptr) break;
+  }
+  if (best == nullptr) return {};
+  return {find(best->clusters), best->marked ? "the most reproducible solution (every one has a small cluster)"
+                                             : "the most reproducible solution without a too small cluster"};
+}
+
+// A segment in a line: the variables on which its mean is farthest from the grand mean, up to
+// three, highest first.
+std::string segment_description(const SectionFigures& section, std::size_t cluster, const std::vector<std::string>& labels) {
+  std::vector<std::size_t> order(section.grand_means.size());
+  for (std::size_t v = 0; v < order.size(); ++v) order[v] = v;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::abs(deviation(section, cluster, a)) > std::abs(deviation(section, cluster, b));
+  });
+  order.resize(std::min<std::size_t>(order.size(), 3));
+  std::string high, low;
+  for (const std::size_t v : order) {
+    const double d = deviation(section, cluster, v);
+    if (d == 0.0) continue;
+    std::string& part = d > 0.0 ? high : low;
+    part += std::string(part.empty() ? "" : "; ") + (v < labels.size() ? labels[v] : "") + string_printf(" (%+.2f)", d);
+  }
+  std::string text;
+  if (!high.empty()) text = "above average on " + high;
+  if (!low.empty()) text += std::string(text.empty() ? "below" : ", below") + " average on " + low;
+  return text.empty() ? "at the grand mean on every variable" : text;
+}
+
+// A small square of a segment's colour beside its number.
+void swatch(SvgWriter& page, const char* colour) {
+  page.element("span", {{"class", "swatch"}, {"style", std::string("background:") + colour}}, "");
+}
+
+void summary_section(SvgWriter& page, const RunRecord& record, const ChosenSolution& chosen, const SolutionColours& colours) {
+  page.open("section", {{"class", "summary"}});
+  page.element("h2", {}, "Summary");
+  if (chosen.section == nullptr) {
+    page.element("p", {}, "The run has no cluster solution.");
+    page.close();
+    return;
+  }
+  const SectionFigures& section = *chosen.section;
+  int smallest = section.sizes.empty() ? 0 : *std::min_element(section.sizes.begin(), section.sizes.end());
+  page.element("p", {{"class", "chosen"}},
+               string_printf("Chosen: the solution of %d clusters, %s. Reproducibility %s (the agreement of its "
+                             "replications, in percent), variance explained %.2f%%, smallest cluster %d %s "
+                             "(%.2f%%), %d outliers.",
+                             section.clusters, chosen.reason.c_str(), figure(section.reproducibility).c_str(),
+                             section.variance_explained, smallest, smallest == 1 ? "respondent" : "respondents",
+                             record.respondents > 0 ? 100.0 * smallest / record.respondents : 0.0, section.outliers));
+  page.open("table", {{"class", "segments"}});
+  page.open("tr");
+  for (const char* name : {"Segment", "Size", "%", "What sets it apart (deviation from the grand mean)"}) {
+    page.element("th", {{"scope", "col"}}, name);
+  }
+  page.close();
+  for (std::size_t c = 0; c < section.sizes.size(); ++c) {
+    page.open("tr", {{"class", "segment"}, {"data-cluster", static_cast<int>(c) + 1}});
+    page.open("td", {{"class", "segment-name"}});
+    swatch(page, colour_of(colours, static_cast<int>(c) + 1));
+    page.text(string_printf("Cluster %zu", c + 1));
+    page.close();
+    cell(page, std::to_string(section.sizes[c]));
+    cell(page, string_printf("%.2f", record.respondents > 0 ? 100.0 * section.sizes[c] / record.respondents : 0.0));
+    cell(page, segment_description(section, c, record.labels), "description");
+    page.close();
+  }
+  if (section.outliers > 0) {
+    page.open("tr", {{"class", "segment outliers"}});
+    page.open("td", {{"class", "segment-name"}});
+    swatch(page, OUTLIER_COLOUR);
+    page.text("Outliers");
+    page.close();
+    cell(page, std::to_string(section.outliers));
+    cell(page, string_printf("%.2f", record.respondents > 0 ? 100.0 * section.outliers / record.respondents : 0.0));
+    cell(page, "set aside: farther from every centre than the outlier distance allows", "description");
+    page.close();
+  }
+  page.close();
+  page.element("p", {}, "The evidence for the number of clusters follows, then each solution with its charts; the run's "
+                        "settings are in the appendix.");
+  page.close();
+}
+
+void which_k_section(SvgWriter& page, const RunRecord& record, const std::optional<SolutionOverview>& weighted,
+                     const std::optional<ValidityRecord>& validity) {
+  const SolutionOverview overview = weighted ? *weighted : solution_overview(record, validity);
   page.open("section", {{"class", "which-k"}});
   page.element("h2", {}, "Which number of clusters");
   page.open("figure");
@@ -174,7 +316,8 @@ void which_k_section(SvgWriter& page, const RunRecord& record, const std::option
   page.close();
   page.open("table", {{"class", "which-k-table"}});
   page.open("tr");
-  for (const char* name : {"k", "Reproducibility", "Agreement", "Overall F", "Explained", "Smallest", "%", "Outliers"}) {
+  for (const char* name : {"k", "Reproducibility", "Agreement", "Overall F", "Explained", "Smallest",
+                           weighted ? "% of weight" : "%", "Outliers"}) {
     page.element("th", {{"scope", "col"}, {"class", "number"}}, name);
   }
   page.close();
@@ -187,7 +330,8 @@ void which_k_section(SvgWriter& page, const RunRecord& record, const std::option
     cell(page, figure_field(row.overall_f, 0, 2), "number overall-f");
     cell(page, string_printf("%.2f", row.variance_explained), "number explained");
     cell(page, std::to_string(row.smallest), "number smallest");
-    cell(page, string_printf("%.2f", row.smallest_percent), "number smallest-percent");
+    cell(page, string_printf("%.2f", weighted ? row.smallest_weighted_percent.value_or(0.0) : row.smallest_percent),
+         "number smallest-percent");
     cell(page, std::to_string(row.outliers), "number outliers");
     page.close();
     any_marked = any_marked || row.marked;
@@ -195,8 +339,14 @@ void which_k_section(SvgWriter& page, const RunRecord& record, const std::option
   page.close();
   if (any_marked) {
     page.element("p", {{"class", "note"}},
-                 string_printf("* smallest cluster under the minimum size (%d) or under %.0f%% of the respondents.",
-                               overview.min_cluster_size, SMALL_CLUSTER_PERCENT));
+                 string_printf("* smallest cluster under the minimum size (%d) or under %.0f%% of the %s.",
+                               overview.min_cluster_size, SMALL_CLUSTER_PERCENT, weighted ? "weight" : "respondents"));
+  }
+  if (weighted) {
+    page.element("p", {{"class", "note weighted"}},
+                 string_printf("Weighted by %s: the smallest cluster's share of the respondents' weight; effective "
+                               "sample size %.1f.",
+                               overview.weighted_by.c_str(), overview.effective_sample_size));
   }
   evidence_table(page, overview);
   page.close();
@@ -216,42 +366,72 @@ void tree_section(SvgWriter& page, const RunRecord& record) {
   page.close();
 }
 
-void solution_section(SvgWriter& page, const RunRecord& record, const SectionFigures& section) {
+void profile_section(SvgWriter& page, const ProfileRecord& profile);
+
+void solution_section(SvgWriter& page, const RunRecord& record, const SectionFigures& section, bool chosen,
+                      const SolutionColours& colours, const ProfileRecord* profile,
+                      const std::optional<SolutionOverview>& weighted) {
   const std::string id = string_printf("solution-%d", section.clusters);
-  page.open("section", {{"class", "solution"}, {"id", id}, {"data-clusters", section.clusters}});
-  page.element("h2", {}, string_printf("Solution of %d clusters", section.clusters));
+  page.open("section", {{"class", chosen ? "solution chosen" : "solution"}, {"id", id}, {"data-clusters", section.clusters}});
+  page.element("h2", {}, string_printf("Solution of %d clusters%s", section.clusters, chosen ? " (chosen)" : ""));
   page.element("p", {},
                string_printf("Reproducibility %s, mean agreement %s, overall F %s, variance explained %.2f%%, "
                              "%d outliers.",
                              figure(section.reproducibility).c_str(), figure(section.mean_agreement).c_str(),
                              figure_field(section.overall_f, 0, 2).c_str(), section.variance_explained, section.outliers));
   page.open("figure");
-  draw_size_bars(page, section, record.respondents);
+  draw_size_bars(page, section, record.respondents, colours);
   page.close();
+  if (weighted) {
+    for (const SolutionOverviewRow& row : weighted->rows) {
+      if (row.clusters != section.clusters) continue;
+      page.open("figure");
+      draw_weighted_size_bars(page, row, weighted->weighted_by);
+      page.element("figcaption", {},
+                   string_printf("The clusters' shares of the respondents' weight (weighted by %s), with the "
+                                 "respondents behind them; effective sample size %.1f.",
+                                 weighted->weighted_by.c_str(), weighted->effective_sample_size));
+      page.close();
+    }
+  }
   page.open("figure");
-  draw_snake_chart(page, section, record.labels);
+  draw_snake_chart(page, section, record.labels, colours);
   page.close();
   page.open("figure");
   const std::string table_id = id + "-means";
   page.element("button", {{"type", "button"}, {"class", "sort-f"}, {"aria-controls", table_id}, {"aria-pressed", "false"}},
                "Order the variables by F ratio");
   draw_heat_table(page, section, record.labels, table_id);
+  page.element("figcaption", {},
+               "The F ratios of the clustering variables show how far apart the clusters lie on each; the clusters were "
+               "formed on these variables, so the ratios are no test and carry no p-value.");
   page.close();
+  if (profile != nullptr) profile_section(page, *profile);
   page.close();
 }
 
-void categorical_section(SvgWriter& page, const ProfileRecord& profile) {
+void profile_section(SvgWriter& page, const ProfileRecord& profile) {
   page.open("section", {{"class", "categorical"}});
-  page.element("h2", {}, string_printf("Profile of the solution of %d clusters on other variables", profile.clusters));
+  page.element("h3", {}, string_printf("Profile of the solution of %d clusters on other variables", profile.clusters));
   page.element("p", {},
                string_printf("From %s, joined by respondent number: %d respondents profiled, %d outliers, %d without a row.",
                              profile.survey.c_str(), profile.join.profiled, profile.join.outliers, profile.join.without_row));
+  if (profile.weighting) {
+    page.element("p", {{"class", "weighted"}},
+                 string_printf("Weighted by %s: weighted n %.1f, unweighted n %d, effective sample size %.1f. Means "
+                               "are weighted and each F is the design-based Wald F; the bars below show the "
+                               "respondents, the captions the Rao-Scott test.",
+                               profile.weighting->column.c_str(), profile.weighting->total, profile.join.profiled,
+                               profile.weighting->effective_sample_size));
+  }
   if (!profile.numeric.empty()) {
+    // Ten clusters' columns may be wider than the page: the table scrolls rather than spills.
+    page.open("div", {{"class", "wide"}});
     page.open("table", {{"class", "numeric-profile"}});
     page.open("tr");
     page.element("th", {{"scope", "col"}}, "Variable");
     for (int c = 1; c <= profile.clusters; ++c) page.element("th", {{"scope", "col"}, {"class", "number"}}, "Cluster " + std::to_string(c));
-    for (const char* name : {"Grand mean", "F ratio", "df", "p-value", "Missing"}) {
+    for (const char* name : {"Grand mean", "F ratio", "df", "p", "Missing"}) {
       page.element("th", {{"scope", "col"}, {"class", "number"}}, name);
     }
     page.close();
@@ -266,17 +446,32 @@ void categorical_section(SvgWriter& page, const ProfileRecord& profile) {
       cell(page, figure_field(variable.grand_mean, 0, 2));
       cell(page, figure_field(variable.f_ratio, 0, 2));
       cell(page, string_printf("%d, %d", variable.df1, variable.df2));
-      cell(page, p_value_text(variable.p_value));
+      cell(page, std::isnan(variable.p_value) ? "-" : "p " + p_value_text(variable.p_value), "number p-value");
       cell(page, std::to_string(variable.missing));
       page.close();
     }
     page.close();
+    page.close();
+    page.element("p", {{"class", "note"}},
+                 "Each numeric variable by a one-way analysis of variance across the clusters: F on its degrees of freedom, "
+                 "and p, the chance of an F as large where the clusters do not differ.");
   }
   for (const ProfileRecordCategorical& variable : profile.categorical) {
     page.open("figure");
     draw_category_bars(page, variable, profile.clusters);
+    const std::size_t v = static_cast<std::size_t>(&variable - profile.categorical.data());
     std::string caption =
-        variable.chi_square ? string_printf("%s: chi-square %.2f on %d df, p %s; * adjusted residual beyond 1.96 either way.",
+        profile.weighting && v < profile.weighting->rao_scott.size()
+            ? (std::isnan(profile.weighting->rao_scott[v].f)
+                   ? variable.label + ": one category or one cluster only, no Rao-Scott F (weighted)."
+                   : string_printf("%s: Rao-Scott F %.2f on %.2f and %.1f df, p %s, weighted by %s; \u25B2 over-, "
+                                   "\u25BC under-represented (adjusted residual beyond 1.96 either way).",
+                                   variable.label.c_str(), profile.weighting->rao_scott[v].f,
+                                   profile.weighting->rao_scott[v].df1, profile.weighting->rao_scott[v].df2,
+                                   p_value_text(profile.weighting->rao_scott[v].p_value).c_str(),
+                                   profile.weighting->column.c_str()))
+        : variable.chi_square ? string_printf("%s: chi-square %.2f on %d df, p %s; \u25B2 over-, \u25BC under-represented (adjusted "
+                                            "residual beyond 1.96 either way).",
                                             variable.label.c_str(), *variable.chi_square, variable.df,
                                             p_value_text(*variable.p_value).c_str())
                             : variable.label + ": one category or one cluster only, no chi-square.";
@@ -319,14 +514,28 @@ std::string report_page(const ReportContents& contents) {
   header_section(page, record, contents.recorded);
   page.close();
   page.open("main");
-  if (record.sections.empty()) {
-    page.element("p", {}, "The run has no cluster solution.");
-  } else {
-    which_k_section(page, record, contents.validity);
+  // Every chart colours a segment by its lineage, as the tree does.
+  const std::vector<SolutionColours> colours = lineage_colours(record);
+  const auto colours_of = [&](const SectionFigures& section) {
+    return colours[static_cast<std::size_t>(&section - record.sections.data())];
+  };
+  const ChosenSolution chosen = chosen_solution(record, contents.first_clusters, contents.profile);
+  summary_section(page, record, chosen, chosen.section != nullptr ? colours_of(*chosen.section) : SolutionColours{});
+  if (!contents.profile_set_aside.empty()) page.element("p", {{"class", "profile-set-aside"}}, contents.profile_set_aside);
+  bool profile_shown = false;
+  if (!record.sections.empty()) {
+    which_k_section(page, record, contents.weighted, contents.validity);
     tree_section(page, record);
-    for (const SectionFigures* section : order) solution_section(page, record, *section);
+    for (const SectionFigures* section : order) {
+      // The profile on other variables beside the solution it was made of.
+      const bool profiled = contents.profile && contents.profile->clusters == section->clusters;
+      solution_section(page, record, *section, section == chosen.section, colours_of(*section),
+                       profiled ? &*contents.profile : nullptr, contents.weighted);
+      profile_shown = profile_shown || profiled;
+    }
   }
-  if (contents.profile) categorical_section(page, *contents.profile);
+  if (contents.profile && !profile_shown) profile_section(page, *contents.profile);
+  appendix_section(page, record, contents.recorded);
   page.close();
   page.open("script");
   page.raw(SCRIPT);

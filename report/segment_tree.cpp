@@ -37,6 +37,59 @@ std::string band_path(const TreeBand& band) {
 
 }  // namespace
 
+std::vector<SolutionColours> lineage_colours(const RunRecord& record) {
+  const std::size_t palette = SEGMENT_COLOURS.size();
+  std::vector<SolutionColours> colours;
+  std::vector<std::size_t> previous;  // palette places of the previous solution's clusters
+  std::vector<bool> ever_used(palette, false);
+  for (const SectionFigures& section : record.sections) {
+    const auto k = static_cast<std::size_t>(section.clusters);
+    const auto& table = section.previous_table;
+    std::vector<std::size_t> places(k, palette);  // palette: none yet
+    std::vector<bool> used(palette, false);
+    if (!table.empty() && table.size() == previous.size() + 1) {
+      // Each cluster's parent: the previous cluster most of its respondents came from.
+      std::vector<std::size_t> parent(k, 0);
+      for (std::size_t c = 1; c <= k; ++c) {
+        int most = 0;
+        for (std::size_t r = 1; r < table.size(); ++r) {
+          if (table[r][c] > most) most = table[r][c], parent[c - 1] = r;
+        }
+      }
+      // Of a parent's children, the one that took most of its respondents inherits its colour.
+      for (std::size_t r = 1; r < table.size(); ++r) {
+        std::size_t heir = 0;
+        for (std::size_t c = 1; c <= k; ++c) {
+          if (parent[c - 1] == r && (heir == 0 || table[r][c] > table[r][heir])) heir = c;
+        }
+        const std::size_t place = previous[r - 1];
+        if (heir != 0 && !used[place]) places[heir - 1] = place, used[place] = true;
+      }
+    }
+    for (std::size_t c = 0; c < k; ++c) {
+      if (places[c] != palette) continue;
+      std::size_t place = palette;
+      for (std::size_t p = 0; p < palette && place == palette; ++p) {
+        if (!used[p] && (!ever_used[p] || table.empty())) place = p;
+      }
+      for (std::size_t p = 0; p < palette && place == palette; ++p) {
+        if (!used[p]) place = p;
+      }
+      if (place == palette) place = c % palette;
+      places[c] = place;
+      used[place] = true;
+    }
+    SolutionColours solution;
+    for (const std::size_t place : places) {
+      solution.push_back(SEGMENT_COLOURS[place]);
+      ever_used[place] = true;
+    }
+    colours.push_back(solution);
+    previous = places;
+  }
+  return colours;
+}
+
 TreeGeometry segment_tree_geometry(const RunRecord& record, const TreeLayout& layout) {
   TreeGeometry geometry;
   long widest = 1;
@@ -131,11 +184,18 @@ void draw_segment_tree(SvgWriter& writer, const RunRecord& record) {
     description += ' ';
   }
   open_chart(writer, "segment-tree", WIDTH, height, "Segment tree", description);
+  const std::vector<SolutionColours> colours = lineage_colours(record);
+  const auto colour = [&](int clusters, int cluster) {
+    for (std::size_t s = 0; s < record.sections.size(); ++s) {
+      if (record.sections[s].clusters == clusters) return colour_of(colours[s], cluster);
+    }
+    return cluster_colour(cluster);
+  };
   writer.open("g", {{"class", "bands"}});
   for (const TreeBand& band : geometry.bands) {
     writer.open("path", {{"class", band.faint ? "band faint" : "band"},
                          {"d", band_path(band)},
-                         {"fill", cluster_colour(band.from_cluster)},
+                         {"fill", colour(band.from_clusters, band.from_cluster)},
                          {"fill-opacity", band.faint ? 0.12 : 0.45}});
     writer.element("title", {}, string_printf("%d respondents from %s of %d to %s of %d", band.count,
                                               band.from_cluster == 0 ? "the outliers" : ("cluster " + std::to_string(band.from_cluster)).c_str(),
@@ -148,28 +208,37 @@ void draw_segment_tree(SvgWriter& writer, const RunRecord& record) {
   writer.open("g", {{"class", "nodes"}, {"font-size", 10}});
   for (const auto& row : geometry.rows) {
     writer.element("text", {{"x", 8}, {"y", row.front().box.top + 14}}, "k = " + std::to_string(row.front().clusters));
+    // Labels above narrow nodes climb a line where they would run into the one before.
+    std::vector<double> label_ends;  // per line above the row, where its last label ends
     for (const TreeNode& node : row) {
       const std::string name = node.cluster == 0 ? "Outliers" : "Cluster " + std::to_string(node.cluster);
+      const char* fill = colour(node.clusters, node.cluster);
       writer.open("rect", {{"class", node.cluster == 0 ? "node outliers" : "node"},
                            {"x", node.box.left},
                            {"y", node.box.top},
                            {"width", node.box.width},
                            {"height", node.box.height},
-                           {"fill", cluster_colour(node.cluster)}});
+                           {"fill", fill}});
       writer.element("title", {}, string_printf("%s of %d: %d respondents", name.c_str(), node.clusters, node.size));
       writer.close();
-      // The label inside a node wide enough, else above it.
+      // The label inside a node wide enough, in black or white as reads better on it, else above it
+      // on the page's white.
       const std::string label =
           node.cluster == 0 ? string_printf("out %d", node.size) : string_printf("%d: %d", node.cluster, node.size);
-      const bool inside = node.box.width >= 6.0 * static_cast<double>(label.size());
+      const double label_width = 6.0 * static_cast<double>(label.size());
+      const bool inside = node.box.width >= label_width;
+      const double middle = node.box.left + node.box.width / 2;
+      std::size_t line = 0;
+      if (!inside) {
+        while (line < label_ends.size() && label_ends[line] > middle - label_width / 2) ++line;
+        if (line == label_ends.size()) label_ends.push_back(0.0);
+        label_ends[line] = middle + label_width / 2 + 2;
+      }
       writer.element("text", {{"class", "node-label"},
-                              {"x", node.box.left + node.box.width / 2},
-                              {"y", inside ? node.box.top + 14 : node.box.top - 3},
+                              {"x", middle},
+                              {"y", inside ? node.box.top + 14 : node.box.top - 3 - 11.0 * static_cast<double>(line)},
                               {"text-anchor", "middle"},
-                              {"fill", "#000000"},
-                              {"stroke", "#ffffff"},
-                              {"stroke-width", 3},
-                              {"paint-order", "stroke"}},
+                              {"fill", inside ? text_colour_on(fill) : "#000000"}},
                      label);
     }
   }

@@ -52,6 +52,13 @@ struct TreeGeometry {
 // last), and enter their target in the order of their source clusters (the outliers last).
 TreeGeometry segment_tree_geometry(const RunRecord& record, const TreeLayout& layout);
 
+// Every solution's clusters coloured by lineage, [section][c - 1]: the first solution by number;
+// in each next one, of the clusters that a cluster's respondents mostly went to, the one that
+// took most of them keeps its colour, and every other cluster (a new branch) takes a colour
+// that no cluster of the solution has, one never used before where one is left. A solution
+// that does not follow its predecessor (no table between them) starts again by number.
+std::vector<SolutionColours> lineage_colours(const RunRecord& record);
+
 void draw_segment_tree(SvgWriter& writer, const RunRecord& record);
 
 }  // namespace korvan

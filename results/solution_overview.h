@@ -12,6 +12,7 @@
 #include "formats/file_names.h"
 #include "formats/run_record.h"
 #include "formats/validity_record.h"
+#include "results/run_solutions.h"
 
 namespace korvan {
 
@@ -45,6 +46,12 @@ struct SolutionOverviewRow {
   std::optional<int> best_replication;
   std::optional<double> best_variance_explained;
   std::optional<double> kept_variance_explained;
+
+  // Weighted (see add_weighted_shares): the clusters' sizes and shares of the run's weight; the
+  // smallest share is the one marked under 5 %.
+  std::vector<int> sizes;
+  std::vector<double> weighted_percent;  // [cluster - 1]
+  std::optional<double> smallest_weighted_percent;
 };
 
 // The best replication is noted where it beats the kept one by more than this, in points of
@@ -75,6 +82,11 @@ struct SolutionOverview {
   bool silhouette_sampled = false;
   int silhouette_respondents = 0;  // measured, all or a sample
   FavouredK favoured;
+
+  // Weighted: the run's weight column and Kish's effective sample size of its respondents.
+  std::string weighted_by;
+  double effective_sample_size = 0.0;
+  double total_weight = 0.0;  // of every respondent of the run, outliers too
 };
 
 // The overview of a run from its record and, when there is one, its validity record.
@@ -95,6 +107,22 @@ std::vector<std::string> best_replication_notes(const SolutionOverview& overview
 std::vector<std::string> overview_evidence_lines(const SolutionOverview& overview);
 // The elbow: the within sum of squares of each solution as a bar.
 std::vector<std::string> overview_elbow_lines(const SolutionOverview& overview);
+
+// The overview with the clusters' weighted shares where the run in the current folder was prepared
+// with respondent weights and `unweighted` is false; otherwise solution_overview's (with the
+// validity record's evidence in either case). Throws AnalysisError when the run's weights or
+// solutions cannot be read.
+SolutionOverview weighted_solution_overview(const RunRecord& record, bool unweighted = false,
+                                            const std::optional<ValidityRecord>& validity = std::nullopt);
+
+// Each solution's clusters' shares of the respondents' weights (`weights` per respondent of
+// `solutions`, in its order, whose solutions are the overview's rows in order), and the marks
+// made again on the smallest weighted share.
+void add_weighted_shares(SolutionOverview& overview, const RunSolutions& solutions, const std::string& column,
+                         const std::vector<double>& weights);
+
+// A weighted overview's clusters: per solution its sizes, then their shares of the weight.
+std::vector<std::string> weighted_share_lines(const SolutionOverview& overview);
 
 // The table, ended by a line end after each line; the note on marks follows when any is marked.
 std::vector<std::string> overview_table_lines(const SolutionOverview& overview);

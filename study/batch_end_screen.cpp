@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "results/run_validation.h"
 #include "results/analysis_error.h"
@@ -13,6 +15,7 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "output/text_format.h"
+#include "formats/file_names.h"
 #include "formats/run_record.h"
 #include "console/form_screen.h"
 #include "study/report_viewer.h"
@@ -67,23 +70,32 @@ std::pair<bool, std::string> run_caught(const std::string& command) {
   return {status == 0, last_line == std::string::npos ? output : output.substr(last_line + 1)};
 }
 
-void batch_end_help(bool html) {
+// `run_keys`: W, C and H act, there being a report whose run they act on; `html`: H's program is there.
+void batch_end_help(bool run_keys, bool html) {
   start_screen("AFTER THE BATCH: HELP");
-  int row = 3;
-  for (const std::string& line :
-       {std::string("The list holds the reports this batch wrote or added to, with their size"),
-        std::string("now and the bytes added.  The engine appends each run's report to the"),
-        std::string("reports of earlier batches; the viewer shows the newest one first."),
-        std::string(""), std::string("Up, Down       choose a report"),
-        std::string("Enter          view the chosen report (F1 there lists the viewer's keys)"),
-        std::string("V              every report in this folder, newest first"),
-        std::string("W              which number of clusters: every solution of the chosen"),
-        std::string("               report's run side by side"),
-        std::string("C              validate that run with clusvalid: silhouettes, gap, stability"),
-        std::string(html ? "H              write the chosen report's run as an HTML report" : ""),
-        std::string("Esc            back to the Main Menu")}) {
-    print_at(row++, 4, line);
+  std::vector<std::string> lines = {
+      "The list holds the reports this batch wrote or added to, with their size",
+      "now and the bytes added.  The engine appends each run's report to the",
+      "reports of earlier batches; the viewer shows the newest one first.",
+      "",
+  };
+  if (run_keys) {
+    lines.insert(lines.end(), {"Up, Down       choose a report",
+                               "Enter          view the chosen report (F1 there lists the viewer's keys)"});
   }
+  lines.emplace_back("V              every report in this folder, newest first");
+  if (run_keys) {
+    lines.insert(lines.end(), {"W              which number of clusters: every solution of the chosen",
+                               "               report's run side by side, also appended to whichk.NN",
+                               "C              validate that run with clusvalid: silhouettes, gap, stability"});
+  }
+  if (run_keys && html) {
+    lines.insert(lines.end(), {"H              write the chosen report's run as an HTML page, report.NN.html,",
+                               "               to open in a web browser"});
+  }
+  lines.emplace_back("Esc            back to the Main Menu");
+  int row = 3;
+  for (const std::string& line : lines) print_at(row++, 4, line);
   show_instructions("", "Press any key to go back.");
   flush_keys();
   get_key();
@@ -125,19 +137,21 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
     }
     if (!message.empty()) show_message(MESSAGE_FIRST_ROW, MESSAGE_LAST_ROW, message);
     message.clear();
-    show_instructions(std::string(count > 0 ? "Enter view   " : "") + "V all reports   W which number of clusters" +
-                          (html ? "   H HTML report" : ""),
-                      "C validate the run (clusvalid)   Esc returns to the Main Menu   F1 help");
+    // Enter, W, C and H act on the chosen report's run: without a report they are not offered.
+    show_instructions(count > 0 ? std::string("Enter view   V all reports   W which number of clusters") +
+                                      (html ? "   H HTML report" : "")
+                                : std::string("V all reports"),
+                      std::string(count > 0 ? "C validate the run (clusvalid)   " : "") +
+                          "Esc returns to the Main Menu   F1 help");
     flush_keys();
     const std::uint16_t key = get_key();
-    // The run the keys W and H act on: the chosen report's, else the run in hand or the first.
-    int run = outcome.run_in_hand != 0 ? outcome.run_in_hand : outcome.runs.empty() ? 0 : outcome.runs.front();
-    if (count > 0) run = report_run_number(outcome.reports[static_cast<std::size_t>(current)].now.name);
+    // The run the keys W and H act on: the chosen report's.
+    const int run = count > 0 ? report_run_number(outcome.reports[static_cast<std::size_t>(current)].now.name) : 0;
     switch (key) {
       case KEY_ESC:
         return;
       case KEY_F1:
-        batch_end_help(html);
+        batch_end_help(count > 0, html);
         break;
       case KEY_UP:
         --current;
@@ -167,8 +181,10 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
       case 'w':
       case 'W':
         try {
-          if (run == 0) throw RunRecordError("There is no run to show.");
-          show_overview(solution_overview(read_run_record(run), validity_record_if_any(run)));
+          if (run == 0) break;
+          const SolutionOverview overview = weighted_solution_overview(read_run_record(run), false, validity_record_if_any(run));
+          append_overview(overview, std::time(nullptr));
+          show_overview(overview);
         } catch (const std::exception& error) {
           screen_putc('\a');
           message = error.what();
@@ -188,8 +204,15 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
           show_message(MESSAGE_FIRST_ROW, MESSAGE_LAST_ROW, "Writing the HTML report of run " + std::to_string(run) + "...");
           present_screen();
           const auto [done, said] = run_caught(shell_quoted(html_program) + " --run " + std::to_string(run));
-          message = done ? (said.empty() ? "The HTML report of run " + std::to_string(run) + " is written." : said)
-                         : HTML_PROGRAM + std::string(" could not write the report: ") + said;
+          const std::string page = report_file_name(run);
+          // clusreport's last line says why when it left a profile of another batch out of the page.
+          if (!done)
+            message = HTML_PROGRAM + std::string(" could not write the report: ") + said;
+          else if (said.find("without the profile") != std::string::npos)
+            message = said + " Open it as with: xdg-open " + page;
+          else
+            message = "The HTML report of run " + std::to_string(run) + " is written to " + page +
+                      " in this folder; open it in a web browser, as with: xdg-open " + page;
         }
         break;
       default:

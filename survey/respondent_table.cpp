@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "survey/message_text.h"
 #include "survey/prep_error.h"
@@ -119,6 +120,17 @@ RespondentTable read_respondents(const TableRequest& request) {
                       row_place(table.header, first_line_of(request, *number)) + " and again on " +
                       row_place(table.header, row.line) + ".");
     }
+    double weight = 1.0;
+    if (request.weight_column >= 0) {
+      const std::string& cell = row.cells[static_cast<std::size_t>(request.weight_column)];
+      const std::optional<double> read_weight = parse_survey_value(cell, table.header.delimiter);
+      const WeightRefusal refusal = weight_refusal(cell, read_weight);
+      weight = read_weight.value_or(0.0);
+      if (refusal != WeightRefusal::NONE) {
+        table.weight_account.add(refusal, weight);
+        return;
+      }
+    }
     bool complete = true;
     for (std::size_t v = 0; v < request.columns.size(); ++v) {
       const std::string& text = row.cells[static_cast<std::size_t>(request.columns[v])];
@@ -136,6 +148,7 @@ RespondentTable read_respondents(const TableRequest& request) {
       ++table.dropped;
       return;
     }
+    if (request.weight_column >= 0) table.weight_account.add(WeightRefusal::NONE, weight);
     const auto position = static_cast<std::size_t>(table.respondents_read++);
     if (request.only_positions != nullptr) {
       const std::vector<std::size_t>& kept = *request.only_positions;
@@ -144,15 +157,21 @@ RespondentTable read_respondents(const TableRequest& request) {
     }
     table.respondent_numbers.push_back(*number);
     table.lines.push_back(row.line);
+    if (request.weight_column >= 0) table.weights.push_back(weight);
     for (std::size_t v = 0; v < row_values.size(); ++v) table.values[v].push_back(row_values[v]);
     if (request.on_kept_row) request.on_kept_row(row);
   };
   std::vector<int> needed = request.columns;
   needed.push_back(request.respondent_column);
+  if (request.weight_column >= 0) needed.push_back(request.weight_column);
   table.header = read_survey(request.path, [&](const CsvHeader& header) { table.header = header; }, on_row,
                              CellBlanks::TRIM, needed);
 
   if (table.respondents_read == 0) {
+    if (table.weight_account.refused() > 0 && table.dropped == 0) {
+      throw PrepError("No respondent of " + in_quotes(request.path) + " has a usable weight in " +
+                      column_title(table.header, request.weight_column) + " (a number above 0); none is left.");
+    }
     if (table.dropped > 0) {
       throw PrepError("Every respondent of " + in_quotes(request.path) + " has a missing value; none is left.");
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "statistics/survey_weights.h"
 #include "survey/csv_reader.h"
 
 namespace korvan {
@@ -29,6 +30,10 @@ struct TableRequest {
   // Where given: sees the row of each respondent kept, right after it is kept, for a caller
   // that takes more of the row than its numbers.
   std::function<void(const CsvRow&)> on_kept_row = nullptr;
+  // Where 0 or more: the respondent weight column (0-based). A respondent whose weight is missing,
+  // not a number, 0 or negative is left out before anything else of its row is looked at, and
+  // counted by why.
+  int weight_column = -1;
 };
 
 struct RespondentTable {
@@ -39,12 +44,17 @@ struct RespondentTable {
   int dropped = 0;                          // respondents with a missing value, left out
   long left_out = 0;                        // rows after the first most_respondents
   long respondents_read = 0;                // kept or not (only_positions), not dropped
+  // With a weight column: each kept respondent's weight, and the weights of all rows read (up to
+  // the most respondents) summed and counted.
+  std::vector<double> weights;
+  WeightAccount weight_account;
 };
 
 // Reads the export. A row after the first `most_respondents` kept ones is only counted. Throws
 // PrepError when the file cannot be read as CSV, a respondent number is missing, not whole, out
 // of range or repeated, a value is missing while they are refused, no respondent is left, or more
-// than the most are there without `keep_first`.
+// than the most are there without `keep_first`; with a weight column, when no respondent has a
+// usable weight.
 RespondentTable read_respondents(const TableRequest& request);
 
 // The display of a column in messages: its header name, or its position when it has none.

@@ -7,11 +7,18 @@ target_link_libraries(survey_merge_test PRIVATE korvan_analysis)
 korvan_test(clusprof_test clusprof_test.cpp)
 target_link_libraries(clusprof_test PRIVATE korvan_analysis_screens)
 target_compile_definitions(clusprof_test PRIVATE KORVAN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+# clusprof on a run prepared with respondent weights.
+korvan_test(weighted_profile_test weighted_profile_test.cpp)
+target_link_libraries(weighted_profile_test PRIVATE korvan_analysis_screens)
 
 # The command lines headless, then the launcher's options 4, 6 and 5 on the demo survey in tmux.
 add_test(NAME analysis_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/analysis_tmux.sh ${CMAKE_BINARY_DIR}/bin
   ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
 set_tests_properties(analysis_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+# The weighted demo survey prepared with its weight column, run, and profiled weighted in tmux.
+add_test(NAME weights_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/weights_tmux.sh ${CMAKE_BINARY_DIR}/bin
+  ${PROJECT_SOURCE_DIR}/tools/demo/survey_weighted.csv)
+set_tests_properties(weights_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
 
 korvan_test(solution_overview_test solution_overview_test.cpp)
 target_link_libraries(solution_overview_test PRIVATE korvan_analysis_screens)

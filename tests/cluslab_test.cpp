@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/field_editors.h"
 #include "formats/data_file.h"
 #include "formats/labels_file.h"
 #include "prep/labels_editor.h"
@@ -86,6 +87,19 @@ TEST_F(LabelsEditor, EndWhileEditingSavesTheEdit) {
   press({KEY_END});
   EXPECT_EQ(ending_status([] { edit_labels(2); }), 0);
   EXPECT_EQ(read_file("labels.02"), "Cost \r\nTaste\r\n");
+}
+
+TEST_F(LabelsEditor, AShorterLabelTypedOverKeepsNothingOfTheOld) {
+  write_text("labels.02", "Compare prices before buying\r\nBuy store brands\r\nUse coupons and offers\r\n");
+  press({KEY_ENTER});
+  type("Prices");  // the first character clears the old text's tail
+  press({KEY_ENTER, KEY_DOWN, KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT});
+  type("own");  // its start kept, the rest replaced
+  press({KEY_ENTER, KEY_DOWN, KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_CLEAR_TO_END, KEY_ENTER, KEY_END});
+  EXPECT_EQ(ending_status([] { edit_labels(2); }), 0);
+  EXPECT_EQ(read_file("labels.02"), "Prices\r\nBuy own\r\nUse\r\n");
+  // The screen shows no trace of the old text while the label is typed.
+  EXPECT_EQ(trimmed_row(screens()[2], 4, 8), "  1   P");
 }
 
 TEST_F(LabelsEditor, WithoutFilesTheNumberOfVariablesIsAsked) {

@@ -477,7 +477,7 @@ TEST_F(ClusprofTest, RefusesWhatCannotBeJoined) {
       {"respondent twice", request_of(2), "id,spend,visits\n11,1,1\n12,2,2\n11,3,3\n",
        "\"other.csv\": respondent number 11 is on line 2 and again on line 4."},
       {"nobody left", request_of(2), "id,spend,visits\n15,2,2\n19,1,1\n",
-       "No respondent of the run is left in a cluster to profile: 7 respondents without a row in the CSV, 1 outlier."},
+       "No respondent of the run is left in a cluster to profile: 7 respondents without a row in the survey file, 1 outlier."},
   };
   for (const Case& c : cases) {
     if (c.csv) write_text("other.csv", c.csv);
@@ -531,9 +531,9 @@ TEST_F(ClusprofTest, PrinterFileInTheEngineLayouts) {
       "other.csv: 2 variables; respondent numbers in column \"id\".",
       "Profiled: 6 respondents in the 2 clusters.",
       "Outliers of the solution, not profiled: 1.",
-      "Left out, without a row in the CSV: 1.",
+      "Left out, without a row in the survey file: 1.",
       "With a missing value, left out of that variable only: 2.",
-      "Rows of the CSV for no respondent of the run: 1.",
+      "Rows of the survey file for no respondent of the run: 1.",
       "Cluster Means and F Ratios",
       "Number of outliers: 1",
       "Cluster Number                        1     2   --F--",
@@ -656,6 +656,35 @@ TEST_F(ClusprofFormTest, FromTheFormThroughTheEngineScreensToThePrinterFile) {
   EXPECT_NE(read_file("profile.01").find("Cluster 2 Contains 3 Individuals."), std::string::npos);
 }
 
+TEST_F(ClusprofFormTest, TheNextProfileStartsFromTheLastEntriesInThisFolder) {
+  write_text("more.csv", "n\n1\n");  // two surveys: none is offered by itself
+  keys().press(KEY_ENTER);  // the run and its first solution stand in their fields
+  keys().press(KEY_ENTER);
+  type("other.csv");
+  keys().press(KEY_ENTER);
+  type("id");
+  keys().press(KEY_ENTER);
+  type("spend");
+  keys().press(KEY_ENTER);
+  type("visits");
+  keys().press(KEY_END);
+  for (int screen = 0; screen < 6; ++screen) keys().press(' ');
+  keys().press(KEY_ESC);
+  keys().press(KEY_ESC);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(0), 9, 3), "Other variables (survey file)  :");
+  ASSERT_NE(read_file("profile.01").find("visits: categories by cluster"), std::string::npos);
+
+  const std::size_t before = keys().log().screens_at_key_waits.size();
+  keys().press(KEY_ESC);
+  EXPECT_EQ(run_form(), 0);
+  const ScreenState& again = wait(before);
+  EXPECT_EQ(trimmed_row(again, 9, 3), "Other variables (survey file)  : other.csv");
+  EXPECT_EQ(trimmed_row(again, 10, 3), "Respondent number column       : id");
+  EXPECT_EQ(trimmed_row(again, 11, 3), "Variables to profile           : spend");
+  EXPECT_EQ(trimmed_row(again, 12, 3), "Codes profiled as categories   : visits");
+}
+
 TEST_F(ClusprofFormTest, RefusalsAreShownAndTheFieldIsOffered) {
   // Through the fields to a respondent column that the CSV lacks; then on to the categories
   // entry and the run number, where X leaves.
@@ -666,6 +695,7 @@ TEST_F(ClusprofFormTest, RefusalsAreShownAndTheFieldIsOffered) {
   keys().press(KEY_ENTER);
   type("spend");
   keys().press(KEY_END);
+  keys().press(KEY_ENTER);
   keys().press(KEY_ENTER);
   keys().press(KEY_ENTER);
   keys().press('x');
@@ -705,7 +735,10 @@ TEST_F(ClusprofFormTest, TheListOfColumnsFillsTheEntriesAndMarksCodesAsCategorie
   // To the variables entry; PGDN lists the columns: id (the respondents), name, spend, visits.
   for (std::uint16_t key : {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_PGDN}) keys().press(key);
   keys().press(' ');  // the respondent column cannot be chosen
-  for (std::uint16_t key : {KEY_DOWN, KEY_DOWN, std::uint16_t{' '}, std::uint16_t{'c'}, KEY_END}) keys().press(key);
+  // SPACE chooses without moving the bar; C marks the column under it as categories.
+  for (std::uint16_t key : {KEY_DOWN, KEY_DOWN, std::uint16_t{' '}, KEY_DOWN, std::uint16_t{'c'}, KEY_END}) {
+    keys().press(key);
+  }
   keys().press(KEY_END);  // profile
   for (int screen = 0; screen < 4; ++screen) keys().press(' ');
   keys().press(KEY_ESC);  // leaves the profile's screens for the form
@@ -716,10 +749,12 @@ TEST_F(ClusprofFormTest, TheListOfColumnsFillsTheEntriesAndMarksCodesAsCategorie
   EXPECT_EQ(trimmed_row(list, 4, 5), "       1  id  (respondent numbers)");
   EXPECT_EQ(trimmed_row(list, 22, 3), "0 chosen, 0 of them as categories." + std::string(25, ' ') + "Columns 1-4 of 4");
   EXPECT_EQ(keys().log().beeps, 1);
-  const ScreenState& chosen = wait(10);
+  EXPECT_EQ(trimmed_row(wait(9), 6, 5), "[x]    3  spend");
+  EXPECT_EQ(wait(9).cells[6][5].attribute, ATTRIBUTE_REVERSE);  // the bar stayed on spend
+  const ScreenState& chosen = wait(11);
   EXPECT_EQ(trimmed_row(chosen, 6, 5), "[x]    3  spend");
   EXPECT_EQ(trimmed_row(chosen, 7, 5), "[x]    4  visits  (as categories)");
-  const ScreenState& form = wait(11);
+  const ScreenState& form = wait(12);
   EXPECT_EQ(trimmed_row(form, 11, 3), "Variables to profile           : spend, visits");
   EXPECT_EQ(trimmed_row(form, 12, 3), "Codes profiled as categories   : visits");
   const ScreenState& back = keys().log().screens_at_key_waits.back();
@@ -727,6 +762,35 @@ TEST_F(ClusprofFormTest, TheListOfColumnsFillsTheEntriesAndMarksCodesAsCategorie
   const std::string report = read_file("profile.01");
   EXPECT_NE(report.find("visits: categories by cluster"), std::string::npos);
   EXPECT_EQ(report.find("spend: categories by cluster"), std::string::npos);
+}
+
+class ProfileColumnKeys : public ConsoleTest {};
+
+TEST_F(ProfileColumnKeys, AllRangesAndCBetweenNumbersAndCategories) {
+  const std::vector<std::string> names = {"id", "a", "b", "c", "d", "e"};
+  ProfileColumnChoice choice;
+  choice.kinds = {ColumnKind::NUMBERS, ColumnKind::NUMBERS, ColumnKind::LABELLED_CODES,
+                  ColumnKind::NUMBERS, ColumnKind::TEXT,    ColumnKind::DATE};
+  // A all (not the respondents, not the dates), A again none; R on a, R on c: a to c. C on c marks
+  // categories, on the labelled b keeps numbers, on the text d beeps.
+  for (const std::uint16_t key : {std::uint16_t{'A'}, std::uint16_t{'a'}, KEY_DOWN, std::uint16_t{'R'}, KEY_DOWN,
+                                  KEY_DOWN, std::uint16_t{'r'}, std::uint16_t{'C'}, KEY_UP, std::uint16_t{'c'},
+                                  KEY_DOWN, KEY_DOWN, std::uint16_t{'c'}, KEY_END}) {
+    keys().press(key);
+  }
+  ASSERT_TRUE(choose_profile_columns("survey.sav", names, {}, 0, choice));
+  EXPECT_EQ(choice.profiled, (std::vector<bool>{false, true, true, true, false, false}));
+  EXPECT_EQ(choice.categorical, (std::vector<bool>{false, false, false, true, false, false}));
+  EXPECT_EQ(choice.numeric, (std::vector<bool>{false, false, true, false, false, false}));
+  EXPECT_EQ(keys().log().beeps, 1);
+  const auto& waits = keys().log().screens_at_key_waits;
+  EXPECT_EQ(trimmed_row(waits[1], 22, 3).substr(0, 34), "4 chosen, 2 of them as categories.");
+  EXPECT_EQ(trimmed_row(waits[1], 6, 5), "[x]    3  b  (as categories)");
+  EXPECT_EQ(trimmed_row(waits[1], 9, 5), "[ ]    6  e  (dates: not profiled)");
+  EXPECT_EQ(trimmed_row(waits[2], 22, 3).substr(0, 34), "0 chosen, 0 of them as categories.");
+  EXPECT_EQ(trimmed_row(waits[4], 22, 3).substr(0, 44), "A range from column 2: R on its last column.");
+  EXPECT_EQ(trimmed_row(waits[13], 6, 5), "[x]    3  b  (as numbers)");
+  EXPECT_EQ(trimmed_row(waits[13], 7, 5), "[x]    4  c  (as categories)");
 }
 
 TEST_F(ClusprofFormTest, CWritesTheProfileAsCsvAndRefusesTheFilesItComesFrom) {

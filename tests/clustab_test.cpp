@@ -17,6 +17,9 @@
 #include "analysis/tabulation_report.h"
 #include "formats/control_file.h"
 #include "formats/data_file.h"
+#include "formats/form_state.h"
+#include "formats/prep_record.h"
+#include "console/field_editors.h"
 #include "test_support.h"
 #include "tools/batch_writer.h"
 
@@ -498,7 +501,7 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
     keys().press(key);
   }
   EXPECT_EQ(run_form(), 0);
-  EXPECT_EQ(trimmed_row(wait(1), 24), " W which k, M merge into the survey, H HTML report, F1 help, ESC others.");
+  EXPECT_EQ(trimmed_row(wait(1), 24), " W which k, M merge, H HTML report, T typing tool, F1 help, ESC others.");
   const ScreenState& entries = wait(2);
   EXPECT_EQ(trimmed_row(entries, 1, 22), "MERGE THE SOLUTIONS INTO THE SURVEY");
   EXPECT_EQ(trimmed_row(entries, 3, 3), "respid.01: 10 respondents, the solutions of 2 to 4 clusters.");
@@ -519,6 +522,68 @@ TEST_F(ClustabFormTest, MFromATableMergesTheSolutionsIntoTheSurvey) {
   EXPECT_EQ(read_file("survey-segments.csv"), "id,v,k2,k3,k4\r\n101,1,1,1,1\r\n999,2,,,\r\n107,3,0,0,0\r\n");
 }
 
+// With several surveys in the folder the merge offers the profile's survey and respondent column,
+// then its own last entries: a second merged file needs no typing but its name.
+TEST_F(ClustabFormTest, MOffersTheProfilesSurveyThenItsOwnLastEntries) {
+  write_control(2, 4);
+  write_text("survey.csv", "id,v\r\n101,1\r\n107,3\r\n");
+  write_text("other.csv", "x\r\n1\r\n");
+  write_text(FORM_STATE_FILE_NAME, form_state_text({{"clusprof", {{"survey", "survey.csv"}, {"respondent", "id"}}}}));
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ENTER, KEY_ENTER, KEY_CLEAR_TO_END}) keys().press(key);
+  for (const char c : std::string("merged.csv")) keys().press(static_cast<std::uint16_t>(c));
+  for (std::uint16_t key : {KEY_ENTER, KEY_END, KEY_ENTER, KEY_ENTER, std::uint16_t{'m'}, KEY_ESC, KEY_ESC, KEY_ESC}) {
+    keys().press(key);
+  }
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(read_file("merged.csv"), "id,v,k2,k3,k4\r\n101,1,1,1,1\r\n107,3,0,0,0\r\n");
+  const ScreenState& first = wait(2);
+  EXPECT_EQ(trimmed_row(first, 5, 3), "Survey file                    : survey.csv");
+  EXPECT_EQ(trimmed_row(first, 6, 3), "Respondent number column       : id");
+  EXPECT_EQ(trimmed_row(first, 7, 3), "Merged survey (.csv .xlsx .sav): survey-segments.csv");
+  const auto& waits = keys().log().screens_at_key_waits;
+  const auto again_at = std::find_if(waits.rbegin(), waits.rend(), [](const ScreenState& screen) {
+    return trimmed_row(screen, 1, 22) == "MERGE THE SOLUTIONS INTO THE SURVEY";
+  });
+  ASSERT_NE(again_at, waits.rend());
+  const ScreenState& again = *again_at;  // M's entries the second time
+  EXPECT_EQ(trimmed_row(again, 5, 3), "Survey file                    : survey.csv");
+  EXPECT_EQ(trimmed_row(again, 6, 3), "Respondent number column       : id");
+  EXPECT_EQ(trimmed_row(again, 7, 3), "Merged survey (.csv .xlsx .sav): merged.csv");
+}
+
+// The form opens with the last table's solutions; those the run no longer has are not offered.
+TEST_F(ClustabFormTest, TheFormOffersTheLastTablesSolutions) {
+  write_control(2, 4);
+  write_text(FORM_STATE_FILE_NAME, form_state_text({{"clustab", {{"run", "1"}, {"rows", "4"}, {"columns", "3"}}}}));
+  for (std::uint16_t key : {KEY_END, KEY_ESC, KEY_ESC}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_NE(screen_text(wait(1)).find("TABULATION OF 4 GROUP vs 3 GROUP SOLUTIONS"), std::string::npos);
+  EXPECT_EQ(remembered_entries("clustab"), (FormEntries{{"run", "1"}, {"rows", "4"}, {"columns", "3"}}));
+  write_text(FORM_STATE_FILE_NAME, form_state_text({{"clustab", {{"run", "1"}, {"rows", "9"}, {"columns", "3"}}}}));
+  const std::size_t before = keys().log().screens_at_key_waits.size();
+  for (std::uint16_t key : {KEY_END, KEY_ESC, KEY_ESC}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_NE(screen_text(wait(before + 1)).find("TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS"), std::string::npos);
+}
+
+// Without entries of its own or of a profile, the merge offers the survey the run was prepared
+// from, among several in the folder.
+TEST_F(ClustabFormTest, MOffersTheSurveyTheRunWasPreparedFrom) {
+  write_control(2, 4);
+  write_text("survey.csv", "id,v\r\n101,1\r\n107,3\r\n");
+  write_text("other.csv", "x\r\n1\r\n");
+  write_text("prep.01.json", prep_record_text({1, *file_identity_of("survey.csv"), std::nullopt}));
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ESC, KEY_ESC, KEY_ESC}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(2), 5, 3), "Survey file                    : survey.csv");
+  EXPECT_EQ(trimmed_row(wait(2), 6, 3), "Respondent number column       : id");
+  write_text("prep.01.json", "{");  // a damaged record offers nothing
+  const std::size_t before = keys().log().screens_at_key_waits.size();
+  for (std::uint16_t key : {KEY_END, std::uint16_t{'m'}, KEY_ESC, KEY_ESC, KEY_ESC}) keys().press(key);
+  EXPECT_EQ(run_form(), 0);
+  EXPECT_EQ(trimmed_row(wait(before + 2), 5, 3), "Survey file                    :");
+}
+
 // H on a table writes the run's HTML report from its record, or says why it cannot.
 TEST_F(ClustabFormTest, HFromATableWritesTheReportPage) {
   write_control(2, 4);
@@ -531,7 +596,7 @@ TEST_F(ClustabFormTest, HFromATableWritesTheReportPage) {
   for (std::uint16_t key : {KEY_END, std::uint16_t{'h'}, KEY_ESC, KEY_ESC}) keys().press(key);
   const std::size_t before = keys().log().screens_at_key_waits.size();
   EXPECT_EQ(run_form(), 0);
-  EXPECT_EQ(trimmed_row(wait(before + 2), 21, 3), "Wrote report.01.html: open it in a browser.");
+  EXPECT_EQ(trimmed_row(wait(before + 2), 21, 3), "Wrote report.01.html here; open it in a browser: xdg-open report.01.html");
   EXPECT_NE(read_file("report.01.html").find("<title>Run 1: Shoppers</title>"), std::string::npos);
 }
 

@@ -80,7 +80,7 @@ class KilledPairWriter : public KeyScriptTest {
   static void kill_writer_after(int step, bool with_record = true) {
     write_file("clusdat.01", OLD_DATA);
     write_text("labels.01", OLD_LABELS);
-    write_prepared_files(RUN, NEW_DATA, NEW_LABELS, with_record ? std::optional(SURVEY) : std::nullopt, step);
+    write_prepared_files(RUN, NEW_DATA, NEW_LABELS, with_record ? std::optional(SURVEY) : std::nullopt, std::nullopt, step);
   }
   // The folder's files after the engine ran, with the record when it was renamed into place.
   static std::vector<std::string> files_after_run(bool with_record) {
@@ -167,7 +167,7 @@ TEST_F(KilledPairWriter, PreparingAgainAfterAKillAtEachStepLeavesOneTripleAndNoT
     EXPECT_THROW(check_files_free(RUN, false), PrepError);
     write_prepared_files(RUN, NEW_DATA, NEW_LABELS, SURVEY);
     EXPECT_EQ(pair_on_disk(), "new") << "killed after step " << step;
-    EXPECT_EQ(read_file("prep.01.json"), prep_record_text({RUN, SURVEY})) << "killed after step " << step;
+    EXPECT_EQ(read_file("prep.01.json"), prep_record_text({RUN, SURVEY, std::nullopt})) << "killed after step " << step;
     EXPECT_EQ(folder_names(), (std::vector<std::string>{".korvan.lock", "clusdat.01", "labels.01", "prep.01.json"}))
         << "killed after step " << step;
   }

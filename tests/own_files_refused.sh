@@ -51,9 +51,10 @@ cp report.01.html report.02.html
 printf '1\n' >colrfile
 awk '{ print $1, $2 }' respid.01 >clusinit.01
 printf 'KORVAN FILE PAIR 1\nrun 03\n' >.korvan.pair
+printf '{"format": "korvan form state", "version": 1, "forms": {}}\n' >forms.json
 
 # The study's files, and the file name each is reported by.
-own_files=(control.00 colrfile .korvan.lock .korvan.pair clusdat.01 labels.01 clusinit.01 prep.01.json respid.01
+own_files=(control.00 colrfile .korvan.lock .korvan.pair forms.json clusdat.01 labels.01 clusinit.01 prep.01.json respid.01
            clusout.01 summary.01 solutions.01.json tabs.01 whichk.01 profile.01 profile.01.json report.01.html
            report.02.html clusdat.02 labels.02 prep.02.json survey.csv data/other.csv)
 for file in "${own_files[@]}"; do [ -f "$file" ] || fail "the study has no $file"; done

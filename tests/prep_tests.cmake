@@ -30,3 +30,7 @@ set_tests_properties(stat_survey_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
 korvan_test(companion_memory_test companion_memory_test.cpp)
 target_compile_definitions(companion_memory_test PRIVATE KORVAN_BIN="${CMAKE_BINARY_DIR}/bin")
 add_dependencies(companion_memory_test clusprep)
+
+# Respondent weights in: the weights file, clusprep's weight column and what it leaves out.
+korvan_test(respondent_weights_test respondent_weights_test.cpp)
+target_link_libraries(respondent_weights_test PRIVATE korvan_prep)

@@ -48,7 +48,7 @@ printf 'id,x,y\r\n1,1,2\r\n2,3,NA\r\n3,5,6\r\n' >small.csv
 run "$bin/clusprep" -r 5 -i id -v x,y small.csv
 expect_status 1 "a missing value"
 [ "$err" = 'clusprep: "small.csv", line 3, column "y": "NA" is not a number.' ] || fail "a missing value: $err"
-run "$bin/clusprep" -r 5 -i id -v x,y --missing Drop --center --weight 2,0.5 small.csv
+run "$bin/clusprep" -r 5 -i id -v x,y --missing Drop --center --variable-weights 2,0.5 small.csv
 expect_status 0 "dropping, centering and weighting"
 [ "$out" = "Wrote clusdat.05: 2 respondents, 2 variables.
 Preprocessing: centered, weighted.
@@ -135,11 +135,11 @@ wait_for "Version 2.0"
 keys 3
 wait_for_screen \
   has "PREPARE A DATA FILE" \
-  at 4 3 "Survey export (CSV file)     : survey.csv" \
+  at 4 3 "Survey file                  : survey.csv" \
   cursor 4 34
 enter_field "" 6 34
 enter_field 1 7 34
-enter_field resp_id 9 34 at 7 34 "resp_id"
+enter_field resp_id 8 34 at 7 34 "resp_id"
 keys End
 wait_for_screen \
   has "CHOOSE THE CLUSTERING VARIABLES" \
@@ -151,7 +151,10 @@ wait_for_screen has "CHOOSING THE CLUSTERING VARIABLES: HELP" lacks "resp_id"
 keys Space
 wait_for_screen has "Columns 1-16 of 16" lacks "HELP"
 repeat 4 Down
-repeat 12 Space
+# R on the first column and on the last chooses the twelve between.
+keys r
+repeat 11 Down
+keys r
 wait_for_screen has "12 of at most 300 variables chosen." at 15 5 "[x]   12  Buy ready-made meals"
 keys End
 wait_for_screen has "Wrote clusdat.01: 600 respondents, 12 variables." at 5 5 "Preprocessing: none."

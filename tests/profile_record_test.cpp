@@ -76,6 +76,38 @@ TEST(ProfileRecordTest, ReadsVersionOne) {
   EXPECT_EQ(record.categorical[0].minimum_expected, 1.5);  // 4 x 3 / 8
 }
 
+// The batch a profile was made from goes with it; records before version 3 have none.
+TEST(ProfileRecordTest, KeepsTheBatchItWasMadeFrom) {
+  EXPECT_FALSE(parse_profile_record(RECORD).batch.has_value());
+  ProfileRecord record = parse_profile_record(RECORD);
+  record.batch = RunBatch{sha256_hex("solutions"), sha256_hex("respid")};
+  const ProfileRecord back = parse_profile_record(profile_record_text(record));
+  ASSERT_TRUE(back.batch.has_value());
+  EXPECT_EQ(*back.batch, *record.batch);
+  record.batch.reset();
+  EXPECT_FALSE(parse_profile_record(profile_record_text(record)).batch.has_value());
+}
+
+// The digest against the published test vectors of SHA-256, across the block and padding edges
+// (55, 56 and 64 bytes) and many blocks.
+TEST(BatchDigestTest, MatchesThePublishedVectors) {
+  const struct {
+    std::string message;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+      {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sha256_hex(c.message), c.digest) << c.message.size() << " bytes";
+}
+
 TEST(ProfileRecordTest, RefusesWhatDoesNotFit) {
   const struct {
     std::string text;
@@ -84,7 +116,10 @@ TEST(ProfileRecordTest, RefusesWhatDoesNotFit) {
       {"", "it is not JSON"},
       {"[]", "\"format\" is missing"},
       {replaced("korvan profile record", "korvan run record"), "it is not a profile record"},
-      {replaced("\"version\": 2", "\"version\": 3"), "it is not of version 2"},
+      {replaced("\"version\": 2", "\"version\": 4"), "it is not of version 3"},
+      {replaced("\"version\": 2", "\"version\": 3"), "\"batch\" is missing"},
+      {replaced("\"version\": 2,", "\"version\": 3, \"batch\": {\"solutions_sha256\": \"ab\", \"respid_sha256\": \"cd\"},"),
+       "\"solutions_sha256\" is not a SHA-256 digest"},
       {replaced("\"f_ratio\": 4.5", "\"f_ratio\": -4.5"), "\"f_ratio\" holds a negative F ratio"},
       {replaced("\"f_ratio\": 4.5", "\"f_ratio\": \"infinite\""), "\"f_ratio\" holds something other than a number"},
       {replaced("\"n\": [5, 3]", "\"n\": [5]"), "\"n\" is not a list of 2"},

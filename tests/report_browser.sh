@@ -2,12 +2,15 @@
 # clusreport on the demo batch, checked in a real browser.
 #   report_browser.sh BIN_FOLDER DEMO_SURVEY_CSV   (clusprep, clusrun, clustab, clusprof,
 #                                                   clusreport and make_demo_control in BIN_FOLDER)
-# The demo survey is prepared and run headless, profiled by clusprof, and clusreport writes the
-# page of run 1. Headless Chromium then loads it: no console message, every chart in the dumped
-# DOM with as many nodes, bands, lines and bars as solutions.01.json and profile.01.json call for,
-# the figures in the page those of the records and of the text reports, and a screenshot that is
-# not blank. Exits 0 when every check passes, 1 with a message otherwise; where chromium is
-# missing, 77 (a skip), or 1 under CI=true.
+# The demo survey is prepared and run headless (run 1 taken to 2 to 10 clusters of at least 20),
+# its 10-cluster solution profiled by clusprof, and clusreport writes the page of run 1. Headless
+# Chromium then loads it: no console message, every chart in the dumped DOM with as many nodes,
+# bands, lines and bars as solutions.01.json and profile.01.json call for, the figures in the
+# page those of the records and of the text reports, ten distinct segment colours, the tree's
+# colours by lineage, the legends and the p-values; and screenshots of the summary and of the
+# 10-cluster solution that show the colours. With KORVAN_SCREENSHOTS=FOLDER the two screenshots
+# are kept there (the README's pictures in docs/ are made so). Exits 0 when every check passes,
+# 1 with a message otherwise; where chromium is missing, 77 (a skip), or 1 under CI=true.
 set -u
 bin=$(realpath "${1:?usage: report_browser.sh BIN_FOLDER DEMO_SURVEY_CSV}")
 survey=$(realpath "${2:?usage: report_browser.sh BIN_FOLDER DEMO_SURVEY_CSV}")
@@ -40,6 +43,9 @@ run "$bin/clusprep" --run 2 --respondent resp_id --variables 5-16 --standardize 
 expect_status 0 "clusprep run 2"
 run "$bin/make_demo_control"
 expect_status 0 "make_demo_control"
+# Run 1 to ten clusters, each of at least 20 respondents: the charts at their most crowded.
+sed -i '1s/2 to 6 clusters/2 to 10 clusters/; 2s/^1 600 12 2 6 5 4 100 0 [0-9]* /1 600 12 2 10 5 4 100 0 20 /' control.00
+grep -q '^1 600 12 2 10 5 4 100 0 20 ' control.00 || fail "run 1 was not taken to 10 clusters: $(sed -n 2p control.00)"
 
 run "$bin/clusreport" --run 1
 expect_status 1 "clusreport before the batch"
@@ -47,7 +53,7 @@ grep -q "^clusreport: solutions.01.json is not in this folder" <<<"$err" || fail
 
 run "$bin/clusrun"
 expect_status 0 "clusrun headless"
-run "$bin/clusprof" --run 1 --clusters 4 --respondent resp_id --variables gender,region,age survey.csv
+run "$bin/clusprof" --run 1 --clusters 10 --respondent resp_id --variables gender,region,age survey.csv
 expect_status 0 "clusprof"
 run "$bin/clustab" --run 1 --solutions
 expect_status 0 "clustab --solutions"
@@ -98,6 +104,16 @@ browse shot --screenshot="$work/shot.png" --window-size=1000,1400 --hide-scrollb
 if grep ':CONSOLE' "$work/shot.log"; then fail "the page wrote to the console"; fi
 [ -s "$work/shot.png" ] || fail "no screenshot"
 
+# The 10-cluster solution alone, at the page's width, as a reader sees it.
+sed 's|</head>|<style>header, main > section:not(#solution-10), main > p { display: none; }</style></head>|' \
+  report.01.html >"$work/ten.html"
+browse ten --screenshot="$work/ten.png" --window-size=1000,2000 --hide-scrollbars "file://$work/ten.html"
+[ -s "$work/ten.png" ] || fail "no screenshot of the 10-cluster solution"
+
 python3 "$(dirname "$(realpath "$0")")/report_page_check.py" "$work/dom.out" solutions.01.json profile.01.json \
-  "$work/which-k.txt" clusout.01 "$work/shot.png" || fail "the page does not hold what the records call for"
+  "$work/which-k.txt" clusout.01 "$work/shot.png" "$work/ten.png" || fail "the page does not hold what the records call for"
+if [ -n "${KORVAN_SCREENSHOTS:-}" ]; then
+  cp "$work/shot.png" "$KORVAN_SCREENSHOTS/report-summary.png"
+  cp "$work/ten.png" "$KORVAN_SCREENSHOTS/report-ten-clusters.png"
+fi
 exit 0

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "report/category_bars.h"
+#include "report/colour_difference.h"
 #include "report/heat_table.h"
 #include "report/segment_tree.h"
 #include "report/size_bars.h"
@@ -189,6 +190,47 @@ TEST(SnakeChartTest, ScalesDeviationsToTheLargestEitherWay) {
   EXPECT_EQ(count_of(svg, "<polyline class=\"line\""), 2u);
   EXPECT_EQ(count_of(svg, "class=\"zero\""), 1u);
   EXPECT_NE(svg.find("Quality &amp; &lt;taste&gt; -0.50"), std::string::npos);
+  // Each line carries its cluster's number at both ends.
+  EXPECT_EQ(count_of(svg, "class=\"line-label\""), 4u);
+
+  // The record's own deviations, as the main report prints them, over the difference of the
+  // rounded means: 3 - 2 would say 1.00 where the engine's unrounded means gave 1.01.
+  SectionFigures exact = two_by_two();
+  exact.deviations = {{1.01, -0.5}, {-1, 0.5}};
+  EXPECT_NEAR(deviation(exact, 0, 0), 1.01, NEAR);
+  EXPECT_NEAR(deviation(two_by_two(), 0, 0), 1.0, NEAR);
+  SvgWriter exact_writer;
+  draw_snake_chart(exact_writer, exact, {"Price", "Quality"});
+  EXPECT_NE(exact_writer.finish().find("Price +1.01"), std::string::npos);
+}
+
+// From seven clusters on, a panel per cluster: its bars from its own zero line, on the scale of
+// the largest deviation, headed by the cluster's number.
+TEST(SnakeChartTest, ManyClustersGetAPanelEach) {
+  const std::vector<SnakePanel> panels = snake_panels(two_by_two(), ChartBox{0, 0, 100, 40});
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_NEAR(panels[0].zero_x, 25, NEAR);
+  EXPECT_NEAR(panels[1].zero_x, 75, NEAR);
+  ASSERT_EQ(panels[0].bars.size(), 2u);
+  expect_box(panels[0].bars[0], 25, 4, 22, 12);    // +1, the largest: half the panel less the gap
+  expect_box(panels[0].bars[1], 14, 24, 11, 12);   // -0.5
+  expect_box(panels[1].bars[0], 53, 4, 22, 12);    // -1
+
+  SectionFigures seven;
+  seven.clusters = 7;
+  seven.grand_means = {0, 0};
+  seven.f_ratios = {1, 1};
+  for (int c = 1; c <= 7; ++c) {
+    seven.sizes.push_back(c);
+    seven.means.push_back({c * 0.1, -c * 0.1});
+  }
+  SvgWriter writer;
+  draw_snake_chart(writer, seven, {"Price", "Quality"});
+  const std::string svg = writer.finish();
+  EXPECT_EQ(count_of(svg, "<g class=\"panel\""), 7u);
+  EXPECT_EQ(count_of(svg, "class=\"deviation\""), 14u);
+  EXPECT_EQ(count_of(svg, "<polyline"), 0u);
+  EXPECT_NE(svg.find(">7</text>"), std::string::npos);
 }
 
 TEST(HeatTableTest, ShadesMeansByDeviationAndRanksVariablesByF) {
@@ -222,6 +264,13 @@ TEST(HeatTableTest, ShadesMeansByDeviationAndRanksVariablesByF) {
   EXPECT_NE(svg.find("<text class=\"f-ratio\""), std::string::npos);
   EXPECT_NE(svg.find(">5.00</text>"), std::string::npos);
   EXPECT_NE(svg.find("data-position=\"1\" data-rank=\"0\""), std::string::npos);
+  // Headings on two lines, so that ten clusters' stay apart, and a legend of the shading.
+  EXPECT_NE(svg.find("<tspan x=\"295\">Cluster</tspan><tspan x=\"295\" dy=\"13\">1</tspan>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<g class=\"heat-legend\""), std::string::npos);
+  EXPECT_EQ(count_of(svg, "class=\"legend-swatch\""), 5u);
+  EXPECT_NE(svg.find(">+1.00</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">-1.00</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("paint-order"), std::string::npos);
 }
 
 TEST(SizeBarsTest, MeasuresBarsAgainstTheLargestWithTheOutliersLast) {
@@ -265,6 +314,147 @@ TEST(CategoryBarsTest, StacksSharesPerClusterAndMarksLargeResiduals) {
   const std::string svg = writer.finish();
   EXPECT_EQ(count_of(svg, "<rect class=\"segment"), 2u);
   EXPECT_EQ(count_of(svg, "<rect class=\"segment marked\""), 1u);
+  // Marked by direction, with the legend; no halo around the figures.
+  EXPECT_NE(svg.find(">25%\u25B2</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("class=\"residual-legend\""), std::string::npos);
+  EXPECT_EQ(svg.find("paint-order"), std::string::npos);
+  EXPECT_STREQ(residual_mark(-2.5), "\u25BC");
+}
+
+// The published test data of the CIEDE2000 colour difference (Sharma, Wu and Dalal, 2005): every
+// pair to the four decimals given, including the hue-angle and mean-hue edge cases.
+TEST(ColourDifferenceTest, MatchesThePublishedTestData) {
+  const struct {
+    LabColour first;
+    LabColour second;
+    double difference;
+  } pairs[] = {
+      {{50.0000, 2.6772, -79.7751}, {50.0000, 0.0000, -82.7485}, 2.0425},
+      {{50.0000, 3.1571, -77.2803}, {50.0000, 0.0000, -82.7485}, 2.8615},
+      {{50.0000, 2.8361, -74.0200}, {50.0000, 0.0000, -82.7485}, 3.4412},
+      {{50.0000, -1.3802, -84.2814}, {50.0000, 0.0000, -82.7485}, 1.0000},
+      {{50.0000, -1.1848, -84.8006}, {50.0000, 0.0000, -82.7485}, 1.0000},
+      {{50.0000, -0.9009, -85.5211}, {50.0000, 0.0000, -82.7485}, 1.0000},
+      {{50.0000, 0.0000, 0.0000}, {50.0000, -1.0000, 2.0000}, 2.3669},
+      {{50.0000, -1.0000, 2.0000}, {50.0000, 0.0000, 0.0000}, 2.3669},
+      {{50.0000, 2.4900, -0.0010}, {50.0000, -2.4900, 0.0009}, 7.1792},
+      {{50.0000, 2.4900, -0.0010}, {50.0000, -2.4900, 0.0010}, 7.1792},
+      {{50.0000, 2.4900, -0.0010}, {50.0000, -2.4900, 0.0011}, 7.2195},
+      {{50.0000, 2.4900, -0.0010}, {50.0000, -2.4900, 0.0012}, 7.2195},
+      {{50.0000, -0.0010, 2.4900}, {50.0000, 0.0009, -2.4900}, 4.8045},
+      {{50.0000, -0.0010, 2.4900}, {50.0000, 0.0010, -2.4900}, 4.8045},
+      {{50.0000, -0.0010, 2.4900}, {50.0000, 0.0011, -2.4900}, 4.7461},
+      {{50.0000, 2.5000, 0.0000}, {50.0000, 0.0000, -2.5000}, 4.3065},
+      {{50.0000, 2.5000, 0.0000}, {73.0000, 25.0000, -18.0000}, 27.1492},
+      {{50.0000, 2.5000, 0.0000}, {61.0000, -5.0000, 29.0000}, 22.8977},
+      {{50.0000, 2.5000, 0.0000}, {56.0000, -27.0000, -3.0000}, 31.9030},
+      {{50.0000, 2.5000, 0.0000}, {58.0000, 24.0000, 15.0000}, 19.4535},
+      {{50.0000, 2.5000, 0.0000}, {50.0000, 3.1736, 0.5854}, 1.0000},
+      {{50.0000, 2.5000, 0.0000}, {50.0000, 3.2972, 0.0000}, 1.0000},
+      {{50.0000, 2.5000, 0.0000}, {50.0000, 1.8634, 0.5757}, 1.0000},
+      {{50.0000, 2.5000, 0.0000}, {50.0000, 3.2592, 0.3350}, 1.0000},
+      {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
+      {{63.0109, -31.0961, -5.8663}, {62.8187, -29.7946, -4.0864}, 1.2630},
+      {{61.2901, 3.7196, -5.3901}, {61.4292, 2.2480, -4.9620}, 1.8731},
+      {{35.0831, -44.1164, 3.7933}, {35.0232, -40.0716, 1.5901}, 1.8645},
+      {{22.7233, 20.0904, -46.6940}, {23.0331, 14.9730, -42.5619}, 2.0373},
+      {{36.4612, 47.8580, 18.3852}, {36.2715, 50.5065, 21.2231}, 1.4146},
+      {{90.8027, -2.0831, 1.4410}, {91.1528, -1.6435, 0.0447}, 1.4441},
+      {{90.9257, -0.5406, -0.9208}, {88.6381, -0.8985, -0.7239}, 1.5381},
+      {{6.7747, -0.2908, -2.4247}, {5.8714, -0.0985, -2.2286}, 0.6377},
+      {{2.0776, 0.0795, -1.1350}, {0.9033, -0.0636, -0.5514}, 0.9082},
+  };
+  int number = 0;
+  for (const auto& pair : pairs) {
+    ++number;
+    EXPECT_NEAR(ciede2000(pair.first, pair.second), pair.difference, 5e-5) << "pair " << number;
+    EXPECT_NEAR(ciede2000(pair.second, pair.first), pair.difference, 5e-5) << "pair " << number << " reversed";
+  }
+  // sRGB to L*a*b*: white, black and the primaries' lightness.
+  EXPECT_NEAR(lab_of_hex("#ffffff").lightness, 100.0, 1e-3);
+  EXPECT_NEAR(lab_of_hex("#FFFFFF").a, 0.0, 1e-3);
+  EXPECT_NEAR(lab_of_hex("#000000").lightness, 0.0, 1e-9);
+  EXPECT_NEAR(lab_of_hex("#ff0000").lightness, 53.24, 0.01);
+  EXPECT_NEAR(lab_of_hex("#0000ff").b, -107.86, 0.01);
+  for (const char* bad : {"", "#fff", "ffffff0", "#gggggg"}) EXPECT_THROW(lab_of_hex(bad), std::invalid_argument) << bad;
+}
+
+// Ten segment colours and the grey, six-digit hex, every two at least the least difference
+// apart; clusters past ten wrap around.
+TEST(SegmentColoursTest, StayApart) {
+  std::vector<const char*> all(SEGMENT_COLOURS.begin(), SEGMENT_COLOURS.end());
+  all.push_back(OUTLIER_COLOUR);
+  double least = 1e9;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(std::string(all[i]).size(), 7u);
+    for (std::size_t j = i + 1; j < all.size(); ++j) least = std::min(least, ciede2000(lab_of_hex(all[i]), lab_of_hex(all[j])));
+  }
+  EXPECT_GE(least, LEAST_SEGMENT_COLOUR_DIFFERENCE);
+  EXPECT_STREQ(cluster_colour(0), OUTLIER_COLOUR);
+  EXPECT_STREQ(cluster_colour(10), SEGMENT_COLOURS[9]);
+  EXPECT_STREQ(cluster_colour(11), SEGMENT_COLOURS[0]);
+  EXPECT_STREQ(text_colour_on(SEGMENT_COLOURS[0]), "#ffffff");
+  EXPECT_STREQ(text_colour_on("#FF9DA7"), "#000000");
+}
+
+// A cluster keeps the colour of the cluster it mostly came from, when it took the most of it;
+// new branches take colours not used before.
+TEST(SegmentTreeTest, ColoursClustersByLineage) {
+  RunRecord record;
+  SectionFigures two;
+  two.clusters = 2;
+  two.sizes = {60, 40};
+  SectionFigures three;
+  three.clusters = 3;
+  three.sizes = {30, 40, 30};
+  // Cluster 1 of 2 splits into 1 (30) and 3 (30); cluster 2 of 2 goes whole to 2.
+  three.previous_table = {{0, 0, 0, 0}, {0, 30, 0, 30}, {0, 0, 40, 0}};
+  SectionFigures four;
+  four.clusters = 4;
+  four.sizes = {40, 25, 30, 5};
+  // Renumbered: 2 of 3 (40) becomes 1, 3 of 3 becomes 3, 1 of 3 splits into 2 (25) and 4 (5).
+  four.previous_table = {{0, 0, 0, 0, 0}, {0, 0, 25, 0, 5}, {0, 40, 0, 0, 0}, {0, 0, 0, 30, 0}};
+  SectionFigures six;  // no five: starts again by number
+  six.clusters = 6;
+  six.sizes = {1, 1, 1, 1, 1, 95};
+  record.sections = {two, three, four, six};
+  const std::vector<SolutionColours> colours = lineage_colours(record);
+  ASSERT_EQ(colours.size(), 4u);
+  const auto& c = SEGMENT_COLOURS;
+  EXPECT_EQ(colours[0], (SolutionColours{c[0], c[1]}));
+  EXPECT_EQ(colours[1], (SolutionColours{c[0], c[1], c[2]}));
+  EXPECT_EQ(colours[2], (SolutionColours{c[1], c[0], c[2], c[3]}));
+  EXPECT_EQ(colours[3], (SolutionColours{c[0], c[1], c[2], c[3], c[4], c[5]}));
+
+  // The tree draws them: node 1 of 4 in the colour of node 2 of 3, with its number beside it.
+  SvgWriter writer;
+  record.sections.pop_back();
+  record.respondents = 100;
+  draw_segment_tree(writer, record);
+  const std::string svg = writer.finish();
+  EXPECT_NE(svg.find(std::string("fill=\"") + c[1] + "\"><title>Cluster 1 of 4:"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">1: 40</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("paint-order"), std::string::npos);
+
+  // Labels of narrow nodes stand above them, each a line higher where it would run into the last.
+  RunRecord narrow;
+  narrow.respondents = 1003;
+  SectionFigures four_tiny;
+  four_tiny.clusters = 4;
+  four_tiny.sizes = {1000, 1, 1, 1};
+  narrow.sections = {four_tiny};
+  SvgWriter narrow_writer;
+  draw_segment_tree(narrow_writer, narrow);
+  const std::string narrow_svg = narrow_writer.finish();
+  std::vector<std::string> heights;
+  for (const char* label : {">2: 1<", ">3: 1<", ">4: 1<"}) {
+    const std::size_t end = narrow_svg.find(label);
+    ASSERT_NE(end, std::string::npos) << label;
+    const std::size_t y = narrow_svg.rfind(" y=\"", end);
+    heights.push_back(narrow_svg.substr(y, narrow_svg.find('"', y + 4) - y));
+  }
+  EXPECT_NE(heights[0], heights[1]);
+  EXPECT_NE(heights[1], heights[2]);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 """Checks clusreport's page of the demo run as a browser left it (its dumped DOM) against the
 run's records and text reports, and that the browser's screenshot of it is not blank.
 
-    report_page_check.py DOM solutions.NN.json profile.NN.json WHICH_K_TEXT clusout.NN SHOT_PNG
+    report_page_check.py DOM solutions.NN.json profile.NN.json WHICH_K_TEXT clusout.NN SHOT_PNG TEN_PNG
+
+TEN_PNG is a screenshot of the 10-cluster solution alone.
 """
 import json
+import re
 import struct
 import sys
 import zlib
@@ -125,7 +128,7 @@ def png_pixels(path):
 
 
 def main():
-    dom_path, record_path, profile_path, which_k_path, clusout_path, shot_path = sys.argv[1:7]
+    dom_path, record_path, profile_path, which_k_path, clusout_path, shot_path, ten_path = sys.argv[1:8]
     page = open(dom_path, encoding="utf-8").read()
     record = json.load(open(record_path))
     profile = json.load(open(profile_path))
@@ -213,7 +216,11 @@ def main():
         k = section["clusters"]
         part = next(s for s in root.all("section", "solution") if s.attrs.get("data-clusters") == str(k))
         snake = next(part.all("svg", "snake"))
-        check(len(list(snake.all("polyline", "line"))) == k, "k %d snake lines" % k)
+        if "panels" in snake.classes():
+            check(len(list(snake.all("g", "panel"))) == k, "k %d snake panels" % k)
+            check(len(list(snake.all("rect", "deviation"))) == k * variables, "k %d snake bars" % k)
+        else:
+            check(len(list(snake.all("polyline", "line"))) == k, "k %d snake lines" % k)
         heat = next(part.all("svg", "heat-table"))
         check(len(list(heat.all("rect", "heat-cell"))) == k * variables, "k %d heat cells" % k)
         sizes_svg = next(part.all("svg", "size-bars"))
@@ -238,6 +245,93 @@ def main():
         marked_cells = [1 for cat, c in cells if variable["residuals"] and abs(variable["residuals"][cat][c]) >= 1.96]
         check(len(list(svg.all("rect", "segment"))) == len(cells), "%s segments" % variable["name"])
         check(len(list(svg.all("rect", "marked"))) == len(marked_cells), "%s marked segments" % variable["name"])
+
+    # Colours as six-digit hex wherever the charts give one.
+    for element in root.all():
+        for name in ("fill", "stroke"):
+            value = element.attrs.get(name)
+            check(value is None or value == "none" or re.fullmatch(r"#[0-9A-Fa-f]{6}", value), "%s=%s" % (name, value))
+
+    # The 10-cluster solution: ten distinct segment colours in its bars and lines, each with its number.
+    ten = next((s for s in root.all("section", "solution") if s.attrs.get("data-clusters") == "10"), None)
+    check(ten is not None, "no solution of 10 clusters")
+    segment_fills = []
+    if ten is not None:
+        bars = [b for b in next(ten.all("svg", "size-bars")).all("rect", "bar") if "outliers" not in b.classes()]
+        segment_fills = [b.attrs["fill"].lower() for b in bars]
+        check(len(set(segment_fills)) == 10, "the 10 clusters' bars have %d colours" % len(set(segment_fills)))
+        check(not any(f == "#999999" for f in segment_fills), "a cluster has the outliers' grey")
+        snake = next(ten.all("svg", "snake"))
+        check("panels" in snake.classes(), "ten clusters' deviations drawn as tangled lines, not panels")
+        panel_fills = [next(p.all("rect", "deviation")).attrs["fill"].lower() for p in snake.all("g", "panel")]
+        check(panel_fills == segment_fills, "the snake's panels and the bars colour the clusters differently")
+        labels = [t.full_text() for t in snake.all("text", "panel-label")]
+        check(labels == [str(c) for c in range(1, 11)], "the snake's panels lack their numbers")
+
+    # The tree colours by lineage: the cluster that takes most of its parent's respondents keeps its colour.
+    fills = {}
+    for node in tree_svg.all("rect", "node"):
+        title = next(node.all("title")).full_text()
+        match = re.match(r"(Cluster (\d+)|Outliers) of (\d+):", title)
+        if match and match.group(2):
+            fills[(int(match.group(3)), int(match.group(2)))] = node.attrs["fill"].lower()
+    for before, after in zip(solutions, solutions[1:]):
+        table = after["previous_table"]
+        if not table:
+            continue
+        k = after["clusters"]
+        parent = {}
+        for c in range(1, k + 1):
+            counts = [table[r][c] for r in range(1, len(table))]
+            if max(counts) > 0:
+                parent[c] = 1 + counts.index(max(counts))
+        for r in range(1, len(table)):
+            children = [c for c in parent if parent[c] == r]
+            if children:
+                heir = max(children, key=lambda c: (table[r][c], -c))
+                check(fills.get((k, heir)) == fills.get((before["clusters"], r)),
+                      "cluster %d of %d does not keep the colour of cluster %d of %d" % (heir, k, r, before["clusters"]))
+        check(len(set(fills.get((k, c)) for c in range(1, k + 1))) == k, "the tree repeats a colour among %d clusters" % k)
+    if ten is not None:
+        check(segment_fills == [fills.get((10, c)) for c in range(1, 11)], "the tree and the 10-cluster charts disagree")
+
+    # Legends: the heat tables' shading, the snake's clusters, the marks of the categorical cells.
+    check(all(list(svg.all("g", "heat-legend")) for svg in root.all("svg", "heat-table")), "a heat table lacks its legend")
+    check(all(list(svg.all("g", "legend")) or list(svg.all("text", "panel-label")) for svg in root.all("svg", "snake")),
+          "a snake chart lacks its legend")
+    for svg in root.all("svg", "category-bars"):
+        if list(svg.all("rect", "marked")):
+            check(list(svg.all("text", "residual-legend")), "marked cells without their legend")
+            shares = "".join(t.full_text() for t in svg.all("text", "share"))
+            check("\u25b2" in shares or "\u25bc" in shares, "marked cells without \u25b2 or \u25bc")
+    check("paint-order" not in page, "a label has a halo")
+
+    # p-values as clusprof writes them, in every test's table cell and caption.
+    p_pattern = r"p (<\.0001|[01]\.\d{4})"
+    for table in root.all("table", "numeric-profile"):
+        for row in list(table.all("tr"))[1:]:
+            cells = [c.full_text() for c in row.all("td")]
+            check(re.fullmatch(p_pattern, cells[-2]), "a numeric profile's p-value reads %r" % cells[-2])
+    for variable, caption in zip(profile["categorical"], (f for f in root.all("figcaption") if "chi-square" in f.full_text())):
+        check(re.search(p_pattern, caption.full_text()), "a chi-square caption without its p-value: %r" % caption.full_text())
+    check(len([f for f in root.all("figcaption") if "chi-square" in f.full_text()]) ==
+          len([v for v in profile["categorical"] if v["chi_square"] is not None]), "chi-square captions")
+
+    # The summary first, the chosen solution marked, the settings in the appendix at the end.
+    body_sections = [s for s in root.all("section") if s.parent.tag == "main"]
+    check(body_sections and "summary" in body_sections[0].classes(), "the page does not open with its summary")
+    check(body_sections and "appendix" in body_sections[-1].classes(), "the page does not end with its appendix")
+    check(len(list(root.all("section", "chosen"))) == 1, "not one solution marked chosen")
+    check("lines_per_page" not in page, "a setting by its file name")
+
+    # The screenshot of ten clusters shows every segment colour.
+    _, _, ten_pixels = png_pixels(ten_path)
+    ten_colours = set()
+    for row in ten_pixels:
+        ten_colours.update(row)
+    for fill in segment_fills:
+        rgb = tuple(int(fill[i:i + 2], 16) for i in (1, 3, 5))
+        check(rgb in ten_colours, "the screenshot of ten clusters lacks %s" % fill)
 
     # The screenshot: many colours, much ink, and the charts' own colours.
     width, height, pixels = png_pixels(shot_path)

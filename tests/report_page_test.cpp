@@ -7,6 +7,8 @@
 
 #include "formats/validity_record.h"
 #include "report/report_page.h"
+#include "report/run_report_file.h"
+#include "test_support.h"
 
 namespace korvan {
 namespace {
@@ -44,19 +46,19 @@ std::size_t at(const std::string& page, const std::string& what) {
 }
 
 TEST(ReportPageTest, OrdersSolutionsAndPutsTheOneAskedForFirst) {
-  const std::string page = report_page({small_run(), std::nullopt, std::nullopt, std::nullopt});
+  const std::string page = report_page({small_run(), std::nullopt, std::nullopt, std::nullopt, {}});
   EXPECT_LT(at(page, "id=\"solution-2\""), at(page, "id=\"solution-3\""));
-  EXPECT_EQ(page, report_page({small_run(), std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_EQ(page, report_page({small_run(), std::nullopt, std::nullopt, std::nullopt, {}}));
   EXPECT_NE(page.find("80.67"), std::string::npos);
   EXPECT_EQ(page.find("class=\"categorical\""), std::string::npos);
   EXPECT_EQ(page.find("://"), std::string::npos);
   // 3 clusters, the smallest of 1 under the minimum of 2: marked in the table.
   EXPECT_NE(page.find("<tr class=\"marked\" data-clusters=\"3\">"), std::string::npos);
 
-  const std::string three_first = report_page({small_run(), std::nullopt, 3, std::nullopt});
+  const std::string three_first = report_page({small_run(), std::nullopt, 3, std::nullopt, {}});
   EXPECT_LT(at(three_first, "id=\"solution-3\""), at(three_first, "id=\"solution-2\""));
   try {
-    report_page({small_run(), std::nullopt, 5, std::nullopt});
+    report_page({small_run(), std::nullopt, 5, std::nullopt, {}});
     ADD_FAILURE() << "a solution the run lacks was put first";
   } catch (const ReportError& error) {
     EXPECT_STREQ(error.what(), "Run 4 has no solution of 5 clusters.");
@@ -106,7 +108,7 @@ TEST(ReportPageTest, EscapesTheRecordsTextAndAddsTheProfileWhenThereIsOne) {
   region.categories = {"N<orth", "South"};
   region.counts = {{4, 1}, {2, 3}};
   profile.categorical = {region};
-  const std::string page = report_page({small_run(), profile, std::nullopt, std::nullopt});
+  const std::string page = report_page({small_run(), profile, std::nullopt, std::nullopt, {}});
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("<title>Run 4: Shoppers &lt;b&gt;&amp;&lt;/b&gt;</title>"), std::string::npos);
@@ -116,12 +118,170 @@ TEST(ReportPageTest, EscapesTheRecordsTextAndAddsTheProfileWhenThereIsOne) {
   EXPECT_NE(page.find("region: one category or one cluster only, no chi-square."), std::string::npos);
 }
 
+// A profile is used only with the run's files it was made from; the page says why one is left out.
+TEST(ReportPageTest, SetsAsideAProfileOfAnotherBatch) {
+  ProfileRecord profile;
+  profile.run_number = 1;
+  const RunBatch made{sha256_hex("solutions of the first batch"), sha256_hex("respid of the first batch")};
+  const RunBatch later{sha256_hex("solutions of the second batch"), made.respid_sha256};
+  const std::string stale = "The profile of run 1 was made before the last batch: profile again.";
+  const struct {
+    std::optional<RunBatch> of_profile;
+    std::optional<RunBatch> in_folder;
+    std::string refusal;
+  } cases[] = {
+      {made, made, ""},
+      {made, later, stale},
+      {made, std::nullopt, stale},
+      {std::nullopt, made, "The profile of run 1 does not say which batch it was made from: profile again."},
+  };
+  for (const auto& c : cases) {
+    profile.batch = c.of_profile;
+    EXPECT_EQ(profile_batch_refusal(profile, c.in_folder), c.refusal);
+  }
+  ReportContents contents{small_run(), std::nullopt, std::nullopt, std::nullopt, stale};
+  const std::string page = report_page(contents);
+  EXPECT_NE(page.find("<p class=\"profile-set-aside\">" + stale + "</p>"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"categorical\""), std::string::npos);
+}
+
+// A deliverable: the summary with the chosen solution first, each solution with its own profile
+// beside it and the chosen one marked, p-values as clusprof writes them, and the settings by
+// plain names in an appendix at the end.
+TEST(ReportPageTest, ReadsAsADeliverable) {
+  ProfileRecord profile;
+  profile.run_number = 4;
+  profile.clusters = 2;
+  profile.survey = "survey.csv";
+  profile.sizes = {6, 4};
+  ProfileRecordNumeric age;
+  age.name = age.label = "age";
+  age.means = {40, 30};
+  age.grand_mean = 36;
+  age.f_ratio = 9.5;
+  age.df1 = 1;
+  age.df2 = 8;
+  age.p_value = 0.0151;
+  profile.numeric = {age};
+  ProfileRecordCategorical region;
+  region.name = region.label = "region";
+  region.categories = {"North", "South"};
+  region.counts = {{6, 0}, {0, 4}};
+  region.residuals = std::vector<std::vector<double>>{{3.2, -3.2}, {-3.2, 3.2}};
+  region.chi_square = 10.0;
+  region.df = 1;
+  region.p_value = 0.00001;
+  profile.categorical = {region};
+  const std::string page = report_page({small_run(), profile, std::nullopt, std::nullopt, {}});
+  // The profiled solution is the chosen one; the summary describes its segments.
+  const std::size_t summary = at(page, "<section class=\"summary\">");
+  EXPECT_LT(summary, at(page, "class=\"which-k\""));
+  EXPECT_NE(page.find("Chosen: the solution of 2 clusters, the solution profiled on other variables."), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"description\">above average on Price (+1.00), below average on &lt;script&gt;alert(1)"
+                      "&lt;/script&gt; (-0.40)</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<h2>Solution of 2 clusters (chosen)</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<h2>Solution of 3 clusters</h2>"), std::string::npos);
+  // The profile inside its own solution's section, before the next solution.
+  const std::size_t profile_at = at(page, "class=\"categorical\"");
+  EXPECT_LT(at(page, "id=\"solution-2\""), profile_at);
+  EXPECT_LT(profile_at, at(page, "id=\"solution-3\""));
+  EXPECT_NE(page.find("<td class=\"number p-value\">p 0.0151</td>"), std::string::npos);
+  EXPECT_NE(page.find("chi-square 10.00 on 1 df, p &lt;.0001;"), std::string::npos);
+  // Settings last, by plain names; no file or setting names of the programs' own.
+  const std::size_t appendix = at(page, "<section class=\"appendix\">");
+  EXPECT_LT(at(page, "id=\"solution-3\""), appendix);
+  EXPECT_LT(appendix, at(page, "<th scope=\"row\">Outlier distance</th>"));
+  EXPECT_LT(appendix, at(page, "clusdat.04"));
+  for (const char* internal : {"lines_per_page", "outlier_distance", "min_cluster_size", "run_number"}) {
+    EXPECT_EQ(page.find(internal), std::string::npos) << internal;
+  }
+
+  // Without a profile the most reproducible solution without a too small cluster is chosen; --k
+  // chooses another.
+  RunRecord record = small_run();
+  record.sections[1].reproducibility = 95;
+  record.sections[1].sizes = {4, 3, 3};
+  record.sections[1].previous_table = {{0, 0, 0, 0}, {0, 3, 0, 3}, {0, 1, 3, 0}};
+  record.run.min_cluster_size = 1;
+  const std::string by_rule = report_page({record, std::nullopt, std::nullopt, std::nullopt, {}});
+  EXPECT_NE(by_rule.find("Chosen: the solution of 3 clusters, the most reproducible solution without a too small cluster."),
+            std::string::npos);
+  const std::string asked = report_page({record, std::nullopt, 2, std::nullopt, {}});
+  EXPECT_NE(asked.find("Chosen: the solution of 2 clusters, the solution asked for."), std::string::npos);
+}
+
+// The files in a folder: a profile made from the run's record and respondent file as they stand
+// goes into the page; once a batch has rewritten either, it is left out and the reason returned.
+TEST(ReportPageTest, WritesTheProfileOnlyWithTheBatchItWasMadeFrom) {
+  const testing::TempFolder folder;
+  RunRecord record = small_run();
+  // Control values within the record's ranges.
+  record.run.respondents = 10;
+  record.run.replications = 1;
+  record.run.start_strategy = 1;
+  record.run.max_iterations = 10;
+  for (SectionFigures& section : record.sections) {
+    section.replications = {{1, 2, 3, std::nullopt}};
+    section.agreement = {{std::nullopt}};
+  }
+  testing::write_text("solutions.04.json", run_record_text(record));
+  testing::write_text("respid.04", "the first batch's memberships\r\n");
+  ProfileRecord profile;
+  profile.run_number = 4;
+  profile.clusters = 2;
+  profile.survey = "survey.csv";
+  profile.respondents = 10;
+  profile.join.profiled = 10;
+  profile.sizes = {6, 4};
+  profile.batch = run_batch_in_folder(4);
+  ASSERT_TRUE(profile.batch.has_value());
+  testing::write_text("profile.04.json", profile_record_text(profile));
+
+  EXPECT_EQ(write_run_report(4, std::nullopt, "report.04.html"), "");
+  EXPECT_NE(testing::read_file("report.04.html").find("class=\"categorical\""), std::string::npos);
+
+  testing::write_text("respid.04", "the next batch's memberships\r\n");
+  const std::string refusal = "The profile of run 4 was made before the last batch: profile again.";
+  EXPECT_EQ(write_run_report(4, std::nullopt, "report.04.html"), refusal);
+  const std::string page = testing::read_file("report.04.html");
+  EXPECT_EQ(page.find("class=\"categorical\""), std::string::npos);
+  EXPECT_NE(page.find(refusal), std::string::npos);
+}
+
+// A weighted run: the which-k table gives the smallest share of the weight and says by what, and
+// each solution has bars of its clusters' shares of the weight beside the respondents' sizes.
+TEST(ReportPageTest, AWeightedRunShowsTheSharesOfTheWeight) {
+  const RunRecord record = small_run();
+  SolutionOverview weighted = solution_overview(record);
+  RunSolutions solutions;
+  solutions.run_number = 4;
+  solutions.first_clusters = 2;
+  for (int r = 0; r < 10; ++r) solutions.respondents.push_back(r + 1);
+  solutions.clusters = {{1, 1, 1, 1, 1, 1, 2, 2, 2, 2}, {1, 1, 1, 1, 1, 2, 2, 2, 2, 3}};
+  add_weighted_shares(weighted, solutions, "<wt>", {1, 1, 1, 1, 1, 1, 1, 1, 1, 3});
+  ReportContents contents{record, std::nullopt, std::nullopt, std::nullopt, {}};
+  contents.weighted = weighted;
+  const std::string page = report_page(contents);
+  EXPECT_NE(page.find(">% of weight<"), std::string::npos);
+  EXPECT_NE(page.find("Weighted by &lt;wt&gt;: the smallest cluster"), std::string::npos);
+  EXPECT_NE(page.find(">25.00<"), std::string::npos);  // 3 of the weight 12
+  EXPECT_LT(at(page, "id=\"solution-3\""), page.rfind("weighted-size-bars"));
+  EXPECT_NE(page.find(">25.0%<"), std::string::npos);
+  const std::string unweighted = report_page({record, std::nullopt, std::nullopt, std::nullopt, {}});
+  EXPECT_EQ(unweighted.find("Weighted by"), std::string::npos);
+  EXPECT_EQ(unweighted.find("weighted-size-bars"), std::string::npos);
+  EXPECT_EQ(unweighted.find("% of weight"), std::string::npos);
+}
+
 TEST(ReportPageTest, DatesTheRunByWhenItsRecordWasWritten) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
-  const std::string page = report_page({small_run(), std::nullopt, std::nullopt, std::time_t{1797298800}});
-  EXPECT_NE(page.find("<td>2026-12-15 01:40 (when solutions.04.json was written)</td>"), std::string::npos);
-  EXPECT_EQ(report_page({small_run(), std::nullopt, std::nullopt, std::nullopt}).find("Run finished"), std::string::npos);
+  const std::string page = report_page({small_run(), std::nullopt, std::nullopt, std::time_t{1797298800}, {}});
+  EXPECT_NE(page.find("<th scope=\"row\">Run finished</th><td>2026-12-15 01:40</td>"), std::string::npos) << page;
+  EXPECT_NE(page.find("on 2 variables, run 2026-12-15 01:40.</p>"), std::string::npos);
+  EXPECT_EQ(report_page({small_run(), std::nullopt, std::nullopt, std::nullopt, {}}).find("Run finished"), std::string::npos);
 }
 
 }  // namespace

@@ -11,3 +11,7 @@ add_test(NAME report_browser COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/report_bro
 set_tests_properties(report_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 korvan_test(report_page_test report_page_test.cpp)
 target_link_libraries(report_page_test PRIVATE korvan_report)
+# A profile made before the last batch is refused by the report, through the launcher in tmux.
+add_test(NAME stale_profile_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/stale_profile_tmux.sh ${CMAKE_BINARY_DIR}/bin
+  ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
+set_tests_properties(stale_profile_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)

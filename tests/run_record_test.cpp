@@ -134,6 +134,34 @@ TEST(RunRecord, TextRoundTripsThroughTheReader) {
   }
 }
 
+// The engine's own deviations go with the record, so that a chart shows what the main report
+// prints: 2.34 - 1.2499 rounds to 1.09, where the rounded means 2.34 - 1.25 give 1.09 too, but
+// 1.2549 - 0.005 gives 1.25 against 1.25 - 0.01 = 1.24. Version 2 records have none.
+TEST(RunRecord, KeepsTheDeviationsAsTheReportPrintsThem) {
+  RunRecord record = small_record();
+  record.sections[0].deviations = {{1.25, -0.51}, {-2.34, 0.93}};
+  const std::string text = run_record_text(record);
+  EXPECT_NE(text.find("\"deviations\": [\n    [\n     1.25,\n     -0.51\n    ],"), std::string::npos) << text;
+  const RunRecord read = parse_run_record(text);
+  EXPECT_EQ(read.sections[0].deviations, record.sections[0].deviations);
+  EXPECT_TRUE(read.sections[1].deviations.empty());
+  EXPECT_EQ(run_record_text(read), text);
+
+  std::string version_two = run_record_text(small_record());
+  version_two.replace(version_two.find("\"version\": 3"), 12, "\"version\": 2");
+  EXPECT_TRUE(parse_run_record(version_two).sections[0].deviations.empty());
+  std::string short_row = text;
+  const std::string full_row = "[\n     1.25,\n     -0.51\n    ]";
+  short_row.replace(short_row.find(full_row), full_row.size(), "[\n     1.25\n    ]");
+  try {
+    parse_run_record(short_row);
+    ADD_FAILURE() << "a row of deviations short of a variable was read";
+  } catch (const RunRecordError& error) {
+    EXPECT_NE(std::string(error.what()).find("\"deviations\" is not a row of every variable per cluster"), std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(RunRecord, DamagedRecordsAreRefusedWithAReason) {
   const std::string good = run_record_text(small_record());
   const auto changed = [&](const std::string& from, const std::string& to) {
@@ -229,6 +257,15 @@ TEST(RunRecord, FixtureRecordHoldsWhatTheReportsPrint) {
         for (const auto& means : section.means) row += string_printf(" %5.1f", means[v]);
         row += string_printf(" %7.2f", section.f_ratios[v]);
         EXPECT_NE(clusout.find(row, clusout_at), std::string::npos) << row;
+      }
+      // Each cluster's screen: every variable's mean and deviation as the record keeps them.
+      ASSERT_EQ(section.deviations.size(), section.means.size());
+      for (std::size_t c = 0; c < section.means.size(); ++c) {
+        for (std::size_t v = 0; v < record.labels.size(); ++v) {
+          const std::string row = string_printf("%30s %7.2f %7.2f", record.labels[v].c_str(), section.means[c][v],
+                                                section.deviations[c][v]);
+          EXPECT_NE(clusout.find(row, clusout_at), std::string::npos) << row;
+        }
       }
       if (section.outliers > 0) {
         EXPECT_NE(clusout.find(string_printf("Number of outliers: %d", section.outliers), clusout_at), std::string::npos);

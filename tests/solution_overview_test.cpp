@@ -276,6 +276,16 @@ TEST_F(SolutionOverviewScreen, ScreenAndPrinterFileShowTheTableAndTheChart) {
   EXPECT_EQ(trimmed_row(screen, 2 + static_cast<int>(table.size()) + 1),
             "No silhouettes, gap statistic or stability yet: clusvalid --run 1 makes them.");
 
+  // A title of the longest length goes whole on the row below.
+  SolutionOverview titled = overview;
+  titled.title = "Segments of the demo survey, 2 to 6 clusters, five replicates";
+  titled.title.resize(60);
+  keys().press('x');
+  show_overview(titled, [] {});
+  const ScreenState& long_title = keys().log().screens_at_key_waits.back();
+  EXPECT_EQ(trimmed_row(long_title, 0), "Which number of clusters: run 1,");
+  EXPECT_EQ(trimmed_row(long_title, 1), "  " + titled.title);
+
   append_overview(overview, 0);
   const std::string report = read_file("whichk.01");
   for (const std::string& line : table) EXPECT_NE(report.find(line + "\r\n"), std::string::npos) << line;

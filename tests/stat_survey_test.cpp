@@ -13,8 +13,10 @@
 
 #include "results/analysis_error.h"
 #include "analysis/other_variables.h"
+#include "analysis/profile_column_list.h"
 #include "analysis/survey_merge.h"
 #include "formats/engine_limits.h"
+#include "output/text_format.h"
 #include "prep/column_picker.h"
 #include "prep/data_preparation.h"
 #include "survey/prep_error.h"
@@ -475,6 +477,80 @@ TEST_F(StatSurveyPrograms, ClusprofNamesCategoriesByValueLabelsInCodeOrder) {
   } catch (const AnalysisError& error) {
     EXPECT_STREQ(error.what(), "column \"visit\" holds dates or times, which cannot be profiled.");
   }
+}
+
+// The twelve respondents of the scale-measured export: 1001 to 1006 in cluster 1 of 2, the rest in 2.
+void write_scale_solutions() {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += string_printf("%6d%3d\r\n", 1001 + i, i < 6 ? 1 : 2);
+  write_text("respid.01", text);
+}
+
+TEST_F(StatSurveyPrograms, ValueLabelsOnEveryCodeMakeAScaleVariableCategorical) {
+  copy_fixture("scale.sav");
+  write_scale_solutions();
+  const ProfileRequest request{"scale.sav", "respid", {"gender", "income", "service", "quality", "visits"}, 2, {}};
+  const ClusterProfile profile = profile_on_other_variables(solutions(), request);
+  // Measured as scale all of them; the labels decide. Income's only label is on its missing code,
+  // quality's on the ends of its scale: both stay numeric, and so does visits without labels.
+  ASSERT_EQ(profile.categorical.size(), 2u);
+  EXPECT_EQ(profile.categorical[0].label, "Respondent gender");
+  EXPECT_EQ(profile.categorical[0].categories, (std::vector<std::string>{"Female", "Male"}));
+  EXPECT_EQ(profile.categorical[0].counts, (std::vector<std::vector<int>>{{3, 3}, {3, 3}}));
+  EXPECT_EQ(profile.categorical[1].categories, (std::vector<std::string>{"Basic", "Plus", "Premium"}));
+  EXPECT_EQ(profile.names, (std::vector<std::string>{"income", "quality", "visits"}));
+  EXPECT_EQ(profile.numeric_tests[0].missing, 1);  // 1005 refused: 99 is missing, not a category
+
+  // --numeric overrides the labels and the measure nominal; text cannot be numbers.
+  ProfileRequest numbers = request;
+  numbers.numeric = {"gender"};
+  const ClusterProfile overridden = profile_on_other_variables(solutions(), numbers);
+  ASSERT_EQ(overridden.categorical.size(), 1u);
+  EXPECT_EQ(overridden.names.front(), "gender");
+  EXPECT_FLOAT_EQ(overridden.stats.means[0][0], 1.5f);
+  write_solutions();
+  const ProfileRequest nominal{"survey.sav", "respid", {"gender", "region"}, 2, {}, false, {"gender"}};
+  const ClusterProfile by_measure = profile_on_other_variables(solutions(), nominal);
+  EXPECT_EQ(by_measure.names, (std::vector<std::string>{"gender"}));
+  ASSERT_EQ(by_measure.categorical.size(), 1u);  // region: labels on its four codes
+  EXPECT_EQ(by_measure.categorical[0].name, "region");
+  const std::pair<ProfileRequest, std::string> refused[] = {
+      {{"survey.sav", "respid", {"city"}, 2, {}, false, {"city"}},
+       "column \"city\" holds text, which cannot be profiled as numbers."},
+      {{"survey.sav", "respid", {"q1"}, 2, {"region"}, false, {"region"}},
+       "column \"region\" is named both as categorical and as numeric."},
+  };
+  for (const auto& [asked, message] : refused) {
+    try {
+      profile_on_other_variables(solutions(), asked);
+      ADD_FAILURE() << message;
+    } catch (const AnalysisError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+  }
+}
+
+TEST_F(StatSurveyPrograms, TheColumnListKnowsWhatTheFileMakesCategories) {
+  copy_fixture("scale.sav");
+  using enum ColumnKind;
+  EXPECT_EQ(column_kinds("scale.sav"), (std::vector<ColumnKind>{NUMBERS, LABELLED_CODES, NUMBERS, LABELLED_CODES,
+                                                                NUMBERS, NUMBERS}));
+  // gender nominal, region labelled on every code, q1 labelled on its ends and missing codes.
+  EXPECT_EQ(column_kinds("survey.sav"),
+            (std::vector<ColumnKind>{NUMBERS, NOMINAL, LABELLED_CODES, NUMBERS, NUMBERS, NUMBERS, NUMBERS, TEXT, DATE}));
+  write_text("codes.csv", "id,town,score\n1,Cork,2\n2,NA,3\n");
+  EXPECT_EQ(column_kinds("codes.csv"), (std::vector<ColumnKind>{NUMBERS, TEXT, NUMBERS}));
+
+  // The list marks them, and C keeps labelled codes as numbers.
+  const CsvHeader header = read_survey_header("scale.sav");
+  ProfileColumnChoice choice;
+  choice.kinds = column_kinds("scale.sav");
+  press({KEY_DOWN, ' ', 'c', KEY_END});
+  ASSERT_TRUE(choose_profile_columns("scale.sav", header.names, {}, 0, choice));
+  EXPECT_EQ(trimmed_row(screens()[0], 5, 5), "[ ]    2  gender  (as categories)");
+  EXPECT_EQ(trimmed_row(screens()[2], 5, 5), "[x]    2  gender  (as categories)");
+  EXPECT_EQ(trimmed_row(screens()[3], 5, 5), "[x]    2  gender  (as numbers)");
+  EXPECT_EQ(choice.numeric, (std::vector<bool>{false, true, false, false, false, false}));
 }
 
 TEST_F(StatSurveyPrograms, MergeOfAStatisticalSurveyIntoCsv) {

@@ -18,7 +18,7 @@ tmux_work stat
 # ---- The committed fixtures are what their generator makes ---------------------------------
 mkdir -p "$work/made"
 "$bin/make_stat_fixtures" "$work/made" || fail "make_stat_fixtures failed"
-for file in survey.sav survey.dta firms.zsav firms.por firms.xpt firms.sas7bdat; do
+for file in survey.sav survey.dta firms.zsav firms.por firms.xpt firms.sas7bdat scale.sav; do
   cmp -s "$work/made/$file" "$fixtures/$file" || fail "the committed $file differs from what make_stat_fixtures makes"
 done
 
@@ -72,6 +72,22 @@ expect_status 0 "the merge of the .sav into CSV"
 [ "$(sed -n 5p merged.csv | cut -d, -f1-9)" = "1004,2,4,,2.5,2,2,Dundee,2024-04-04" ] || fail "merged row: $(sed -n 5p merged.csv)"
 [ "$(wc -l <merged.csv)" -eq 41 ] || fail "merged rows: $(wc -l <merged.csv)"
 
+# An export with gender measured as scale, its codes labelled Female and Male: profiled as
+# categories without being named so; --numeric keeps it numeric.
+mkdir -p "$work/scale"
+cd "$work/scale" || exit 1
+cp "$fixtures/scale.sav" .
+for i in $(seq 0 11); do printf '%6d%3d\r\n' $((1001 + i)) $((i < 6 ? 1 : 2)); done >respid.01
+run "$bin/clusprof" scale.sav --run 1 --clusters 2 --first-clusters 2 --respondent respid --variables gender,income
+expect_status 0 "clusprof on the scale-measured export"
+grep -qE "^gender: chi-square [0-9.]+ on 1 df, p " <<<"$out" || fail "gender as categories: $out"
+grep -qE "^Female +n " profile.01 && grep -qE "^Male +n " profile.01 || fail "profile.01 lacks Female and Male"
+run "$bin/clusprof" scale.sav --run 1 --clusters 2 --first-clusters 2 --respondent respid --variables gender,income \
+  --numeric gender
+expect_status 0 "clusprof --numeric"
+grep -q "^gender: chi-square" <<<"$out" && fail "--numeric left gender categorical: $out"
+cd "$work/cli" || exit 1
+
 # ---- The launcher in a terminal ------------------------------------------------------------
 require_tmux
 menu=$work/menu
@@ -87,10 +103,11 @@ wait_for "Version 2.0"
 # Option 3: the offered .sav, run 1, respondents in respid, respondents with a missing value
 # dropped; then q1 to q4 in the picker, each beside its question text.
 keys 3
-wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey export (CSV file)     : survey.sav" cursor 4 34
+wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey file                  : survey.sav" cursor 4 34
 enter_field "" 6 34
 enter_field 1 7 34
-enter_field respid 9 34
+enter_field respid 8 34
+enter_field "" 9 34
 enter_field "" 10 34
 enter_field "" 11 34
 enter_field "" 13 34
@@ -103,7 +120,7 @@ wait_for_screen \
   at 5 5 "[ ]    2  gender     What is your gender?" \
   at 7 5 "[ ]    4  q1         How satisfied are you with our service overall?" \
   at 8 5 "[ ]    5  q2         Qualitat der Beratung"
-keys Down Down Down Space Space Space Space
+keys Down Down Down r Down Down Down r
 wait_for_screen has "4 of at most 300 variables chosen." at 10 5 "[x]    7  q4"
 keys End
 wait_for_screen \
@@ -137,7 +154,7 @@ field "" 11
 keys NPage
 wait_for_screen has "CHOOSE THE COLUMNS TO PROFILE" \
   at 4 5 "       1  respid  Respondent number  (respondent numbers)" \
-  at 5 5 "[ ]    2  gender  What is your gender?"
+  at 5 5 "[ ]    2  gender  What is your gender?  (as categories)"
 keys Escape
 wait_for_screen has "PROFILE CLUSTERS ON OTHER VARIABLES" cursor 11 36
 keys -l "gender,city"
@@ -174,14 +191,16 @@ wait_for "Wrote survey-segments.sav: survey.sav with the columns k2 to k3 append
 keys Space
 wait_for_screen has "TABULATION OF 2 GROUP vs 3 GROUP SOLUTIONS"
 keys m
-# Two SPSS files in the folder now: the survey is named again.
-wait_for_screen has "MERGE THE SOLUTIONS INTO THE SURVEY" cursor 5 36
-keys -l "survey.sav"
+# Two SPSS files in the folder now, and the merge offers its last entries: only the merged
+# file's name is typed, over the old one (Ctrl+K clears it).
+wait_for_screen has "MERGE THE SOLUTIONS INTO THE SURVEY" cursor 5 36 at 5 3 "Survey file                    : survey.sav" \
+  at 6 3 "Respondent number column       : respid" at 7 3 "Merged survey (.csv .xlsx .sav): survey-segments.sav"
 keys Enter
-wait_for_screen cursor 6 36 at 6 3 "Respondent number column       : respid"
+wait_for_screen cursor 6 36
 keys Enter
-wait_for_screen cursor 7 36 at 7 3 "Merged survey (.csv .xlsx .sav): survey-segments.sav"
-for _ in $(seq 19); do keys DC; done
+wait_for_screen cursor 7 36
+keys C-k
+wait_for_screen cursor 7 36 line "   Merged survey (.csv .xlsx .sav):"
 keys -l "survey-segments.xlsx"
 keys End
 wait_for "Merge into survey.sav and write survey-segments.xlsx?"

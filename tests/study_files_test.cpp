@@ -1,5 +1,5 @@
 // The files a study owns: the prep record that names a run's survey, read back and refused when
-// damaged; the rule that no output replaces a study's file by any name or link; and the
+// damaged; the form state file, which a damaged copy of never stops a form; the rule that no output replaces a study's file by any name or link; and the
 // temporary files of writers, removed by the writer on its way out and, when a writer was killed,
 // by the next program that takes the folder lock.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/form_state.h"
 #include "formats/prep_record.h"
 #include "formats/study_files.h"
 #include "output/file_replacement.h"
@@ -27,7 +28,7 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const PrepRecord RECORD{7, {"/studies/shoppers/survey 2026.csv", 18446744073709551615ULL, 9876543210, 1234567, -86400, 999999999}};
+const PrepRecord RECORD{7, {"/studies/shoppers/survey 2026.csv", 18446744073709551615ULL, 9876543210, 1234567, -86400, 999999999}, std::nullopt};
 
 std::vector<std::string> folder_names() {
   std::vector<std::string> names;
@@ -64,7 +65,7 @@ TEST(PrepRecord, RefusesARecordNamingTheFieldThatIsWrong) {
       {"", "it is not JSON"},
       {good.substr(0, good.size() / 2), "it is not JSON"},
       {with("korvan prep record", "korvan profile record"), "it is not a prep record"},
-      {with("\"version\": 1", "\"version\": 2"), "it is not of version 1"},
+      {with("\"version\": 2", "\"version\": 3"), "it is not of version 1 to 2"},
       {with("\"run\": 7", "\"run\": 0"), "\"run\" is not a whole number from 1 to 20"},
       {with("\"run\": 7", "\"run\": 21"), "\"run\" is not a whole number from 1 to 20"},
       {with("\"run\": 7", "\"run\": 7.5"), "\"run\" is not a whole number from 1 to 20"},
@@ -127,14 +128,55 @@ TEST(PrepRecord, ClusprepRecordsTheSurveyItRead) {
   EXPECT_EQ(record->survey.modified_seconds, static_cast<std::int64_t>(survey.st_mtim.tv_sec));
 }
 
+TEST(FormState, EachFormKeepsItsLastEntriesBesideTheOthers) {
+  TempFolder folder;
+  EXPECT_TRUE(remembered_entries("clusprep").empty());  // no file yet
+  ASSERT_TRUE(remember_entries("clusprep", {{"survey", "survey 2026.sav"}, {"variables", "q1,q\"2\",\xC3\xA4"}}));
+  ASSERT_TRUE(remember_entries("merge", {{"output", "segments.xlsx"}}));
+  ASSERT_TRUE(remember_entries("clusprep", {{"survey", "other.csv"}}));
+  EXPECT_EQ(remembered_entries("clusprep"), (FormEntries{{"survey", "other.csv"}}));
+  EXPECT_EQ(remembered_entries("merge"), (FormEntries{{"output", "segments.xlsx"}}));
+  EXPECT_EQ(parse_form_state(read_file(FORM_STATE_FILE_NAME)),
+            (FormState{{"clusprep", {{"survey", "other.csv"}}}, {"merge", {{"output", "segments.xlsx"}}}}));
+  const FormState odd{{"clusprof", {{"variables", "q1,q\"2\",\xC3\xA4"}, {"empty", ""}}}};
+  EXPECT_EQ(parse_form_state(form_state_text(odd)), odd);
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{FORM_STATE_FILE_NAME}));  // no temporary left
+}
+
+TEST(FormState, ADamagedFileIsTakenAsEmptyAndWrittenAfresh) {
+  TempFolder folder;
+  const std::string damaged[] = {
+      "",
+      "{",
+      "[]",
+      R"({"format": "korvan prep record", "version": 1, "forms": {}})",
+      R"({"format": "korvan form state", "version": 2, "forms": {}})",
+      R"({"format": "korvan form state", "version": 1, "forms": {"clusprep": {"survey": 3}}})",
+      R"({"format": "korvan form state", "version": 1, "forms": {"clusprep": "survey.csv"}})",
+      R"({"format": "korvan form state", "version": 1})",
+  };
+  for (const std::string& text : damaged) {
+    write_text(FORM_STATE_FILE_NAME, text);
+    EXPECT_THROW(parse_form_state(text), FormStateError) << text;
+    EXPECT_TRUE(remembered_entries("clusprep").empty()) << text;
+    ASSERT_TRUE(remember_entries("merge", {{"survey", "survey.sav"}})) << text;
+    EXPECT_EQ(remembered_entries("merge"), (FormEntries{{"survey", "survey.sav"}})) << text;
+  }
+  // A folder entry of its name that is no file: nothing read, nothing written, the forms go on.
+  fs::remove(FORM_STATE_FILE_NAME);
+  fs::create_directory(FORM_STATE_FILE_NAME);
+  EXPECT_TRUE(remembered_entries("merge").empty());
+  EXPECT_FALSE(remember_entries("merge", {{"survey", "x.csv"}}));
+}
+
 TEST(StudyFiles, EveryOutputThatIsAStudysFileIsRefusedByAnyNameOrLink) {
   TempFolder folder;
   for (const char* name : {"control.00", "respid.01", "report.01.html", "elsewhere.csv"}) write_text(name, name);
   fs::create_directory("sub");
   write_text("survey.csv", "id,x\n1,2\n");
-  write_text("prep.03.json", prep_record_text({3, *file_identity_of("survey.csv")}));
+  write_text("prep.03.json", prep_record_text({3, *file_identity_of("survey.csv"), std::nullopt}));
   write_text("sub/survey.sav", "old survey");
-  write_text("prep.04.json", prep_record_text({4, *file_identity_of("sub/survey.sav")}));
+  write_text("prep.04.json", prep_record_text({4, *file_identity_of("sub/survey.sav"), std::nullopt}));
   fs::rename("sub/survey.sav", "moved.sav");  // the very file read, wherever it has gone
   fs::create_symlink("respid.01", "link.csv");
   fs::create_symlink("../control.00", "sub/link.csv");
@@ -152,6 +194,7 @@ TEST(StudyFiles, EveryOutputThatIsAStudysFileIsRefusedByAnyNameOrLink) {
       {"clusdat.07", "Is the study's file clusdat.07"},  // not there yet, and no less the study's
       {"dangling.csv", "Is the study's file clusdat.07"},
       {".korvan.lock", "Is the study's file .korvan.lock"},
+      {"forms.json", "Is the study's file forms.json"},
       {"prep.20.json", "Is the study's file prep.20.json"},
       {"link.csv", "Is the study's file respid.01"},
       {"sub/link.csv", "Is the study's file control.00"},

@@ -69,14 +69,17 @@ repeat() {
 
 wait_for_screen has "Version 2.0" at 24 0 " Press 1 to 6 for an option, V to view the reports"
 keys 3
-wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey export (CSV file)     : survey.csv" cursor 4 34
+wait_for_screen has "PREPARE A DATA FILE" at 4 3 "Survey file                  : survey.csv" cursor 4 34
 enter_field "" 6 34
 enter_field 3 7 34
-enter_field resp_id 9 34 at 7 34 "resp_id"
+enter_field resp_id 8 34 at 7 34 "resp_id"
 keys End
 wait_for_screen has "CHOOSE THE CLUSTERING VARIABLES" at 4 5 "       1  resp_id  (respondent numbers)"
 repeat 4 Down
-repeat 12 Space
+# R on the first column and on the last chooses the twelve between.
+keys r
+repeat 11 Down
+keys r
 wait_for_screen has "12 of at most 300 variables chosen."
 keys End
 wait_for_screen has "Wrote clusdat.03: 600 respondents, 12 variables." \
@@ -99,6 +102,12 @@ keys Enter
 wait_for_screen matches '^ Found "run ended" on line [0-9]+\.$' matches "Run Ended:"
 keys Escape
 wait_for_screen has "THE BATCH HAS FINISHED" lacks "Search for:"
+# W shows the run's solutions side by side and appends them to whichk.03, as its help says.
+keys w
+wait_for_screen has "Which number of clusters: run 3" has "other keys return."
+[ -f whichk.03 ] && grep -q "Which number of clusters" whichk.03 || fail "W did not append to whichk.03"
+keys Space
+wait_for_screen has "THE BATCH HAS FINISHED" lacks "Which number of clusters: run 3"
 keys Escape
 wait_for_screen has "Version 2.0" lacks "THE BATCH HAS FINISHED"
 
@@ -120,7 +129,7 @@ keys r
 wait_for_screen has "NO CLUSDAT FILE IS AVAILABLE." has "Press any key to continue."
 keys Space
 wait_for_screen has "THE BATCH STOPPED ON AN ERROR" has "The batch stopped on an error in run 3." \
-  has "No report was written in this batch."
+  has "No report was written in this batch." has "V all reports" lacks "W which number" lacks "HTML"
 keys Escape
 wait_for_screen has "Version 2.0"
 keys End

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,24 @@ TEST_F(StudyScreenTest, AfterTheBatchHWritesTheRunsHtmlReportWhereItsProgramIsIn
   press({'H', KEY_ESC});
   show_batch_end(finished_run_three(), programs);
   EXPECT_NE(screen_at(0).find("H HTML report"), std::string::npos);
-  EXPECT_NE(screen_at(1).find("Wrote report.3.html"), std::string::npos);
+  // Where the page is and how to open it.
+  EXPECT_EQ(trimmed_row(screens()[1], 20, 3),
+            "The HTML report of run 3 is written to report.03.html in this folder; open");
+  EXPECT_EQ(trimmed_row(screens()[1], 21, 3), "it in a web browser, as with: xdg-open report.03.html");
+}
+
+TEST_F(StudyScreenTest, AfterTheBatchWAppendsTheRunsSolutionsToWhichk) {
+  std::filesystem::copy_file(std::string(KORVAN_FIXTURES) + "/engine_batch/expected/solutions.01.json",
+                             "solutions.01.json");
+  BatchOutcome outcome;
+  outcome.runs = {1};
+  outcome.completed = {1};
+  outcome.reports = {{{"clusout.01", 1234, 0}, 1234}};
+  press({'W', KEY_ESC, KEY_F1, KEY_ESC, KEY_ESC});
+  show_batch_end(outcome, folder_.path().string());
+  EXPECT_NE(screen_at(1).find("Which number of clusters: run 1"), std::string::npos);
+  EXPECT_NE(read_file("whichk.01").find("Which number of clusters"), std::string::npos);
+  EXPECT_NE(screen_at(3).find("also appended to whichk.NN"), std::string::npos);
 }
 
 TEST_F(StudyScreenTest, AfterABatchStoppedOnAnError) {
@@ -172,6 +190,28 @@ TEST_F(StudyScreenTest, AfterABatchStoppedOnAnError) {
   EXPECT_NE(screen_at(0).find("THE BATCH STOPPED ON AN ERROR"), std::string::npos);
   EXPECT_NE(screen_at(0).find("The batch stopped on an error in run 3. Run 1 was completed."), std::string::npos);
   EXPECT_NE(screen_at(0).find("No report was written in this batch."), std::string::npos);
+}
+
+TEST_F(StudyScreenTest, WithoutAReportOnlyTheKeysThatActAreOffered) {
+  BatchOutcome outcome;
+  outcome.end = BatchEnd::STOPPED_BY_END;
+  outcome.runs = {1};
+  outcome.run_in_hand = 1;
+  const std::string programs = folder_.path().string();
+  write_text("clusreport", "#!/bin/sh\necho \"Wrote report.$2.html\"\n");
+  ::chmod("clusreport", 0755);
+  press({'W', 'H', KEY_F1, KEY_ESC, KEY_ESC});
+  show_batch_end(outcome, programs);
+  const std::string first = screen_at(0);
+  EXPECT_EQ(first.find("W which"), std::string::npos) << first;
+  EXPECT_EQ(first.find("HTML"), std::string::npos);
+  EXPECT_NE(first.find("V all reports"), std::string::npos);
+  // W and H do nothing: the same screen, no message, no page written.
+  EXPECT_EQ(screen_at(1), first);
+  EXPECT_EQ(screen_at(2), first);
+  EXPECT_FALSE(file_exists("whichk.01") || file_exists("report.01.html"));
+  EXPECT_EQ(screen_at(3).find("W  "), std::string::npos);
+  EXPECT_EQ(screen_at(3).find("whichk"), std::string::npos);
 }
 
 }  // namespace

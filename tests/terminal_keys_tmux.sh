@@ -164,6 +164,11 @@ expect_screen "an 80 x 24 terminal should show the enlarge message alone, withou
   matches '^KORVAN needs at least 80 x 25; this terminal is 80 x 24\. Please enlarge it\.' \
   lacks 'console demo' \
   pane '#{cursor_flag}' 0
+# The README tells a newcomer the size needed and quotes this notice word for word.
+readme="$(dirname "$0")/../README.md"
+notice=$(tm capture-pane -p -t k | head -n 1 | sed 's/ *$//')
+grep -qF "at least 80 × 25" "$readme" || fail "the README does not say the terminal must be at least 80 × 25"
+tr '\n' ' ' <"$readme" | tr -s ' ' | grep -qF "\"$notice\"" || fail "the README does not quote the notice: $notice"
 # A key pressed while the terminal is too small is dropped; the terminal grows only once the
 # demo has taken it.
 demo_pid=$(demo_process)

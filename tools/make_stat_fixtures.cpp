@@ -8,7 +8,11 @@
 //   survey.dta  8 respondents: two scores with Stata's extended missing values .a and .b, and a
 //               sector with value labels;
 //   firms.zsav, firms.por, firms.xpt, firms.sas7bdat  the same five firms in each: a number, a
-//               score with a missing value (and SAS's special missing value .A) and a name.
+//               score with a missing value (and SAS's special missing value .A) and a name;
+//   scale.sav   12 respondents exported with every variable measured as scale, as many exports
+//               save them: gender (Female/Male labels on every code), income (a label only on
+//               its missing code 99), service (labels on every code 1 to 3), a rating 1 to 5
+//               labelled only at its ends, and a rating without labels.
 // Every value follows from the respondent's number alone, so the files are the same at each run.
 //
 //   make_stat_fixtures FOLDER
@@ -249,6 +253,61 @@ bool write_small(const std::string& path, Package package) {
   return ok && save(path, output.bytes);
 }
 
+// Labels that cover every observed code make a variable categorical whatever its measure says;
+// labels only on a missing code or on the ends of a scale do not.
+bool write_scale_sav(const std::string& path) {
+  Output output;
+  readstat_writer_t* writer = readstat_writer_init();
+  readstat_set_data_writer(writer, take_bytes);
+  readstat_writer_set_file_label(writer, "Exported with measure scale");
+  readstat_writer_set_file_timestamp(writer, FILE_TIME);
+  readstat_label_set_t* genders = readstat_add_label_set(writer, READSTAT_TYPE_DOUBLE, "genders");
+  readstat_label_double_value(genders, 1, "Female");
+  readstat_label_double_value(genders, 2, "Male");
+  readstat_label_set_t* refusals = readstat_add_label_set(writer, READSTAT_TYPE_DOUBLE, "refusals");
+  readstat_label_double_value(refusals, 99, "Refused");
+  readstat_label_set_t* services = readstat_add_label_set(writer, READSTAT_TYPE_DOUBLE, "services");
+  readstat_label_double_value(services, 1, "Basic");
+  readstat_label_double_value(services, 2, "Plus");
+  readstat_label_double_value(services, 3, "Premium");
+  readstat_label_set_t* ends = readstat_add_label_set(writer, READSTAT_TYPE_DOUBLE, "ends");
+  readstat_label_double_value(ends, 1, "Very poor");
+  readstat_label_double_value(ends, 5, "Very good");
+
+  const auto add = [&](const char* name, const char* label, readstat_label_set_t* set) {
+    readstat_variable_t* variable = readstat_add_variable(writer, name, READSTAT_TYPE_DOUBLE, 0);
+    readstat_variable_set_format(variable, "F8.0");
+    readstat_variable_set_label(variable, label);
+    if (set != nullptr) readstat_variable_set_label_set(variable, set);
+    readstat_variable_set_measure(variable, READSTAT_MEASURE_SCALE);
+    return variable;
+  };
+  readstat_variable_t* respid = add("respid", "Respondent number", nullptr);
+  readstat_variable_t* gender = add("gender", "Respondent gender", genders);
+  readstat_variable_t* income = add("income", "Household income", refusals);
+  readstat_variable_add_missing_double_value(income, 99);
+  readstat_variable_t* service = add("service", "Service level", services);
+  readstat_variable_t* quality = add("quality", "Quality of the service", ends);
+  readstat_variable_t* visits = add("visits", "Visits last year", nullptr);
+
+  constexpr int RESPONDENTS = 12;
+  bool ok = check(readstat_begin_writing_sav(writer, &output, RESPONDENTS), "scale.sav");
+  for (int i = 0; ok && i < RESPONDENTS; ++i) {
+    readstat_begin_row(writer);
+    readstat_insert_double_value(writer, respid, 1001 + i);
+    readstat_insert_double_value(writer, gender, 1 + (i % 2));
+    // Respondent 1005 refuses to give an income.
+    readstat_insert_double_value(writer, income, i == 4 ? 99 : 20 + 5 * i);
+    readstat_insert_double_value(writer, service, 1 + (i % 3));
+    readstat_insert_double_value(writer, quality, 1 + (i % 5));
+    readstat_insert_double_value(writer, visits, i % 4);
+    ok = check(readstat_end_row(writer), "scale.sav row");
+  }
+  ok = ok && check(readstat_end_writing(writer), "scale.sav");
+  readstat_writer_free(writer);
+  return ok && save(path, output.bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,7 +320,8 @@ int main(int argc, char** argv) {
                        write_small(folder + "/firms.zsav", Package::ZSAV) &&
                        write_small(folder + "/firms.por", Package::POR) &&
                        write_small(folder + "/firms.xpt", Package::XPORT) &&
-                       write_small(folder + "/firms.sas7bdat", Package::SAS7BDAT);
+                       write_small(folder + "/firms.sas7bdat", Package::SAS7BDAT) &&
+                       write_scale_sav(folder + "/scale.sav");
   if (!written) {
     std::fprintf(stderr, "make_stat_fixtures: cannot write the fixtures into %s\n", folder.c_str());
     return 1;
