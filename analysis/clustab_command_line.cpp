@@ -141,7 +141,9 @@ int run_clustab_command_line(int argc, char** argv) {
 
   if (overview || !overview_csv_path.empty()) {
     try {
-      const SolutionOverview table = weighted_solution_overview(read_run_record(*run_number_of(run_text)), unweighted);
+      const int run_number = *run_number_of(run_text);
+      const SolutionOverview table =
+          weighted_solution_overview(read_run_record(run_number), unweighted, validity_record_if_any(run_number));
       if (!overview_csv_path.empty()) {
         write_text_output(overview_csv_path, overview_csv(table), {run_record_file_name(table.run_number)});
         return 0;
@@ -153,6 +155,11 @@ int run_clustab_command_line(int argc, char** argv) {
         print_output("\n");
         for (const std::string& line : weighted_share_lines(table)) print_output(line + "\n");
       }
+      print_output("\n");
+      for (const std::string& line : overview_evidence_lines(table)) print_output(line + "\n");
+      const std::vector<std::string> elbow = overview_elbow_lines(table);
+      if (!elbow.empty()) print_output("\n");
+      for (const std::string& line : elbow) print_output(line + "\n");
       append_overview(table, std::time(nullptr));
       print_output("\nAppended to " + which_k_file_name(table.run_number) + ".\n");
     } catch (const std::runtime_error& error) {

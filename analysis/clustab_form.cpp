@@ -145,7 +145,8 @@ FieldExit run_edited(Entries& entries, FieldExit exit) {
 // appended to its printer file.
 void show_solution_overview(int run_number) {
   try {
-    const SolutionOverview overview = weighted_solution_overview(read_run_record(run_number));
+    const SolutionOverview overview =
+        weighted_solution_overview(read_run_record(run_number), false, validity_record_if_any(run_number));
     append_overview(overview, std::time(nullptr));
     show_overview(overview);
   } catch (const std::runtime_error& error) {  // a damaged record, or the run's weights

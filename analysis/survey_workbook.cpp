@@ -220,7 +220,8 @@ WorkbookSheet which_k_sheet(const SolutionOverview& overview) {
   WorkbookSheet sheet{"Which k", {}, 1, 1};
   std::vector<SheetCell> header;
   for (const char* name : {"Clusters", "Reproducibility", "Mean agreement", "Overall F", "Variance explained (%)",
-                           "Smallest cluster", "Smallest (%)", "Outliers", "Marked"}) {
+                           "Smallest cluster", "Smallest (%)", "Outliers", "Marked", "Within SS", "Calinski-Harabasz",
+                           "Silhouette", "Gap", "Gap SE", "Stability", "Best replication", "Best explained (%)", "Favoured by"}) {
     header.emplace_back(std::string(name));
   }
   sheet.rows.push_back(std::move(header));
@@ -229,16 +230,44 @@ WorkbookSheet which_k_sheet(const SolutionOverview& overview) {
     any_marked = any_marked || row.marked;
     std::vector<SheetCell> cells;
     cells.emplace_back(static_cast<double>(row.clusters));
-    cells.push_back(optional_figure(row.reproducibility));
+    cells.push_back(optional_figure(row.copies ? std::nullopt : row.reproducibility));
     cells.push_back(optional_figure(row.mean_agreement));
     cells.push_back(figure(row.overall_f));
     cells.push_back(figure(row.variance_explained));
     cells.emplace_back(static_cast<double>(row.smallest));
     cells.push_back(figure(row.smallest_percent));
     cells.emplace_back(static_cast<double>(row.outliers));
-    if (row.marked) cells.emplace_back(std::string("*"));
+    cells.emplace_back(std::string(row.marked ? "*" : ""));
+    // The evidence beside reproducibility, and the criteria that favour this k.
+    const FavouredK& favoured = overview.favoured;
+    // Sums and the index to 2 decimals, the silhouettes, gaps and stabilities to 4.
+    const auto evidence = [](const std::optional<double>& value, bool fine) {
+      if (value && std::isinf(*value)) return SheetCell(std::string("inf"));
+      if (value && fine) return probability(*value);
+      return optional_figure(value);
+    };
+    cells.push_back(evidence(row.within_ss, false));
+    cells.push_back(evidence(row.calinski_harabasz, false));
+    cells.push_back(evidence(row.silhouette, true));
+    cells.push_back(evidence(row.gap, true));
+    cells.push_back(evidence(row.gap_standard_error, true));
+    cells.push_back(evidence(row.stability, true));
+    cells.push_back(row.best_replication ? SheetCell(static_cast<double>(*row.best_replication)) : SheetCell());
+    cells.push_back(optional_figure(row.best_variance_explained));
+    std::string favouring;
+    const std::pair<const char*, std::optional<int>> criteria[] = {
+        {"gap statistic", favoured.gap}, {"reproducibility", favoured.reproducibility},
+        {"silhouette", favoured.silhouette}, {"Calinski-Harabasz", favoured.calinski_harabasz},
+        {"stability", favoured.stability}};
+    for (const auto& [name, k] : criteria) {
+      if (k == row.clusters) favouring += (favouring.empty() ? "" : ", ") + std::string(name);
+    }
+    cells.emplace_back(favouring);
     sheet.rows.push_back(std::move(cells));
   }
+  sheet.rows.emplace_back();
+  for (const std::string& note : best_replication_notes(overview)) sheet.rows.push_back(labelled_row(note, {}));
+  sheet.rows.push_back(labelled_row(overview_reading(overview), {}));
   // Weighted: each solution's clusters' shares of the weight, its smallest one marked under 5 %.
   if (!overview.weighted_by.empty()) {
     sheet.rows.emplace_back();
@@ -310,7 +339,8 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
   const RespondentTable respondents = survey_respondents(request);
   const SurveyJoin join = join_survey_rows(solutions, respondents.respondent_numbers, request.survey_path);
   std::vector<WorkbookSheet> sheets{respondents_sheet(request, respondents, solutions, join)};
-  const SolutionOverview overview = weighted_solution_overview(record, request.unweighted);
+  const SolutionOverview overview =
+      weighted_solution_overview(record, request.unweighted, validity_record_if_any(record.run.run_number));
   for (const SectionFigures& section : sections) {
     std::vector<CategoricalProfile> categorical;
     if (!request.categorical.empty()) {

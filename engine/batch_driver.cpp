@@ -17,6 +17,7 @@
 #include "engine/run_file_checks.h"
 #include "engine/replication_run.h"
 #include "engine/core/solution_relabelling.h"
+#include "engine/core/replication_objectives.h"
 #include "output/file_replacement.h"
 #include "formats/control_file.h"
 
@@ -167,6 +168,7 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
   page_break(engine, 8);
   const int best = run.replications >= 2 ? steps.choose_replicate(engine.run, engine.pages, engine.tables, engine.section, k) : 0;
   steps.adopt_replicate(engine.run, engine.section, k, best + 1);
+  record_best_against_chosen(best + 1, engine.section.figures);
 
   const ChosenStartTexts texts = chosen_start_texts(engine.section.replicates[static_cast<std::size_t>(best)].start_code);
   screen_printf("%s", texts.screen);

@@ -170,6 +170,7 @@ SaveOutcome set_run_counts(int run_number, std::int16_t respondents, std::int16_
     const std::int16_t color = read_screen_color();
     run = new_run_defaults(static_cast<std::int16_t>(run_number), usable_color(color) ? color : DEFAULT_SCREEN_COLOR);
     run.title = storable_title(title, run_number);
+    run.min_cluster_size = default_min_cluster_size(respondents);
   }
   run.respondents = respondents;
   run.variables = variables;

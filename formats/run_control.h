@@ -101,6 +101,14 @@ inline RunControl new_run_defaults(std::int16_t run_number, std::int16_t color) 
   return run;
 }
 
+// The minimum cluster size of a run that data preparation makes: 5 % of its respondents, rounded
+// up, and at least 2, so that the engine keeps no solution with a cluster of one or two
+// respondents when a replication without one was found.
+inline std::int16_t default_min_cluster_size(int respondents) {
+  const int five_percent = (respondents * 5 + 99) / 100;
+  return static_cast<std::int16_t>(five_percent < 2 ? 2 : five_percent);
+}
+
 // The control values editor's table: the run with number n lives in slot n - 1.
 using RunTable = std::array<RunControl, MAX_RUNS>;
 

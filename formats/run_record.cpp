@@ -38,6 +38,24 @@ Json control_values(const RunControl& run) {
   return values;
 }
 
+// The evidence beside the agreement (version 3), written only where the engine computed it.
+void add_evidence_json(const SectionFigures& section, Json& json) {
+  if (section.best_replication) json["best_replication"] = *section.best_replication;
+  if (section.best_within_ss) json["best_within_ss"] = *section.best_within_ss;
+  if (section.best_variance_explained) json["best_variance_explained"] = *section.best_variance_explained;
+  if (section.ari_best_chosen) json["ari_best_chosen"] = *section.ari_best_chosen;
+  if (!section.adjusted_rand.empty()) {
+    Json rows = Json::array();
+    for (const auto& row : section.adjusted_rand) {
+      Json cells = Json::array();
+      for (const auto& cell : row) cells.push_back(optional_number(cell));
+      rows.push_back(cells);
+    }
+    json["adjusted_rand"] = rows;
+  }
+  if (section.copies) json["copies"] = true;
+}
+
 Json section_json(const SectionFigures& section) {
   Json replications = Json::array();
   for (const ReplicationFigures& r : section.replications) {
@@ -45,6 +63,8 @@ Json section_json(const SectionFigures& section) {
                                 {"iterations", r.iterations},
                                 {"smallest_cluster", r.smallest_cluster},
                                 {"average_agreement", optional_number(r.average_agreement)}});
+    if (r.within_ss) replications.back()["within_ss"] = *r.within_ss;
+    if (r.variance_explained) replications.back()["variance_explained"] = *r.variance_explained;
   }
   Json agreement = Json::array();
   for (const auto& row : section.agreement) {
@@ -69,7 +89,8 @@ Json section_json(const SectionFigures& section) {
               // Version 3: a float widened to a double is written in digits that read back to it.
               {"centres", section.centres},
               {"outlier_threshold", optional_number(section.outlier_threshold)}};
-  // Version 3's optional fields, written when the engine gave them.
+  add_evidence_json(section, json);
+  // Version 3's optional deviations, written when the engine gave them.
   if (!section.deviations.empty()) json["deviations"] = section.deviations;
   return json;
 }
@@ -189,6 +210,61 @@ void read_final_centres(const Json& json, int variables, SectionFigures& section
   }
 }
 
+// The evidence beside the agreement (version 3): each field optional, checked where present.
+std::optional<double> optional_field(const Json& object, const char* name) {
+  if (!object.contains(name)) return std::nullopt;
+  return optional_number_of(object.at(name), name);
+}
+
+std::optional<double> within_ss_of(const Json& object, const char* name) {
+  const std::optional<double> figure = optional_field(object, name);
+  if (figure && !(*figure >= 0.0 && std::isfinite(*figure))) {
+    throw RunRecordError(std::string("\"") + name + "\" is not a sum of squares");
+  }
+  return figure;
+}
+
+std::optional<double> variance_share_of(const Json& object, const char* name) {
+  const std::optional<double> figure = optional_field(object, name);
+  if (figure) percentage(*figure, name, 0.0);
+  return figure;
+}
+
+std::optional<double> adjusted_rand_of(const Json& value, const char* name) {
+  const std::optional<double> figure = optional_number_of(value, name);
+  if (figure && !(*figure >= -1.0 && *figure <= 1.0)) {
+    throw RunRecordError(std::string("\"") + name + "\" is not an adjusted Rand index from -1 to 1");
+  }
+  return figure;
+}
+
+void read_replication_evidence(const Json& json, ReplicationFigures& replication) {
+  replication.within_ss = within_ss_of(json, "within_ss");
+  replication.variance_explained = variance_share_of(json, "variance_explained");
+}
+
+void read_section_evidence(const Json& json, SectionFigures& section) {
+  const auto count = section.replications.size();
+  if (json.contains("best_replication")) {
+    section.best_replication = whole_number(json, "best_replication", 1, static_cast<int>(count));
+  }
+  section.best_within_ss = within_ss_of(json, "best_within_ss");
+  section.best_variance_explained = variance_share_of(json, "best_variance_explained");
+  if (json.contains("ari_best_chosen")) section.ari_best_chosen = adjusted_rand_of(json.at("ari_best_chosen"), "ari_best_chosen");
+  if (json.contains("adjusted_rand")) {
+    for (const Json& row : list(json, "adjusted_rand", count)) {
+      if (!row.is_array() || row.size() != count) throw RunRecordError("\"adjusted_rand\" is not a square table");
+      std::vector<std::optional<double>> cells;
+      for (const Json& cell : row) cells.push_back(adjusted_rand_of(cell, "adjusted_rand"));
+      section.adjusted_rand.push_back(cells);
+    }
+  }
+  if (json.contains("copies")) {
+    if (!json.at("copies").is_boolean()) throw RunRecordError("\"copies\" is not true or false");
+    section.copies = json.at("copies").get<bool>();
+  }
+}
+
 SectionFigures section_of(const Json& json, int variables) {
   SectionFigures section;
   section.clusters = whole_number(json, "clusters", 2, MAX_CLUSTERS);
@@ -201,6 +277,7 @@ SectionFigures section_of(const Json& json, int variables) {
     section.replications.push_back({whole_number(r, "start", 1, 5), whole_number(r, "iterations", 0, 32767),
                                     whole_number(r, "smallest_cluster", 0, MAX_RESPONDENTS),
                                     optional_agreement(field(r, "average_agreement"), "average_agreement")});
+    read_replication_evidence(r, section.replications.back());
   }
   const std::size_t count = section.replications.size();
   for (const Json& row : list(json, "agreement", count)) {
@@ -260,6 +337,7 @@ SectionFigures section_of(const Json& json, int variables) {
     section.previous_table.push_back(counts);
   }
   read_final_centres(json, variables, section);
+  read_section_evidence(json, section);
   return section;
 }
 
@@ -316,7 +394,8 @@ RunRecord parse_run_record(const std::string& text) {
     throw RunRecordError("it is not a run record");
   }
   // Version 1 differs only in having no infinite or undefined F ratios, version 2 in lacking the
-  // fields of version 3 (final centres and outlier thresholds, deviations), optional on reading.
+  // fields of version 3 (final centres and outlier thresholds, the replications' objectives and
+  // adjusted Rand indices, the deviations of the cluster means), optional on reading.
   if (const int version = whole_number(json, "version", 1, 1000000); version < 1 || version > RUN_RECORD_VERSION) {
     throw RunRecordError(string_printf("it is not of version 1 to %d", RUN_RECORD_VERSION));
   }

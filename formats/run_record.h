@@ -20,7 +20,8 @@ namespace korvan {
 std::array<std::pair<const char*, int>, 13> named_control_values(const RunControl& run);
 
 // The layout's version, raised whenever a field changes its meaning or goes away. Records of
-// versions 1 and 2 are still read; the fields version 3 added are optional on reading.
+// versions 1 and 2 are still read; the fields version 3 added (the replications' objectives and
+// adjusted Rand indices, the deviations of the cluster means) are optional on reading.
 inline constexpr int RUN_RECORD_VERSION = 3;
 
 struct ReplicationFigures {
@@ -28,6 +29,11 @@ struct ReplicationFigures {
   int iterations = 0;  // passes after the first, as the progress screen shows them
   int smallest_cluster = 0;
   std::optional<double> average_agreement;  // the report's AVG row; none for one replication
+  // The k-means objective: the within sum of squares of the clustered respondents (outliers
+  // left out), and the percent of their total sum of squares between the clusters; none in
+  // records before version 3.
+  std::optional<double> within_ss{};
+  std::optional<double> variance_explained{};
 };
 
 struct SectionFigures {
@@ -60,6 +66,19 @@ struct SectionFigures {
   // The squared distance above which its last pass set a respondent aside; none when the run
   // sets no outliers aside or the last pass was the first.
   std::optional<double> outlier_threshold;
+  // The evidence beside the agreement (none or empty in records before version 3).
+  // The replication of the lowest within sum of squares (1-based, the lowest number among
+  // equals), its objective, and its adjusted Rand index with the chosen replication.
+  std::optional<int> best_replication;
+  std::optional<double> best_within_ss;
+  std::optional<double> best_variance_explained;
+  std::optional<double> ari_best_chosen;
+  // The adjusted Rand index of every pair of replications, [i][j], none on the diagonal; a
+  // replication's outliers count as a cluster of their own.
+  std::vector<std::vector<std::optional<double>>> adjusted_rand;
+  // The replications are copies of one by construction (every start distance-based): their
+  // agreement says nothing of reproducibility.
+  bool copies = false;
 };
 
 struct RunRecord {

@@ -15,6 +15,7 @@
 #include "formats/run_control.h"
 #include "formats/run_record.h"
 #include "formats/typing_record.h"
+#include "formats/validity_record.h"
 #include "formats/weights_file.h"
 #include "output/file_replacement.h"
 #include "output/folder_lock.h"
@@ -54,6 +55,7 @@ std::string (*const RUN_FILES[])(int) = {
     scored_csv_file_name,      // scored.NN.csv
     scored_sav_file_name,      // scored.NN.sav
     scored_xlsx_file_name,     // scored.NN.xlsx
+    validity_record_file_name, // validity.NN.json
 };
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

@@ -22,6 +22,10 @@ void check_whole(const RunRecord& record) {
     for (const auto& row : section.means) FUZZ_CHECK(row.size() == variables);
     FUZZ_CHECK(section.grand_means.size() == variables && section.f_ratios.size() == variables);
     for (const auto& row : section.previous_table) FUZZ_CHECK(row.size() == k + 1);
+    FUZZ_CHECK(section.adjusted_rand.empty() || section.adjusted_rand.size() == section.replications.size());
+    for (const auto& row : section.adjusted_rand) FUZZ_CHECK(row.size() == section.replications.size());
+    FUZZ_CHECK(!section.best_replication ||
+               static_cast<std::size_t>(*section.best_replication) <= section.replications.size());
     previous = section.clusters;
   }
 }

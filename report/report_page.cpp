@@ -147,6 +147,49 @@ void appendix_section(SvgWriter& page, const RunRecord& record, const std::optio
   page.close();
 }
 
+// The evidence beside reproducibility: a table of the validity figures, each criterion's
+// favoured k marked "+", the notes on kept solutions beaten by their best replication and the
+// reading of the criteria.
+void evidence_table(SvgWriter& page, const SolutionOverview& overview) {
+  if (overview.validated) {
+    page.open("table", {{"class", "which-k-evidence"}});
+    page.open("tr");
+    for (const char* name : {"k", "Within SS", "Calinski-Harabasz", "Silhouette", "Gap", "SE", "Stability"}) {
+      page.element("th", {{"scope", "col"}, {"class", "number"}}, name);
+    }
+    page.close();
+    const FavouredK& favoured = overview.favoured;
+    const auto marked = [](const std::optional<double>& value, int decimals, bool favoured_here) {
+      if (!value) return std::string("-");
+      return (std::isinf(*value) ? std::string("inf") : string_printf("%.*f", decimals, *value)) + (favoured_here ? "+" : "");
+    };
+    if (overview.gap_one) {
+      page.open("tr", {{"class", "evidence"}, {"data-k", 1}});
+      for (const std::string& text : {std::string("1"), std::string("-"), std::string("-"), std::string("-"),
+                                      marked(overview.gap_one, 4, favoured.gap == 1),
+                                      marked(overview.gap_one_standard_error, 4, false), std::string("-")}) {
+        cell(page, text, "number");
+      }
+      page.close();
+    }
+    for (const SolutionOverviewRow& row : overview.rows) {
+      page.open("tr", {{"class", "evidence"}, {"data-k", row.clusters}});
+      cell(page, std::to_string(row.clusters), "number clusters");
+      cell(page, marked(row.within_ss, 2, false), "number within-ss");
+      cell(page, marked(row.calinski_harabasz, 2, favoured.calinski_harabasz == row.clusters), "number calinski-harabasz");
+      cell(page, marked(row.silhouette, 3, favoured.silhouette == row.clusters), "number silhouette");
+      cell(page, marked(row.gap, 4, favoured.gap == row.clusters), "number gap");
+      cell(page, marked(row.gap_standard_error, 4, false), "number gap-se");
+      cell(page, marked(row.stability, 3, favoured.stability == row.clusters), "number stability");
+      page.close();
+    }
+    page.close();
+    page.element("p", {{"class", "note"}}, "+ the k each criterion favours (the gap statistic by the one-standard-error rule).");
+  }
+  for (const std::string& note : best_replication_notes(overview)) page.element("p", {{"class", "note best-replication"}}, note);
+  page.element("p", {{"class", "reading"}}, overview_reading(overview));
+}
+
 // The solution the report recommends and why: the one asked for (--k), else the one profiled on
 // other variables, else the most reproducible of those not marked (a too small cluster), the
 // fewer clusters on a tie.
@@ -260,8 +303,9 @@ void summary_section(SvgWriter& page, const RunRecord& record, const ChosenSolut
   page.close();
 }
 
-void which_k_section(SvgWriter& page, const RunRecord& record, const std::optional<SolutionOverview>& weighted) {
-  const SolutionOverview overview = weighted ? *weighted : solution_overview(record);
+void which_k_section(SvgWriter& page, const RunRecord& record, const std::optional<SolutionOverview>& weighted,
+                     const std::optional<ValidityRecord>& validity) {
+  const SolutionOverview overview = weighted ? *weighted : solution_overview(record, validity);
   page.open("section", {{"class", "which-k"}});
   page.element("h2", {}, "Which number of clusters");
   page.open("figure");
@@ -281,7 +325,7 @@ void which_k_section(SvgWriter& page, const RunRecord& record, const std::option
   for (const SolutionOverviewRow& row : overview.rows) {
     page.open("tr", {{"class", row.marked ? "marked" : "solution"}, {"data-clusters", row.clusters}});
     cell(page, std::to_string(row.clusters) + (row.marked ? "*" : ""), "number clusters");
-    cell(page, figure(row.reproducibility), "number reproducibility");
+    cell(page, figure(row.copies ? std::nullopt : row.reproducibility), "number reproducibility");
     cell(page, figure(row.mean_agreement), "number agreement");
     cell(page, figure_field(row.overall_f, 0, 2), "number overall-f");
     cell(page, string_printf("%.2f", row.variance_explained), "number explained");
@@ -304,6 +348,7 @@ void which_k_section(SvgWriter& page, const RunRecord& record, const std::option
                                "sample size %.1f.",
                                overview.weighted_by.c_str(), overview.effective_sample_size));
   }
+  evidence_table(page, overview);
   page.close();
 }
 
@@ -479,7 +524,7 @@ std::string report_page(const ReportContents& contents) {
   if (!contents.profile_set_aside.empty()) page.element("p", {{"class", "profile-set-aside"}}, contents.profile_set_aside);
   bool profile_shown = false;
   if (!record.sections.empty()) {
-    which_k_section(page, record, contents.weighted);
+    which_k_section(page, record, contents.weighted, contents.validity);
     tree_section(page, record);
     for (const SectionFigures* section : order) {
       // The profile on other variables beside the solution it was made of.

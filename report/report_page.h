@@ -12,6 +12,7 @@
 #include "formats/file_names.h"
 #include "formats/profile_record.h"
 #include "formats/run_record.h"
+#include "formats/validity_record.h"
 #include "results/solution_overview.h"
 
 namespace korvan {
@@ -23,10 +24,12 @@ struct ReportContents {
   // When the engine wrote the record (its file's modification time): the date of the run.
   std::optional<std::time_t> recorded;
   // Why the run's profile record is left out (made from another batch), said where it would stand.
-  std::string profile_set_aside;
+  std::string profile_set_aside{};
   // The which-k overview with the clusters' shares of the respondents' weight, when the run was
   // prepared with weights: the page's size bars and shares are then weighted.
   std::optional<SolutionOverview> weighted = std::nullopt;
+  // The run's validity.NN.json, when clusvalid wrote one.
+  std::optional<ValidityRecord> validity{};
 };
 
 class ReportError : public std::runtime_error {

@@ -4,6 +4,7 @@
 
 #include "results/analysis_error.h"
 #include "formats/profile_record.h"
+#include "results/solution_overview.h"
 #include "results/text_output.h"
 #include "formats/control_file.h"
 #include "output/folder_lock.h"
@@ -38,9 +39,10 @@ std::string write_run_report(int run_number, const std::optional<int>& first_clu
     contents.profile_set_aside = profile_batch_refusal(*contents.profile, run_batch_in_folder(run_number));
     if (!contents.profile_set_aside.empty()) contents.profile.reset();
   }
+  contents.validity = validity_record_if_any(run_number);
   struct stat status {};
   if (::stat(run_record_file_name(run_number).c_str(), &status) == 0) contents.recorded = status.st_mtime;
-  if (SolutionOverview overview = weighted_solution_overview(contents.record, unweighted);
+  if (SolutionOverview overview = weighted_solution_overview(contents.record, unweighted, contents.validity);
       !overview.weighted_by.empty()) {
     contents.weighted = std::move(overview);
   }

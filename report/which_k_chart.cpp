@@ -22,12 +22,19 @@ constexpr std::array<SeriesLook, WHICH_K_SERIES_COUNT> SERIES = {{
     {"Reproducibility", "#0072B2", "none"},
     {"Mean agreement", "#009E73", "6 3"},
     {"Variance explained", "#E69F00", "2 3"},
+    {"Within SS (% of largest)", "#CC79A7", "1 2"},
 }};
 
-std::optional<double> series_value(const SolutionOverviewRow& row, int series) {
+std::optional<double> series_value(const SolutionOverview& overview, const SolutionOverviewRow& row, int series) {
   switch (series) {
-    case REPRODUCIBILITY_SERIES: return row.reproducibility;
+    case REPRODUCIBILITY_SERIES: return row.copies ? std::nullopt : row.reproducibility;
     case AGREEMENT_SERIES: return row.mean_agreement;
+    case WITHIN_SS_SERIES: {
+      double largest = 0.0;
+      for (const SolutionOverviewRow& other : overview.rows) largest = std::max(largest, other.within_ss.value_or(0.0));
+      if (!row.within_ss || largest <= 0.0) return std::nullopt;
+      return 100.0 * *row.within_ss / largest;
+    }
     default: return row.variance_explained;
   }
 }
@@ -64,7 +71,7 @@ WhichKGeometry which_k_geometry(const SolutionOverview& overview, const ChartBox
     auto& runs = geometry.lines[static_cast<std::size_t>(series)];
     bool broken = true;
     for (std::size_t i = 0; i < overview.rows.size(); ++i) {
-      const std::optional<double> value = series_value(overview.rows[i], series);
+      const std::optional<double> value = series_value(overview, overview.rows[i], series);
       if (!value) {
         broken = true;
         continue;

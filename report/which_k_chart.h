@@ -13,8 +13,9 @@
 
 namespace korvan {
 
-enum WhichKSeries { REPRODUCIBILITY_SERIES, AGREEMENT_SERIES, EXPLAINED_SERIES };
-inline constexpr int WHICH_K_SERIES_COUNT = 3;
+// The within sum of squares, as a percent of the largest of the run's solutions, is the elbow line.
+enum WhichKSeries { REPRODUCIBILITY_SERIES, AGREEMENT_SERIES, EXPLAINED_SERIES, WITHIN_SS_SERIES };
+inline constexpr int WHICH_K_SERIES_COUNT = 4;
 
 struct WhichKBar {
   int clusters = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "results/run_validation.h"
 #include "results/analysis_error.h"
 #include "analysis/solution_overview_screen.h"
 #include "console/screen.h"
@@ -69,7 +70,7 @@ std::pair<bool, std::string> run_caught(const std::string& command) {
   return {status == 0, last_line == std::string::npos ? output : output.substr(last_line + 1)};
 }
 
-// `run_keys`: W and H act, there being a report whose run they act on; `html`: H's program is there.
+// `run_keys`: W, C and H act, there being a report whose run they act on; `html`: H's program is there.
 void batch_end_help(bool run_keys, bool html) {
   start_screen("AFTER THE BATCH: HELP");
   std::vector<std::string> lines = {
@@ -85,7 +86,8 @@ void batch_end_help(bool run_keys, bool html) {
   lines.emplace_back("V              every report in this folder, newest first");
   if (run_keys) {
     lines.insert(lines.end(), {"W              which number of clusters: every solution of the chosen",
-                               "               report's run side by side, also appended to whichk.NN"});
+                               "               report's run side by side, also appended to whichk.NN",
+                               "C              validate that run with clusvalid: silhouettes, gap, stability"});
   }
   if (run_keys && html) {
     lines.insert(lines.end(), {"H              write the chosen report's run as an HTML page, report.NN.html,",
@@ -135,11 +137,12 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
     }
     if (!message.empty()) show_message(MESSAGE_FIRST_ROW, MESSAGE_LAST_ROW, message);
     message.clear();
-    // Enter, W and H act on the chosen report's run: without a report they are not offered.
+    // Enter, W, C and H act on the chosen report's run: without a report they are not offered.
     show_instructions(count > 0 ? std::string("Enter view   V all reports   W which number of clusters") +
                                       (html ? "   H HTML report" : "")
                                 : std::string("V all reports"),
-                      "Esc returns to the Main Menu   F1 help");
+                      std::string(count > 0 ? "C validate the run (clusvalid)   " : "") +
+                          "Esc returns to the Main Menu   F1 help");
     flush_keys();
     const std::uint16_t key = get_key();
     // The run the keys W and H act on: the chosen report's.
@@ -179,12 +182,20 @@ void show_batch_end(const BatchOutcome& outcome, const std::string& programs) {
       case 'W':
         try {
           if (run == 0) break;
-          const SolutionOverview overview = weighted_solution_overview(read_run_record(run));
+          const SolutionOverview overview = weighted_solution_overview(read_run_record(run), false, validity_record_if_any(run));
           append_overview(overview, std::time(nullptr));
           show_overview(overview);
         } catch (const std::exception& error) {
           screen_putc('\a');
           message = error.what();
+        }
+        break;
+      case 'c':
+      case 'C':
+        if (run != 0 && validate_run_on_screen(run, validation_threads())) {
+          message = "Wrote " + validity_record_file_name(run) + ": W shows it beside the which-k table.";
+        } else if (run != 0) {
+          message = "Nothing was written.";
         }
         break;
       case 'h':

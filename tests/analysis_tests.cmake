@@ -45,3 +45,7 @@ set_tests_properties(scoring_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 3
 # The generated SQL in a PostgreSQL server of the test's own and in SQLite.
 add_test(NAME scoring_databases COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scoring_databases.sh ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(scoring_databases PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+# clusvalid from the screen after a batch and the which-k screen, on the demo survey in tmux.
+add_test(NAME validity_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/validity_tmux.sh ${CMAKE_BINARY_DIR}/bin
+         ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
+set_tests_properties(validity_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)

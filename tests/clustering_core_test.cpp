@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/core/replication_objectives.h"
 #include "engine/core/profile_statistics.h"
 #include "engine/core/reclassification.h"
 #include "engine/core/start_strategy.h"
@@ -445,6 +446,57 @@ TEST(StartStrategy, CombinationRule) {
     for (int i = 0; i < c.replications; ++i) codes += std::to_string(choose_start_strategy(c.strategy, i, c.replications));
     EXPECT_EQ(codes, c.codes) << c.strategy << " " << c.replications;
   }
+}
+
+}  // namespace
+}  // namespace korvan
+
+namespace korvan {
+namespace {
+
+// Six respondents of one variable (0, 2, 10, 12, 20, 22) in two replications: three pairs, and
+// two clusters with the last respondent an outlier. Figures worked out by hand.
+TEST(ReplicationObjectives, WithinSumsBestReplicationAndAdjustedRand) {
+  DataRecords data;
+  data.count = 6;
+  data.variables = 1;
+  for (const float value : {0.0f, 2.0f, 10.0f, 12.0f, 20.0f, 22.0f}) {
+    data.floats.push_back(0.0f);  // the respondent number's place
+    data.floats.push_back(value);
+  }
+  ReplicationMembers members;
+  for (const std::vector<int>& clusters : {std::vector<int>{1, 1, 2, 2, 3, 3}, std::vector<int>{1, 1, 1, 2, 2, 0}}) {
+    auto area = std::make_unique<MembershipArea>();
+    for (std::size_t n = 0; n < clusters.size(); ++n) (*area)[n] = static_cast<std::uint8_t>(MEMBER_BASE + clusters[n]);
+    members.push_back(std::move(area));
+  }
+  SectionFigures section;
+  section.replications.resize(2);
+  record_replication_objectives(data, members, false, section);
+  EXPECT_EQ(section.replications[0].within_ss, 6.0);
+  EXPECT_EQ(section.replications[0].variance_explained, 98.52);  // 1 - 6 / 406
+  EXPECT_EQ(section.replications[1].within_ss, 88.0);            // outlier 22 left out
+  EXPECT_EQ(section.replications[1].variance_explained, 66.26);  // 1 - 88 / 260.8
+  EXPECT_EQ(section.best_replication, 1);
+  EXPECT_EQ(section.best_within_ss, 6.0);
+  // Pairs together in both 1, in the first 3, in the second 4, of 15: (1 - 0.8) / (3.5 - 0.8).
+  EXPECT_EQ(section.adjusted_rand[0][1], 0.0741);
+  EXPECT_EQ(section.adjusted_rand[1][0], 0.0741);
+  EXPECT_FALSE(section.adjusted_rand[0][0].has_value());
+  EXPECT_FALSE(section.copies);
+  record_best_against_chosen(2, section);
+  EXPECT_EQ(section.ari_best_chosen, 0.0741);
+  record_best_against_chosen(1, section);
+  EXPECT_EQ(section.ari_best_chosen, 1.0);
+
+  // The replications' sums on several threads: the same figures.
+  SectionFigures threaded;
+  threaded.replications.resize(2);
+  record_replication_objectives(data, members, true, threaded, 4);
+  EXPECT_EQ(threaded.replications[1].within_ss, section.replications[1].within_ss);
+  EXPECT_EQ(threaded.replications[0].variance_explained, section.replications[0].variance_explained);
+  EXPECT_EQ(threaded.adjusted_rand, section.adjusted_rand);
+  EXPECT_TRUE(threaded.copies);
 }
 
 }  // namespace

@@ -161,7 +161,8 @@ def main():
     # Which k: lines broken where a figure is missing, a bar per solution, the marked ones.
     which_k = next(root.all("svg", "which-k"))
     expected_lines = (runs([s["reproducibility"] for s in solutions]) + runs([s["mean_agreement"] for s in solutions]) +
-                      runs([s["variance_explained"] for s in solutions]))
+                      runs([s["variance_explained"] for s in solutions]) +
+                      runs([s["replications"][s["chosen"] - 1].get("within_ss") for s in solutions]))
     check(len(list(which_k.all("polyline", "line"))) == expected_lines, "which-k lines")
     smallest = [min(s["sizes"]) for s in solutions]
     marked = [m < minimum or round(100.0 * m / n, 2) < 5.0 for m in smallest]
@@ -182,7 +183,7 @@ def main():
         cells = {c.classes()[1]: c.full_text() for c in row.all("td")}
         k = section["clusters"]
         wanted = {"clusters": "%d%s" % (k, "*" if is_marked else ""),
-                  "reproducibility": figure(section["reproducibility"]), "agreement": figure(section["mean_agreement"]),
+                  "reproducibility": figure(None if section.get("copies") else section["reproducibility"]), "agreement": figure(section["mean_agreement"]),
                   "overall-f": figure(section["overall_f"]), "explained": figure(section["variance_explained"]),
                   "smallest": str(min(section["sizes"])), "outliers": str(section["outliers"])}
         for name, value in wanted.items():

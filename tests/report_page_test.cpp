@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "formats/validity_record.h"
 #include "report/report_page.h"
 #include "report/run_report_file.h"
 #include "test_support.h"
@@ -62,6 +63,38 @@ TEST(ReportPageTest, OrdersSolutionsAndPutsTheOneAskedForFirst) {
   } catch (const ReportError& error) {
     EXPECT_STREQ(error.what(), "Run 4 has no solution of 5 clusters.");
   }
+}
+
+// The evidence beside reproducibility: without clusvalid's record the page says how to make it;
+// with it, a row per k (from 1 for the gap statistic), the favoured k marked, the note on a kept
+// solution its best replication beats, and the reading.
+TEST(ReportPageTest, WhichKEvidenceAndReading) {
+  const std::string without = report_page({small_run(), std::nullopt, std::nullopt, std::nullopt});
+  EXPECT_NE(without.find("clusvalid --run 4 makes them."), std::string::npos);
+  EXPECT_EQ(without.find("which-k-evidence"), std::string::npos);
+
+  RunRecord record = small_run();
+  record.sections[1].replications = {ReplicationFigures{}, ReplicationFigures{}};
+  record.sections[1].replications[0].variance_explained = 50.0;
+  record.sections[1].replications[1].variance_explained = 60.0;
+  record.sections[1].chosen = 1;
+  record.sections[1].best_replication = 2;
+  record.sections[1].best_variance_explained = 60.0;
+  ValidityRecord validity;
+  validity.run_number = 4;
+  validity.respondents = 10;
+  validity.gap = {{1, 3.0, 3.5, 0.5, 0.1}, {2, 2.0, 3.0, 1.0, 0.1}, {3, 1.9, 2.9, 1.0, 0.1}};
+  validity.gap_k = 2;
+  validity.solutions = {{2, 12.5, 40.0, false, 0.6, 0.9, {}}, {3, 10.0, 30.0, false, 0.4, 0.7, {}}};
+  ReportContents contents{record, std::nullopt, std::nullopt, std::nullopt};
+  contents.validity = validity;
+  const std::string page = report_page(contents);
+  EXPECT_NE(page.find("<tr class=\"evidence\" data-k=\"1\">"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"number silhouette\">0.600+</td>"), std::string::npos) << page;
+  EXPECT_NE(page.find("k = 3: replication 2 explains 60.0 %, the kept one 50.0 %: raise the minimum cluster size or "
+                      "the replications"),
+            std::string::npos);
+  EXPECT_NE(page.find("The criteria agree on 2 segments"), std::string::npos);
 }
 
 TEST(ReportPageTest, EscapesTheRecordsTextAndAddsTheProfileWhenThereIsOne) {

@@ -60,6 +60,17 @@ RunRecord small_record() {
   // Version 3: centres whose digits must read back to the very 32-bit values.
   three.centres = {{0.1f, -1.0f / 3.0f}, {1e-38f, 3.4e38f}, {0.0f, -0.0f}};
   three.outlier_threshold = 2.0 / 3.0;
+  // The evidence beside the agreement, in the second solution only.
+  three.replications[0].within_ss = 812.5;
+  three.replications[0].variance_explained = 57.2;
+  three.replications[1].within_ss = 611.25;
+  three.replications[1].variance_explained = 69.66;
+  three.best_replication = 2;
+  three.best_within_ss = 611.25;
+  three.best_variance_explained = 69.66;
+  three.ari_best_chosen = 0.4125;
+  three.adjusted_rand = {{std::nullopt, 0.4125}, {0.4125, std::nullopt}};
+  three.copies = true;
   record.sections = {two, three};
   return record;
 }
@@ -82,6 +93,12 @@ TEST(RunRecord, TextRoundTripsThroughTheReader) {
   EXPECT_EQ(read.sections[1].previous_table[1][3], 75);
   EXPECT_FALSE(read.sections[0].agreement[1][1].has_value());
   EXPECT_NE(text.find("\"reproducibility\": 80.67"), std::string::npos);
+  EXPECT_EQ(read.sections[1].replications[1].within_ss, 611.25);
+  EXPECT_EQ(read.sections[1].best_replication, 2);
+  EXPECT_EQ(read.sections[1].adjusted_rand[1][0], 0.4125);
+  EXPECT_TRUE(read.sections[1].copies);
+  EXPECT_FALSE(read.sections[0].best_replication.has_value());
+  EXPECT_FALSE(read.sections[0].copies);
 
   // One replication: no comparison, so no agreement figures.
   RunRecord single = record;
@@ -90,6 +107,11 @@ TEST(RunRecord, TextRoundTripsThroughTheReader) {
     section.agreement = {{std::nullopt}};
     section.reproducibility.reset();
     section.mean_agreement.reset();
+    if (section.best_replication) {
+      section.best_replication = 1;
+      section.adjusted_rand = {{std::nullopt}};
+      section.ari_best_chosen = 1.0;
+    }
   }
   EXPECT_EQ(run_record_text(parse_run_record(run_record_text(single))), run_record_text(single));
 
@@ -126,6 +148,23 @@ TEST(RunRecord, TextRoundTripsThroughTheReader) {
     const RunRecord old = parse_run_record(text_of_version);
     EXPECT_EQ(old.sections[0].overall_f, 120.25);
     EXPECT_TRUE(old.sections[1].centres.empty());
+  }
+
+  // Records of versions 1 (before infinite and undefined F ratios) and 2 (before the
+  // replications' objectives) are read; the evidence is then absent.
+  RunRecord older_record = record;
+  older_record.sections[1] = older_record.sections[0];
+  older_record.sections[1].clusters = 3;
+  older_record.sections[1].sizes = {300, 200, 75};
+  older_record.sections[1].means.push_back({0.5, 0.5});
+  older_record.sections[1].previous_table = record.sections[1].previous_table;
+  for (const char* version : {"\"version\": 1", "\"version\": 2"}) {
+    std::string older_text = run_record_text(older_record);
+    older_text.replace(older_text.find("\"version\": 3"), 12, version);
+    const RunRecord older_read = parse_run_record(older_text);
+    EXPECT_EQ(older_read.sections[0].overall_f, 120.25);
+    EXPECT_FALSE(older_read.sections[1].replications[0].within_ss.has_value());
+    EXPECT_TRUE(older_read.sections[1].adjusted_rand.empty());
   }
 }
 
@@ -178,6 +217,16 @@ TEST(RunRecord, DamagedRecordsAreRefusedWithAReason) {
       {changed("-0.3333333432674408", "-0.3333333333333333"), "\"centres\" holds something other than a 32-bit value"},
       {changed("\"outlier_threshold\": 0.6666666666666666", "\"outlier_threshold\": -1"),
        "\"outlier_threshold\" is not a squared distance"},
+      {changed("\"version\": 3", "\"version\": 0"), "\"version\" is not a whole number from 1 to 1000000"},
+      {changed("\"within_ss\": 812.5", "\"within_ss\": -1"), "\"within_ss\" is not a sum of squares"},
+      {changed("\"best_variance_explained\": 69.66", "\"best_variance_explained\": 101"),
+       "\"best_variance_explained\" is not a percentage from 0 to 100"},
+      {changed("\"best_replication\": 2", "\"best_replication\": 3"), "\"best_replication\" is not a whole number from 1 to 2"},
+      {changed("\"ari_best_chosen\": 0.4125", "\"ari_best_chosen\": 1.5"),
+       "\"ari_best_chosen\" is not an adjusted Rand index from -1 to 1"},
+      {changed("\"adjusted_rand\": [\n    [\n     null,\n     0.4125\n    ],", "\"adjusted_rand\": [\n    [\n     null\n    ],"),
+       "\"adjusted_rand\" is not a square table"},
+      {changed("\"copies\": true", "\"copies\": 1"), "\"copies\" is not true or false"},
       {changed("\"overall_f\": ", "\"overall_f\": -"), "\"overall_f\" holds a negative F ratio"},
       {changed("\"run_number\": 3", "\"run_number\": 21"), "\"run_number\" is not a whole number from 1 to 20"},
       {changed("\"variables\": 2", "\"variables\": 2.5"), "\"variables\" is not a whole number from 1 to 300"},

@@ -36,6 +36,7 @@ TEST(RunCounts, AMissingRunOrFileIsAddedWithNewRunValuesAndTheTitle) {
   expected.title = "survey.csv";
   expected.respondents = 600;
   expected.variables = 12;
+  expected.min_cluster_size = 30;  // 5 % of 600
   EXPECT_EQ(read_file("control.00"), format_run_lines(expected));
 
   // A second run goes in run-number order; the first stays as it was.
@@ -44,6 +45,7 @@ TEST(RunCounts, AMissingRunOrFileIsAddedWithNewRunValuesAndTheTitle) {
   load_control_file(table);
   EXPECT_EQ(table[0].title, std::string(60, 'x'));
   EXPECT_EQ(table[0].respondents, 50);
+  EXPECT_EQ(table[0].min_cluster_size, 3);  // 5 % of 50, rounded up
   EXPECT_EQ(table[2].title, "survey.csv");
   EXPECT_EQ(read_file("control.00").substr(0, 62), std::string(60, 'x') + "\r\n");
 }
@@ -340,6 +342,18 @@ TEST_F(BatchOutcomeTest, StoppedByEndOrOnAnErrorNamesTheRunInHand) {
   EXPECT_EQ(on_error.run_in_hand, 1);
   EXPECT_TRUE(on_error.reports.empty());
   EXPECT_EQ(outcome_lines(on_error).front(), "The batch stopped on an error in run 1. No run was completed.");
+}
+
+}  // namespace
+}  // namespace korvan
+
+namespace korvan {
+namespace {
+
+// A new run's minimum cluster size: 5 % of its respondents, rounded up, at least 2.
+TEST(RunCounts, NewRunsMinimumClusterSizeIsFivePercent) {
+  const std::pair<int, int> cases[] = {{0, 2}, {1, 2}, {20, 2}, {40, 2}, {41, 3}, {600, 30}, {601, 31}, {32000, 1600}};
+  for (const auto& [respondents, minimum] : cases) EXPECT_EQ(default_min_cluster_size(respondents), minimum) << respondents;
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ keys Escape
 wait_for_screen has "THE BATCH HAS FINISHED" lacks "Search for:"
 # W shows the run's solutions side by side and appends them to whichk.03, as its help says.
 keys w
-wait_for_screen has "Which number of clusters: run 3" has "Press any key to return"
+wait_for_screen has "Which number of clusters: run 3" has "other keys return."
 [ -f whichk.03 ] && grep -q "Which number of clusters" whichk.03 || fail "W did not append to whichk.03"
 keys Space
 wait_for_screen has "THE BATCH HAS FINISHED" lacks "Which number of clusters: run 3"

@@ -136,6 +136,12 @@ TEST_F(SurveyWorkbookTest, RespondentsProfilesAndWhichK) {
   EXPECT_EQ(number_in(which_k, "A2"), 2);
   EXPECT_EQ(number_in(which_k, "B2"), 16.67);
   EXPECT_EQ(number_in(which_k, "A3"), 3);
+  // The evidence beside reproducibility: the kept solution's within sum of squares from the run
+  // record; without validity.01.json the sheet says how to make it.
+  EXPECT_TRUE(is_text_cell(which_k, "J1"));
+  EXPECT_NEAR(number_in(which_k, "J2"), 85.4286, 1e-9);
+  EXPECT_NE(strings.find("<t>No silhouettes, gap statistic or stability yet: clusvalid --run 1 makes them.</t>"),
+            std::string::npos);
 
   // The same files give the same bytes.
   const std::string first = read_file("merged.xlsx");

@@ -1,5 +1,6 @@
 // Writes the demo's "control.00" in the current folder through the control file's own writer:
-// run 1 clusters the 12 ratings of the demo survey as they stand into 2 to 6 clusters, run 2 the
+// run 1 clusters the 12 ratings of the demo survey as they stand into 2 to 6 clusters of at least
+// 5 % of the respondents (as clusprep makes a new run), run 2 the
 // standardized ratings into 3 to 6 clusters of at least 40 respondents each.
 #include <cstdio>
 
@@ -14,6 +15,7 @@ int main() {
   RunControl& raw = table[0];
   raw = default_run(1, "Grocery shoppers: 12 attitudes, 2 to 6 clusters", RESPONDENTS, RATINGS);
   raw.max_clusters = 6;
+  raw.min_cluster_size = default_min_cluster_size(RESPONDENTS);
   RunControl& standardized = table[1];
   standardized = default_run(2, "Standardized attitudes, clusters of 40 or more", RESPONDENTS, RATINGS);
   standardized.min_clusters = 3;
