@@ -23,6 +23,7 @@ struct PassRecord {
   int changed = 0;                     // respondents whose cluster differs from the previous pass
   int outliers = 0;                    // outliers of the pass
   double mean_squared_distance = 0.0;  // of all respondents to their nearest centre
+  long distances = 0;                  // respondent-to-centre distances the pass computed
 };
 
 // After every pass, its record; false stops the passes there (the End key). A pass that changed
@@ -36,6 +37,10 @@ struct ReplicationTables {
   MembershipArea members{};   // out: cluster number (0 to k) of each respondent, 0 an outlier
   std::array<std::int16_t, MAX_RESPONDENTS> nearest{};  // of the pass in hand
   std::array<double, MAX_RESPONDENTS> distance{};
+  // The pruned passes' lower bounds on each respondent's distances to the centres, and the
+  // centres of the pass before, from which the bounds are moved.
+  std::array<double, static_cast<std::size_t>(MAX_RESPONDENTS) * MAX_CLUSTERS> centre_bounds{};
+  CentreTable previous_centres{};
 };
 
 struct ReclassifyInput {
@@ -43,6 +48,9 @@ struct ReclassifyInput {
   int k = 2;
   int max_iterations = 1;
   int outlier_distance = 0;
+  // Tests and benchmarks only: every pass measures every respondent's distance to every centre,
+  // the plain pass the pruned one is compared with. Results are the same bits either way.
+  bool unpruned = false;
 };
 
 }  // namespace korvan
