@@ -46,6 +46,8 @@ struct BenchData {
     engine->run.control.outlier_distance = 3;
     engine->run.respondents_present = RESPONDENTS;
     engine->run.sample_size = SAMPLE_SIZE;
+    // The records in memory, read once, as the run checks keep them for every pass and start.
+    engine->run.data = std::get<std::shared_ptr<const DataRecords>>(records_as_met(1, VARIABLES, RESPONDENTS, nullptr, 0, 0));
   }
   ~BenchData() {
     std::error_code ignored;
@@ -59,7 +61,9 @@ BenchData& data() {
 }
 
 
-// The pass without the starting centres: one read of the file and the N x k x V distances.
+// One pass without the starting centres, on the records in memory as the engine keeps them:
+// the N x k x V distances of the first pass (which measures them all, pruned or not) and the
+// centre sums.
 void BM_ReclassificationPassOnly(benchmark::State& state) {
   EngineState& engine = *data().engine;
   engine.run.control.max_iterations = 1;
@@ -67,16 +71,43 @@ void BM_ReclassificationPassOnly(benchmark::State& state) {
   const CentreTable start = engine.tables.centres;
   const auto tables = std::make_unique<ReplicationTables>();
   SerialSplitter serial;
+  const DataRecords& records = *engine.run.data;
   for (auto _ : state) {
-    const auto records = records_as_met(1, VARIABLES, RESPONDENTS, nullptr, 0, 0);
-    const DataRecords& read = *std::get<std::shared_ptr<const DataRecords>>(records);
     tables->centres = start;
-    const ReclassifyInput input{&read, CLUSTERS, engine.run.control.max_iterations, engine.run.control.outlier_distance};
+    const ReclassifyInput input{&records, CLUSTERS, engine.run.control.max_iterations, engine.run.control.outlier_distance};
     benchmark::DoNotOptimize(reclassify_replication(input, *tables, serial, [](const PassRecord&) { return true; }));
   }
   state.counters["ns_per_respondent_centre_variable"] = benchmark::Counter(
       static_cast<double>(RESPONDENTS) * CLUSTERS * VARIABLES,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Whole replications from the distance-based start, pruned (1) or plain (0), until they
+// settle: the time per pass and the distances a pass computes.
+void BM_ReplicationPasses(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  const int k = static_cast<int>(state.range(0));
+  const bool pruned = state.range(1) != 0;
+  start_distance_based(engine.run, engine.settings, engine.tables, k);
+  const CentreTable start = engine.tables.centres;
+  const auto tables = std::make_unique<ReplicationTables>();
+  SerialSplitter serial;
+  ReclassifyInput input{engine.run.data.get(), k, 100, engine.run.control.outlier_distance};
+  input.search = pruned ? PassSearch::PRUNED : PassSearch::PLAIN;
+  long passes = 0;
+  long distances = 0;
+  for (auto _ : state) {
+    tables->centres = start;
+    reclassify_replication(input, *tables, serial, [&](const PassRecord& record) {
+      ++passes;
+      distances += record.distances;
+      return true;
+    });
+  }
+  state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(state.iterations());
+  state.counters["seconds_per_pass"] =
+      benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["distances_per_pass"] = static_cast<double>(distances) / static_cast<double>(passes);
 }
 
 // The floor a pass is measured against: reading the file's bytes, and the distance arithmetic
@@ -117,6 +148,7 @@ void BM_FloorDistanceArithmetic(benchmark::State& state) {
 }
 
 
+// The sample of the hierarchical and density-based starts, drawn from the records in memory.
 void BM_DrawSample(benchmark::State& state) {
   EngineState& engine = *data().engine;
   engine.tables.random.seed(1);
@@ -144,6 +176,11 @@ void BM_DensityStart(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReclassificationPassOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplicationPasses)
+    ->ArgNames({"k", "pruned"})
+    ->ArgsProduct({{2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_FloorReadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorDistanceArithmetic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSample)->Unit(benchmark::kMillisecond);

@@ -29,7 +29,7 @@ Outcome reclassified(const DataRecords& data, const CentreTable& start, int k, i
   Outcome outcome;
   outcome.tables->centres = start;
   ReclassifyInput input{&data, k, iterations, outlier_distance};
-  input.unpruned = unpruned;
+  input.search = unpruned ? PassSearch::PLAIN : PassSearch::PRUNED;
   outcome.result = reclassify_replication(input, *outcome.tables, split, [&](const PassRecord& record) {
     outcome.records.push_back(record);
     return true;

@@ -35,12 +35,24 @@ double lowered(double bound, double moved) { return (bound - moved) - (bound + m
 
 }  // namespace
 
-// Measured on the speed case (32,000 x 300, the engine's generated data), one thread, the
-// whole pass: both kinds skip most respondents after the first passes; per-centre bounds
-// pay k doubles per respondent of memory traffic and the own-centre distances of the
-// respondents they leave with one or two candidates, one bound pays a full search for them.
-// Figures in bench/README.md ("Pruned passes").
-BoundKind bound_kind_for(int k) { return k <= 4 ? BoundKind::ONE_FOR_ALL : BoundKind::ONE_PER_CENTRE; }
+// Measured on the speed case (bench/pass_distances: 32,000 x 300, the generated batch, one
+// replication per k from the distance-based start, one thread), distances computed per pass with
+// one bound for all other centres against one bound per centre: k 2 62,128 either way (the same
+// test); k 3 91,967 / 82,039; k 5 110,710 / 96,786; k 7 59,942 / 41,527; k 10 121,038 / 45,085
+// (the plain pass 32,000 k). The time per replication followed (AVX2, load 6 on 8 processors:
+// k 5 90 / 52 ms, k 7 333 / 244 ms, k 10 1,019 / 644 ms): the per-centre bounds' k doubles per
+// respondent cost less than the full searches the single bound falls back on. At k = 2 the two
+// are the same test, and the single bound reads one double instead of two.
+BoundKind bound_kind_for(int k) { return k <= 2 ? BoundKind::ONE_FOR_ALL : BoundKind::ONE_PER_CENTRE; }
+
+// Measured with bench/pass_distances on generated batches of 8,000 respondents (k 2 to 10, one
+// replication each, the 512-bit search, load 13 on 8 processors), pruned over plain time per
+// replication: 10 variables 0.19x to 1.00x, 20 variables 0.45x to 1.19x, 40 variables 0.17x to
+// 0.81x up to k = 6 and 1.00x to 1.61x from k = 7, 80 variables 0.64x to 1.07x up to k = 6 and
+// 1.45x to 1.68x from k = 7; 300 variables (the speed case, 32,000 respondents, the 256-bit
+// search, load 6) 1.03x to 1.18x up to k = 6 and 1.66x to 2.23x from k = 7. Short replications
+// (k up to 6 here settle in 2 to 5 passes) gain little at any width.
+bool pruning_pays(int variables) { return variables >= 32; }
 
 CentreMoves centre_moves(const CentreTable& before, const CentreTable& now, int k, int variables) {
   CentreMoves moves;

@@ -531,15 +531,19 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
   // Pruned passes measure the distances to the other centres only where the bounds leave them
   // in question; the nearest centres and their distances are the bits of the full search.
   BoundedSearch bounded{&tables.centres, k, variables, bound_kind_for(k), nullptr, nearest_centre_variants::chosen()};
+  if (input.search_variant >= 0) bounded.variant = static_cast<Variant>(input.search_variant);
+  if (input.bound_kind >= 0) bounded.kind = static_cast<BoundKind>(input.bound_kind);
+  const bool pruned = input.search == PassSearch::PRUNED ||
+                      (input.search == PassSearch::ENGINE_CHOICE && pruning_pays(variables));
   CentreMoves moves;
   std::array<long, (MAX_RESPONDENTS + BLOCK - 1) / BLOCK> block_distances{};
   const auto find_nearest = [&](int b) {
     const int start = b * BLOCK;
     const int count = std::min(BLOCK, n - start);
     const auto first = static_cast<std::size_t>(start);
-    if (input.unpruned) {
-      nearest_centres(tables.centres, k, variables, data.values(start), count, stride, &tables.nearest[first],
-                      &tables.distance[first]);
+    if (!pruned) {
+      nearest_centre_variants::nearest_centres_with(bounded.variant, tables.centres, k, variables, data.values(start),
+                                                    count, stride, &tables.nearest[first], &tables.distance[first]);
       block_distances[static_cast<std::size_t>(b)] = static_cast<long>(count) * k;
       return;
     }
@@ -600,7 +604,7 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
     threshold = mean * input.outlier_distance;
     long distances = 0;
     for (int b = 0; b < blocks; ++b) distances += block_distances[static_cast<std::size_t>(b)];
-    if (!input.unpruned) tables.previous_centres = tables.centres;
+    if (pruned) tables.previous_centres = tables.centres;
 
     int smallest = MAX_RESPONDENTS;
     for (int c = 0; c < k; ++c) {
@@ -613,7 +617,7 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
       }
       smallest = std::min(smallest, members);
     }
-    if (!input.unpruned) {
+    if (pruned) {
       moves = centre_moves(tables.previous_centres, tables.centres, k, variables);
       bounded.moves = &moves;
     }

@@ -43,14 +43,23 @@ struct ReplicationTables {
   CentreTable previous_centres{};
 };
 
+// How the passes find each respondent's nearest centre: as the engine chooses (pruned where it
+// pays, distance_bounds.h), or always the plain search of every centre, or always pruned.
+enum class PassSearch { ENGINE_CHOICE, PLAIN, PRUNED };
+
 struct ReclassifyInput {
   const DataRecords* data = nullptr;  // the run's records; N is its count
   int k = 2;
   int max_iterations = 1;
   int outlier_distance = 0;
-  // Tests and benchmarks only: every pass measures every respondent's distance to every centre,
-  // the plain pass the pruned one is compared with. Results are the same bits either way.
-  bool unpruned = false;
+  // Tests and benchmarks only: PLAIN measures every respondent's distance to every centre in
+  // every pass, PRUNED uses the bounds whatever the number of variables; the results are the
+  // same bits either way, only the work differs.
+  PassSearch search = PassSearch::ENGINE_CHOICE;
+  // Tests and benchmarks only: a nearest_centre_variants::Variant and a BoundKind (as numbers)
+  // in place of the processor's and the k's own choice; -1 keeps the choice.
+  int search_variant = -1;
+  int bound_kind = -1;
 };
 
 }  // namespace korvan
