@@ -67,7 +67,7 @@ def passes_of(folder: str) -> dict:
     with open(os.path.join(folder, "solutions.01.json"), encoding="utf-8") as record:
         run = json.load(record)
     passes = {}
-    for section in run["sections"]:
+    for section in run["solutions"]:
         # "iterations" counts the passes after the first, or is the limit when it was reached.
         limit = run["control"]["max_iterations"] if "control" in run else 100
         passes[section["clusters"]] = [r["iterations"] + 1 if r["iterations"] < limit else r["iterations"]

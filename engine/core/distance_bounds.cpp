@@ -51,8 +51,12 @@ BoundKind bound_kind_for(int k) { return k <= 2 ? BoundKind::ONE_FOR_ALL : Bound
 // 0.81x up to k = 6 and 1.00x to 1.61x from k = 7, 80 variables 0.64x to 1.07x up to k = 6 and
 // 1.45x to 1.68x from k = 7; 300 variables (the speed case, 32,000 respondents, the 256-bit
 // search, load 6) 1.03x to 1.18x up to k = 6 and 1.66x to 2.23x from k = 7. Short replications
-// (k up to 6 here settle in 2 to 5 passes) gain little at any width.
-bool pruning_pays(int variables) { return variables >= 32; }
+// (k up to 6 here settle in 2 to 5 passes) gain little at any width. Per pass on the speed
+// case (bench/clustering_bench BM_ReplicationPasses, the 512-bit search, load 15): k 2, 3, 4
+// pruned 13.6, 14.3, 14.4 ms against plain 8.4, 9.8, 8.8 ms (a pass of so few centres is
+// bound by reading the records, which the own centre's distance does as much as the search);
+// k 5 to 9 pruned 10.1 to 12.0 ms against plain 14.6 to 22.9 ms.
+bool pruning_pays(int k, int variables) { return k >= 5 && variables >= 32; }
 
 CentreMoves centre_moves(const CentreTable& before, const CentreTable& now, int k, int variables) {
   CentreMoves moves;

@@ -18,9 +18,10 @@ enum class BoundKind { ONE_FOR_ALL, ONE_PER_CENTRE };
 
 BoundKind bound_kind_for(int k);
 
-// Whether the bounds save more than they cost with this many variables: their upkeep per
-// respondent and pass grows with k, the distances they save with k times the variables.
-bool pruning_pays(int variables);
+// Whether the bounds save more than they cost for k clusters of this many variables: their
+// upkeep per respondent and pass, and the own centre's distance, against the k distances of
+// the full search.
+bool pruning_pays(int k, int variables);
 
 // The doubles of bounds kept per respondent.
 constexpr int BOUNDS_PER_RESPONDENT = MAX_CLUSTERS;

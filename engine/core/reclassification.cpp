@@ -534,7 +534,7 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
   if (input.search_variant >= 0) bounded.variant = static_cast<Variant>(input.search_variant);
   if (input.bound_kind >= 0) bounded.kind = static_cast<BoundKind>(input.bound_kind);
   const bool pruned = input.search == PassSearch::PRUNED ||
-                      (input.search == PassSearch::ENGINE_CHOICE && pruning_pays(variables));
+                      (input.search == PassSearch::ENGINE_CHOICE && pruning_pays(k, variables));
   CentreMoves moves;
   std::array<long, (MAX_RESPONDENTS + BLOCK - 1) / BLOCK> block_distances{};
   const auto find_nearest = [&](int b) {

@@ -53,8 +53,8 @@ struct ReclassifyInput {
   int max_iterations = 1;
   int outlier_distance = 0;
   // Tests and benchmarks only: PLAIN measures every respondent's distance to every centre in
-  // every pass, PRUNED uses the bounds whatever the number of variables; the results are the
-  // same bits either way, only the work differs.
+  // every pass, PRUNED uses the bounds whatever k and the number of variables; the results are
+  // the same bits either way, only the work differs.
   PassSearch search = PassSearch::ENGINE_CHOICE;
   // Tests and benchmarks only: a nearest_centre_variants::Variant and a BoundKind (as numbers)
   // in place of the processor's and the k's own choice; -1 keeps the choice.
