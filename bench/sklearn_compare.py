@@ -139,9 +139,9 @@ def main() -> int:
     except ImportError:
         print("Faiss is not installed here (Debian package python3-faiss): not timed.")
     print("before: " + load())
-    rounds = [(arguments.threads, None)]
-    if arguments.one:
-        rounds.append((1, {min(os.sched_getaffinity(0))}))
+    # The round on one processor first: on a loaded machine it is the one whose figures mean most.
+    rounds = [(1, {min(os.sched_getaffinity(0))})] if arguments.one else []
+    rounds.append((arguments.threads, None))
     for job in arguments.jobs:
         respondents, variables, max_clusters = JOBS[job]
         folder = tempfile.mkdtemp(prefix="korvan-compare-")
@@ -168,6 +168,7 @@ def main() -> int:
                 if faiss_seconds is not None:
                     print("  Faiss on %d threads, the same passes, %.2f s (%s); clusrun / Faiss = %.3f"
                           % (threads, faiss_seconds, load_faiss, clusrun_seconds / faiss_seconds))
+                sys.stdout.flush()
         finally:
             shutil.rmtree(folder, ignore_errors=True)
     print("after: " + load())

@@ -115,7 +115,7 @@ long search_fully(const BoundedSearch& search, const float* const* rows, const i
     const int n = listed[i];
     nearest[n] = found[i];
     distance[n] = found_distance[i];
-    bounds_from_search(search.kind, search.k, found[i], every + i * search.k, bounds + n * BOUNDS_PER_RESPONDENT);
+    bounds_from_search(search.kind, search.k, found[i], every + i * search.k, bounds + n * search.k);
   }
   return static_cast<long>(count) * search.k;
 }
@@ -145,7 +145,7 @@ long bounded_span(const BoundedSearch& search, const float* values, int count, i
   int measures = 0;
   for (int n = 0; n < count; ++n) {
     const auto a = static_cast<std::size_t>(nearest[n]);
-    double* bound = bounds + n * BOUNDS_PER_RESPONDENT;
+    double* bound = bounds + n * k;
     const double least_own = lowered(at_most(distance[n]), moves.moved[a]);
     int sure = 0;
     if (search.kind == BoundKind::ONE_FOR_ALL) {
@@ -189,7 +189,7 @@ long bounded_span(const BoundedSearch& search, const float* values, int count, i
   for (int i = 0; i < measures; ++i) {
     const int n = measured[i];
     const int a = nearest[n];
-    double* bound = bounds + n * BOUNDS_PER_RESPONDENT;
+    double* bound = bounds + n * k;
     const double own_squared = own_distance[i];
     if (!std::isfinite(own_squared)) {
       full[fulls++] = n;
@@ -251,7 +251,7 @@ long bounded_span(const BoundedSearch& search, const float* values, int count, i
       const double d = pair_distance[j];
       const int c = pair_centre[j];
       if (std::isnan(d)) plain = false;
-      bounds[n * BOUNDS_PER_RESPONDENT + c] = at_most(d);
+      bounds[n * k + c] = at_most(d);
       if (d < best_distance || (d == best_distance && c < best)) {
         best = c;
         best_distance = d;
@@ -276,7 +276,7 @@ long bounded_nearest_centres(const BoundedSearch& search, const float* values, i
   for (int first = 0; first < count; first += SPAN) {
     computed += bounded_span(search, values + static_cast<std::ptrdiff_t>(first) * stride,
                              std::min(SPAN, count - first), stride, nearest + first, distance + first,
-                             bounds + static_cast<std::ptrdiff_t>(first) * BOUNDS_PER_RESPONDENT);
+                             bounds + static_cast<std::ptrdiff_t>(first) * search.k);
   }
   return computed;
 }

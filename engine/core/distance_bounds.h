@@ -23,9 +23,6 @@ BoundKind bound_kind_for(int k);
 // the full search.
 bool pruning_pays(int k, int variables);
 
-// The doubles of bounds kept per respondent.
-constexpr int BOUNDS_PER_RESPONDENT = MAX_CLUSTERS;
-
 // What the bounds need to know of the centres between two passes, in true (unrounded) Euclidean
 // distances: at most how far each centre moved, and at least how far apart two centres stand.
 struct CentreMoves {
@@ -48,7 +45,7 @@ struct BoundedSearch {
 
 // The nearest centre and its squared distance for `count` respondents (values `stride` floats
 // apart), whose nearest of the pass before is in `nearest` (not read on the first pass), and
-// their bounds (BOUNDS_PER_RESPONDENT doubles each), which it keeps. Returns the number of
+// their bounds (k doubles each), which it keeps. Returns the number of
 // respondent-to-centre distances it computed.
 long bounded_nearest_centres(const BoundedSearch& search, const float* values, int count, int stride,
                              std::int16_t* nearest, double* distance, double* bounds);

@@ -536,6 +536,9 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
   const bool pruned = input.search == PassSearch::PRUNED ||
                       (input.search == PassSearch::ENGINE_CHOICE && pruning_pays(k, variables));
   CentreMoves moves;
+  if (pruned && tables.centre_bounds.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(k)) {
+    tables.centre_bounds.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(k));
+  }
   std::array<long, (MAX_RESPONDENTS + BLOCK - 1) / BLOCK> block_distances{};
   const auto find_nearest = [&](int b) {
     const int start = b * BLOCK;
@@ -549,7 +552,7 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
     }
     block_distances[static_cast<std::size_t>(b)] = bounded_nearest_centres(
         bounded, data.values(start), count, stride, &tables.nearest[first], &tables.distance[first],
-        &tables.centre_bounds[first * BOUNDS_PER_RESPONDENT]);
+        tables.centre_bounds.data() + first * static_cast<std::size_t>(k));
   };
   const auto sum_members = [&](int group) {
     const int first = group * VARIABLE_GROUP;

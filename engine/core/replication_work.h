@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/core/clustering_tables.h"
 #include "formats/data_file.h"
@@ -37,9 +38,10 @@ struct ReplicationTables {
   MembershipArea members{};   // out: cluster number (0 to k) of each respondent, 0 an outlier
   std::array<std::int16_t, MAX_RESPONDENTS> nearest{};  // of the pass in hand
   std::array<double, MAX_RESPONDENTS> distance{};
-  // The pruned passes' lower bounds on each respondent's distances to the centres, and the
+  // The pruned passes' lower bounds on each respondent's distances to the centres (k per
+  // respondent, sized when a pruned replication begins; none for the plain passes), and the
   // centres of the pass before, from which the bounds are moved.
-  std::array<double, static_cast<std::size_t>(MAX_RESPONDENTS) * MAX_CLUSTERS> centre_bounds{};
+  std::vector<double> centre_bounds;
   CentreTable previous_centres{};
 };
 
