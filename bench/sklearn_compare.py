@@ -81,15 +81,19 @@ def time_faiss(values_file: str, respondents: int, variables: int, passes: dict,
         import numpy
     except ImportError:
         return None
+    from threadpoolctl import threadpool_limits
+
     values = numpy.fromfile(values_file, dtype="<f4").reshape(respondents, variables)
     faiss.omp_set_num_threads(threads)
-    start = time.perf_counter()
-    for k, counts in sorted(passes.items()):
-        for replication, count in enumerate(counts):
-            kmeans = faiss.Kmeans(variables, k, niter=count, nredo=1, seed=replication + 1, verbose=False,
-                                  max_points_per_centroid=respondents)
-            kmeans.train(values)
-    return time.perf_counter() - start
+    # Faiss's distances go through the BLAS, whose own threads are limited too.
+    with threadpool_limits(limits=threads):
+        start = time.perf_counter()
+        for k, counts in sorted(passes.items()):
+            for replication, count in enumerate(counts):
+                kmeans = faiss.Kmeans(variables, k, niter=count, nredo=1, seed=replication + 1, verbose=False,
+                                      max_points_per_centroid=respondents)
+                kmeans.train(values)
+        return time.perf_counter() - start
 
 
 def blas_in_use() -> str:
