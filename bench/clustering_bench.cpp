@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "formats/data_file.h"
 #include "engine/engine_fail.h"
+#include "engine/core/nearest_centre_variants.h"
 #include "engine/core/reclassification.h"
 #include "engine/start_steps.h"
 #include "tools/batch_writer.h"
@@ -110,6 +112,47 @@ void BM_ReplicationPasses(benchmark::State& state) {
   state.counters["distances_per_pass"] = static_cast<double>(distances) / static_cast<double>(passes);
 }
 
+// The floor of a pruned pass, whose bounds rule out every other centre: each respondent's
+// distance to its own centre (here centre n % k of the distance-based start) and the centre sums
+// in file order, on the records in memory, k = 10.
+void BM_PrunedPassFloor(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  start_distance_based(engine.run, engine.settings, engine.tables, CLUSTERS);
+  const DataRecords& records = *engine.run.data;
+  constexpr int BLOCK = 256;
+  const float* rows[BLOCK];
+  const float* own[BLOCK];
+  double distance[BLOCK];
+  const auto sums = std::make_unique<CentreTable>();
+  for (auto _ : state) {
+    for (auto& row : *sums) std::fill(row.begin(), row.begin() + VARIABLES, 0.0f);
+    for (int start = 0; start < RESPONDENTS; start += BLOCK) {
+      for (int n = 0; n < BLOCK; ++n) {
+        rows[n] = records.values(start + n);
+        own[n] = engine.tables.centres[static_cast<std::size_t>((start + n) % CLUSTERS)].data();
+      }
+      nearest_centre_variants::own_centre_distances_with(nearest_centre_variants::chosen(), rows, own, BLOCK,
+                                                         VARIABLES, distance);
+      benchmark::DoNotOptimize(distance);
+      // Four variables to an instruction, as the pass adds them; each sum one addition per
+      // respondent in file order.
+      using Floats4 = float __attribute__((vector_size(16)));
+      for (int n = 0; n < BLOCK; ++n) {
+        float* sum = (*sums)[static_cast<std::size_t>((start + n) % CLUSTERS)].data();
+        for (int v = 0; v + 4 <= VARIABLES; v += 4) {
+          Floats4 a;
+          Floats4 b;
+          std::memcpy(&a, sum + v, sizeof a);
+          std::memcpy(&b, rows[n] + v, sizeof b);
+          a += b;
+          std::memcpy(sum + v, &a, sizeof a);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sums->data());
+  }
+}
+
 // The floor a pass is measured against: reading the file's bytes, and the distance arithmetic
 // on values already in memory.
 void BM_FloorReadFile(benchmark::State& state) {
@@ -181,6 +224,7 @@ BENCHMARK(BM_ReplicationPasses)
     ->ArgsProduct({{2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_PrunedPassFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorReadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorDistanceArithmetic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSample)->Unit(benchmark::kMillisecond);
