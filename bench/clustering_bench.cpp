@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "formats/data_file.h"
 #include "engine/engine_fail.h"
+#include "engine/core/nearest_centre_variants.h"
 #include "engine/core/reclassification.h"
 #include "engine/start_steps.h"
 #include "tools/batch_writer.h"
@@ -46,6 +48,8 @@ struct BenchData {
     engine->run.control.outlier_distance = 3;
     engine->run.respondents_present = RESPONDENTS;
     engine->run.sample_size = SAMPLE_SIZE;
+    // The records in memory, read once, as the run checks keep them for every pass and start.
+    engine->run.data = std::get<std::shared_ptr<const DataRecords>>(records_as_met(1, VARIABLES, RESPONDENTS, nullptr, 0, 0));
   }
   ~BenchData() {
     std::error_code ignored;
@@ -59,7 +63,9 @@ BenchData& data() {
 }
 
 
-// The pass without the starting centres: one read of the file and the N x k x V distances.
+// One pass without the starting centres, on the records in memory as the engine keeps them:
+// the N x k x V distances of the first pass (which measures them all, pruned or not) and the
+// centre sums.
 void BM_ReclassificationPassOnly(benchmark::State& state) {
   EngineState& engine = *data().engine;
   engine.run.control.max_iterations = 1;
@@ -67,16 +73,84 @@ void BM_ReclassificationPassOnly(benchmark::State& state) {
   const CentreTable start = engine.tables.centres;
   const auto tables = std::make_unique<ReplicationTables>();
   SerialSplitter serial;
+  const DataRecords& records = *engine.run.data;
   for (auto _ : state) {
-    const auto records = records_as_met(1, VARIABLES, RESPONDENTS, nullptr, 0, 0);
-    const DataRecords& read = *std::get<std::shared_ptr<const DataRecords>>(records);
     tables->centres = start;
-    const ReclassifyInput input{&read, CLUSTERS, engine.run.control.max_iterations, engine.run.control.outlier_distance};
+    const ReclassifyInput input{&records, CLUSTERS, engine.run.control.max_iterations, engine.run.control.outlier_distance};
     benchmark::DoNotOptimize(reclassify_replication(input, *tables, serial, [](const PassRecord&) { return true; }));
   }
   state.counters["ns_per_respondent_centre_variable"] = benchmark::Counter(
       static_cast<double>(RESPONDENTS) * CLUSTERS * VARIABLES,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Whole replications from the distance-based start, pruned (1) or plain (0), until they
+// settle: the time per pass and the distances a pass computes.
+void BM_ReplicationPasses(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  const int k = static_cast<int>(state.range(0));
+  const bool pruned = state.range(1) != 0;
+  start_distance_based(engine.run, engine.settings, engine.tables, k);
+  const CentreTable start = engine.tables.centres;
+  const auto tables = std::make_unique<ReplicationTables>();
+  SerialSplitter serial;
+  ReclassifyInput input{engine.run.data.get(), k, 100, engine.run.control.outlier_distance};
+  input.search = pruned ? PassSearch::PRUNED : PassSearch::PLAIN;
+  long passes = 0;
+  long distances = 0;
+  for (auto _ : state) {
+    tables->centres = start;
+    reclassify_replication(input, *tables, serial, [&](const PassRecord& record) {
+      ++passes;
+      distances += record.distances;
+      return true;
+    });
+  }
+  state.counters["passes"] = static_cast<double>(passes) / static_cast<double>(state.iterations());
+  state.counters["seconds_per_pass"] =
+      benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["distances_per_pass"] = static_cast<double>(distances) / static_cast<double>(passes);
+}
+
+// The floor of a pruned pass, whose bounds rule out every other centre: each respondent's
+// distance to its own centre (here centre n % k of the distance-based start) and the centre sums
+// in file order, on the records in memory, k = 10.
+void BM_PrunedPassFloor(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  start_distance_based(engine.run, engine.settings, engine.tables, CLUSTERS);
+  const DataRecords& records = *engine.run.data;
+  constexpr int BLOCK = 256;
+  const float* rows[BLOCK];
+  const float* own[BLOCK];
+  double distance[BLOCK];
+  const auto sums = std::make_unique<CentreTable>();
+  for (auto _ : state) {
+    for (auto& row : *sums) std::fill(row.begin(), row.begin() + VARIABLES, 0.0f);
+    for (int start = 0; start < RESPONDENTS; start += BLOCK) {
+      for (int n = 0; n < BLOCK; ++n) {
+        rows[n] = records.values(start + n);
+        own[n] = engine.tables.centres[static_cast<std::size_t>((start + n) % CLUSTERS)].data();
+      }
+      nearest_centre_variants::own_centre_distances_with(nearest_centre_variants::chosen(), rows, own, BLOCK,
+                                                         VARIABLES, distance);
+      benchmark::DoNotOptimize(distance);
+      // Four variables to an instruction, as the pass adds them; each sum one addition per
+      // respondent in file order.
+      using Floats4 = float __attribute__((vector_size(16)));
+      for (int n = 0; n < BLOCK; ++n) {
+        float* sum = (*sums)[static_cast<std::size_t>((start + n) % CLUSTERS)].data();
+        for (int v = 0; v + 4 <= VARIABLES; v += 4) {
+          Floats4 a;
+          Floats4 b;
+          std::memcpy(&a, sum + v, sizeof a);
+          std::memcpy(&b, rows[n] + v, sizeof b);
+          a += b;
+          std::memcpy(sum + v, &a, sizeof a);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sums->data());
+  }
 }
 
 // The floor a pass is measured against: reading the file's bytes, and the distance arithmetic
@@ -117,6 +191,7 @@ void BM_FloorDistanceArithmetic(benchmark::State& state) {
 }
 
 
+// The sample of the hierarchical and density-based starts, drawn from the records in memory.
 void BM_DrawSample(benchmark::State& state) {
   EngineState& engine = *data().engine;
   engine.tables.random.seed(1);
@@ -144,6 +219,12 @@ void BM_DensityStart(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReclassificationPassOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplicationPasses)
+    ->ArgNames({"k", "pruned"})
+    ->ArgsProduct({{2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_PrunedPassFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorReadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorDistanceArithmetic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSample)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
-// The nearest-centre search on its own, each instruction-set variant at 2, 5 and 10 clusters,
-// against the floor of its exact arithmetic: per four distance terms one float subtract, one
+// The nearest-centre search on its own, each instruction-set variant at 2, 5 and 10 clusters
+// (and the pruned passes' own-centre distances), against the floor of its exact arithmetic: per
+// four distance terms one float subtract, one
 // widening to double, one multiply and one add, run at the processor's throughput with every
 // operand in registers. 32000 respondents of 300 variables, a 256-respondent block (the size a
 // pass hands the search) used over and over so that the values come from the cache, as they do
@@ -64,6 +65,44 @@ void BM_NearestCentres(benchmark::State& state) {
   set_per_term(state, k);
 }
 
+// The own-centre distances of a pruned pass: each respondent of the block to a centre of its
+// own (respondent n to centre n % k), 32000 respondents' worth.
+void BM_OwnCentreDistances(benchmark::State& state) {
+  const auto variant = static_cast<Variant>(state.range(0));
+  constexpr int k = 10;
+  if (!nearest_centre_variants::runs_here(variant)) {
+    state.SkipWithError("this processor cannot run the variant");
+    return;
+  }
+  auto centres = std::make_unique<CentreTable>();
+  std::uint32_t seed = 5;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f * 10.0f;
+  };
+  for (int c = 0; c < k; ++c) {
+    for (int v = 0; v < VARIABLES; ++v) (*centres)[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)] = next();
+  }
+  std::vector<float> block(static_cast<std::size_t>(BLOCK) * STRIDE);
+  for (float& value : block) value = next();
+  std::vector<const float*> rows(BLOCK);
+  std::vector<const float*> own(BLOCK);
+  for (int n = 0; n < BLOCK; ++n) {
+    rows[static_cast<std::size_t>(n)] = block.data() + 1 + static_cast<std::ptrdiff_t>(n) * STRIDE;
+    own[static_cast<std::size_t>(n)] = (*centres)[static_cast<std::size_t>(n % k)].data();
+  }
+  std::vector<double> distance(BLOCK);
+  for (auto _ : state) {
+    for (int start = 0; start < RESPONDENTS; start += BLOCK) {
+      nearest_centre_variants::own_centre_distances_with(variant, rows.data(), own.data(), BLOCK, VARIABLES,
+                                                         distance.data());
+      benchmark::DoNotOptimize(distance.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  set_per_term(state, 1);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Six independent sums (two respondents by three four-centre chunks, as the 10-cluster kernel
 // keeps them), values and centres from registers and the first-level cache: nothing but the
@@ -113,7 +152,15 @@ void BM_ExactArithmeticFloor(benchmark::State& state) {
 
 BENCHMARK(BM_NearestCentres)
     ->ArgNames({"variant", "k"})
-    ->ArgsProduct({{static_cast<int>(Variant::BASELINE), static_cast<int>(Variant::AVX2)}, {2, 5, 10}})
+    ->ArgsProduct({{static_cast<int>(Variant::BASELINE), static_cast<int>(Variant::AVX2),
+                    static_cast<int>(Variant::AVX512)},
+                   {2, 5, 10}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnCentreDistances)
+    ->ArgName("variant")
+    ->Arg(static_cast<int>(Variant::BASELINE))
+    ->Arg(static_cast<int>(Variant::AVX2))
+    ->Arg(static_cast<int>(Variant::AVX512))
     ->Unit(benchmark::kMillisecond);
 #if defined(__x86_64__) && defined(__GNUC__)
 BENCHMARK(BM_ExactArithmeticFloor)->ArgName("k")->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);

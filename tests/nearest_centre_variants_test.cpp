@@ -132,10 +132,47 @@ void expect_plain_results(Search search) {
   }
 }
 
-class NearestCentreVariant : public testing::TestWithParam<Variant> {};
+// Plain squared distances of every respondent to every centre.
+std::vector<double> plain_every(const CentreTable& centres, int k, int variables, const float* values, int count,
+                                int stride) {
+  std::vector<double> every;
+  for (int n = 0; n < count; ++n) {
+    const float* x = values + static_cast<std::ptrdiff_t>(n) * stride;
+    for (int c = 0; c < k; ++c) {
+      double sum = 0.0;
+      for (int v = 0; v < variables; ++v) {
+        const double difference = static_cast<double>(x[v] - centres[static_cast<std::size_t>(c)][static_cast<std::size_t>(v)]);
+        sum += difference * difference;
+      }
+      every.push_back(sum);
+    }
+  }
+  return every;
+}
+
+std::string variant_name(Variant variant) {
+  switch (variant) {
+    case Variant::BASELINE: return "Baseline";
+    case Variant::AVX2: return "Avx2";
+    case Variant::AVX512: return "Avx512";
+  }
+  return "?";
+}
+
+// Every variant runs here, whether or not this processor would choose it; one the processor
+// cannot execute at all is skipped, and says so, under CI=true as well: there is no other
+// machine to run it on from here.
+class NearestCentreVariant : public testing::TestWithParam<Variant> {
+ protected:
+  void SetUp() override {
+    if (!nearest_centre_variants::runs_here(GetParam())) {
+      GTEST_SKIP() << "this processor cannot execute the " << variant_name(GetParam())
+                   << " variant (its CPUID lacks the instructions): skipped, not failed, even under CI=true";
+    }
+  }
+};
 
 TEST_P(NearestCentreVariant, GivesThePlainLoopsClustersAndDistanceBits) {
-  if (!nearest_centre_variants::runs_here(GetParam())) GTEST_SKIP() << "this processor cannot run the variant";
   expect_plain_results([](const CentreTable& centres, int k, int variables, const float* values, int count,
                           int stride, std::int16_t* nearest, double* distance) {
     nearest_centre_variants::nearest_centres_with(GetParam(), centres, k, variables, values, count, stride, nearest,
@@ -143,10 +180,54 @@ TEST_P(NearestCentreVariant, GivesThePlainLoopsClustersAndDistanceBits) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(EachVariant, NearestCentreVariant, testing::Values(Variant::BASELINE, Variant::AVX2),
-                         [](const testing::TestParamInfo<Variant>& variant) {
-                           return variant.param == Variant::AVX2 ? std::string("Avx2") : std::string("Baseline");
-                         });
+// The pruned passes' two searches: through a list of respondents with every centre's distance,
+// and each listed respondent to a centre of its own (here centre n % k, the lanes' centres
+// differing).
+TEST_P(NearestCentreVariant, ListedSearchAndOwnCentreDistancesGiveThePlainBits) {
+  for (const Case& c : all_cases()) {
+    Values values(static_cast<std::uint32_t>(c.k * 7919 + c.variables * 31 + c.count));
+    const auto centres = std::make_unique<CentreTable>(centres_for(c, values));
+    const std::vector<float> records = respondents_for(c, *centres, values);
+    const auto size = static_cast<std::size_t>(c.count);
+    std::vector<std::int16_t> want_nearest(size), got_nearest(size, -1);
+    std::vector<double> want_distance(size), got_distance(size, -1.0);
+    plain_nearest(*centres, c.k, c.variables, records.data(), c.count, c.stride, want_nearest.data(),
+                  want_distance.data());
+    const std::vector<double> want_every = plain_every(*centres, c.k, c.variables, records.data(), c.count, c.stride);
+    // Listed backwards, so that the list's order and not the records' is followed.
+    std::vector<const float*> rows(size);
+    std::vector<const float*> own(size);
+    for (std::size_t n = 0; n < size; ++n) {
+      rows[n] = records.data() + static_cast<std::ptrdiff_t>(size - 1 - n) * c.stride;
+      own[n] = (*centres)[(size - 1 - n) % static_cast<std::size_t>(c.k)].data();
+    }
+    std::vector<double> got_every(size * static_cast<std::size_t>(c.k), -1.0);
+    std::vector<double> got_own(size, -1.0);
+    nearest_centre_variants::centre_distances_with(GetParam(), *centres, c.k, c.variables, rows.data(), c.count,
+                                                   got_nearest.data(), got_distance.data(), got_every.data());
+    nearest_centre_variants::own_centre_distances_with(GetParam(), rows.data(), own.data(), c.count, c.variables,
+                                                       got_own.data());
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::size_t n = size - 1 - i;
+      ASSERT_EQ(got_nearest[i], want_nearest[n]) << describe(c) << ", respondent " << n;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got_distance[i]), std::bit_cast<std::uint64_t>(want_distance[n]))
+          << describe(c) << ", respondent " << n;
+      for (int centre = 0; centre < c.k; ++centre) {
+        const std::size_t at = n * static_cast<std::size_t>(c.k) + static_cast<std::size_t>(centre);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got_every[i * static_cast<std::size_t>(c.k) + static_cast<std::size_t>(centre)]),
+                  std::bit_cast<std::uint64_t>(want_every[at]))
+            << describe(c) << ", respondent " << n << ", centre " << centre;
+      }
+      const std::size_t own_at = n * static_cast<std::size_t>(c.k) + n % static_cast<std::size_t>(c.k);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got_own[i]), std::bit_cast<std::uint64_t>(want_every[own_at]))
+          << describe(c) << ", respondent " << n << ", own centre";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachVariant, NearestCentreVariant,
+                         testing::Values(Variant::BASELINE, Variant::AVX2, Variant::AVX512),
+                         [](const testing::TestParamInfo<Variant>& variant) { return variant_name(variant.param); });
 
 // The engine's own entry, whichever variant it picks here.
 TEST(NearestCentres, GivesThePlainLoopsClustersAndDistanceBits) { expect_plain_results(nearest_centres); }
