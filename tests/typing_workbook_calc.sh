@@ -39,7 +39,9 @@ enter=$(ls "$work"/sheet1/*.csv)
 
 # Many respondents: column questions + 2 holds the segment, rows 2 to 201.
 column=$((questions + 2))
-tail -n +2 "$many" | head -n 200 | cut -d, -f"$column" | tr -d '"\r' >"$work/computed.txt"
+# sed reads the whole sheet: a reader that stops early (head) would end the writer by SIGPIPE,
+# which pipefail turns into a silent failure of the script.
+sed -n '2,201p' "$many" | cut -d, -f"$column" | tr -d '"\r' >"$work/computed.txt"
 if ! diff "$work/expected.txt" "$work/computed.txt" >"$work/diff.txt"; then
   echo "FAIL: the workbook's segments differ from clustype's (expected < > computed):" >&2
   head -n 20 "$work/diff.txt" >&2
