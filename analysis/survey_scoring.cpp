@@ -106,7 +106,10 @@ ScoringBundle bundle_of_run(int run_number, int clusters) {
   bundle.study_outliers = section->outliers;
   try {
     const std::optional<TypingRecord> typing = read_typing_record(run_number);
-    if (typing && typing->clusters == clusters && typing->survey_answers) bundle.typing = bundle_typing_rule(*typing);
+    // A rule made of an earlier batch's solution counts other respondents or outliers: left out.
+    const bool of_this_solution = typing && typing->clusters == clusters && typing->outliers == section->outliers &&
+                                  typing->respondents + typing->outliers + typing->without_row == record.respondents;
+    if (of_this_solution && typing->survey_answers) bundle.typing = bundle_typing_rule(*typing);
   } catch (const TypingRecordError& error) {
     throw AnalysisError(error.what());
   }

@@ -24,7 +24,7 @@ inline constexpr const char* TYPING_SCORE_COLUMN = "typing_score";
 
 // The bundle of run `run_number`'s solution of `clusters` clusters, from its records in the
 // current folder, with the typing rule of typing.NN.json where clustype made it for this solution
-// on the survey's own answers. Throws AnalysisError when the run has no such solution, its record
+// (its counts of respondents and outliers the solution's) on the survey's own answers. Throws AnalysisError when the run has no such solution, its record
 // predates the final centres, its prep record predates the preparation's details, or its typing
 // record is damaged.
 ScoringBundle bundle_of_run(int run_number, int clusters);

@@ -171,6 +171,11 @@ done
 "$bin/clusscore" --run 1 --clusters "$k" --save-bundle typed.json >/dev/null || fail "--save-bundle with the rule"
 "$bin/clusscore" --bundle typed.json --typing survey.csv --respondent id --out typed.csv >/dev/null 2>err ||
   fail "clusscore --typing: $(cat err)"
+for dialect in sqlite postgresql standard; do
+  "$bin/clusscore" --bundle typed.json --typing --sql --table 'shoppers "t"' --respondent id --dialect "$dialect" \
+    >"bundle_typing.$dialect.sql" || fail "clusscore --typing --sql $dialect"
+  cmp -s "bundle_typing.$dialect.sql" "typing.$dialect.sql" || fail "the bundle's typing SQL is not clustype's ($dialect)"
+done
 "$bin/clusscore" --bundle mean.json --typing survey.csv --respondent id --out untyped.csv >/dev/null 2>err &&
   fail "clusscore --typing by a bundle without a rule"
 grep -q "carries no typing rule" err || fail "the refusal does not say the bundle carries no rule: $(cat err)"
@@ -237,6 +242,16 @@ print("typing, agreement with the nearest centre: %.1f %%" % (100 * agree))
 if agree < 0.8:
     sys.exit(1)
 PY
+# A rule whose counts are not the solution's (an earlier batch's) is left out of the bundle.
+python3 - <<'PY' || fail "cannot change the typing record"
+import json
+record = json.load(open("typing.01.json"))
+record["outliers"] += 1
+record["respondents"] -= 1
+json.dump(record, open("typing.01.json", "w"), indent=1)
+PY
+"$bin/clusscore" --run 1 --clusters "$k" --save-bundle stale.json >/dev/null || fail "--save-bundle with a stale rule"
+grep -q '"version": 1,' stale.json && ! grep -q '"typing"' stale.json || fail "a stale typing rule went into the bundle"
 
 # The missing values: filled in the one bundle, a NULL segment in the other.
 grep -q ',,$' scored_drop.csv || fail "no row without a segment in the second bundle"
