@@ -31,7 +31,10 @@ int run_clusscore_command_line(int argc, char** argv) {
       "  clusscore --bundle bundle.01.json --sql --table customers --respondent id --dialect postgresql\n"
       "A missing value takes the run's mean where the run was prepared with means; otherwise the row's\n"
       "segment is left empty and counted. The SQL is one SELECT of the respondent column, the segment\n"
-      "and the squared distance, which runs unchanged on any SQL engine.");
+      "and the squared distance, which runs unchanged on any SQL engine.\n"
+      "With --typing, the segments come from the typing rule the bundle carries (clustype made it for\n"
+      "the solution before the bundle was written) and the second column is the winning score; the\n"
+      "SQL then has the respondent column and the segment.");
   std::string survey_path;
   std::string bundle_path;
   std::string run_text;
@@ -54,6 +57,8 @@ int run_clusscore_command_line(int argc, char** argv) {
   app.add_option("-i,--respondent", request.respondent_column, "The column of respondent numbers")->type_name("COLUMN");
   app.add_option("-o,--out", request.output_path, "The scored survey file")->type_name("FILE");
   app.add_flag("--sql", sql, "Print the scoring as one SQL SELECT statement instead");
+  app.add_flag("--typing", request.typing,
+               "Segments by the bundle's typing rule (made by clustype) from the answers to its few questions");
   app.add_option("--table", table, "The table the SQL reads")->type_name("NAME");
   app.add_option("--dialect", dialect_text, "The SQL's dialect: standard (the default), postgresql or sqlite")
       ->check(CLI::IsMember({"standard", "postgresql", "sqlite"}, CLI::ignore_case).description(""))
@@ -100,7 +105,13 @@ int run_clusscore_command_line(int argc, char** argv) {
                                  : dialect_text == "sqlite"   ? SqlDialect::SQLITE
                                                               : SqlDialect::STANDARD;
       try {
-        print_output(scoring_sql(bundle, table, request.respondent_column, dialect) + "\n");
+        if (request.typing && !bundle.typing) {
+          throw AnalysisError("The bundle of run " + std::to_string(bundle.run_number) +
+                              " carries no typing rule: make one with clustype, then write the bundle again.");
+        }
+        print_output((request.typing ? typing_sql(*bundle.typing, table, request.respondent_column, dialect)
+                                     : scoring_sql(bundle, table, request.respondent_column, dialect)) +
+                     "\n");
       } catch (const SqlTextError& error) {
         throw AnalysisError(error.what());
       }

@@ -22,4 +22,11 @@ enum class SqlDialect { STANDARD, POSTGRESQL, SQLITE };
 std::string scoring_sql(const ScoringBundle& bundle, const std::string& table, const std::string& respondent_column,
                         SqlDialect dialect);
 
+// The typing rule as one statement of the same kind: a SELECT of the respondent column and the
+// segment for every row of a table, the segment the one of the highest linear score (of equal
+// ones the lowest), NULL where a question is NULL. The questions are read on the scale the rule
+// was made for. Throws SqlTextError for a name that cannot be written or a figure without a literal.
+std::string typing_sql(const BundleTypingRule& rule, const std::string& table, const std::string& respondent_column,
+                       SqlDialect dialect);
+
 }  // namespace korvan

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "analysis/sav_merge.h"
+#include "analysis/typing_tool.h"
 #include "analysis/workbook_file.h"
 #include "engine/core/reclassification.h"
 #include "engine/core/thread_pool.h"
@@ -23,6 +24,7 @@
 #include "output/text_format.h"
 #include "prep/preprocessing.h"
 #include "results/analysis_error.h"
+#include "statistics/typing_rule.h"
 #include "survey/column_selection.h"
 #include "survey/csv_records.h"
 #include "survey/message_text.h"
@@ -102,6 +104,15 @@ ScoringBundle bundle_of_run(int run_number, int clusters) {
   }
   bundle.study_respondents = record.respondents;
   bundle.study_outliers = section->outliers;
+  try {
+    const std::optional<TypingRecord> typing = read_typing_record(run_number);
+    // A rule made of an earlier batch's solution counts other respondents or outliers: left out.
+    const bool of_this_solution = typing && typing->clusters == clusters && typing->outliers == section->outliers &&
+                                  typing->respondents + typing->outliers + typing->without_row == record.respondents;
+    if (of_this_solution && typing->survey_answers) bundle.typing = bundle_typing_rule(*typing);
+  } catch (const TypingRecordError& error) {
+    throw AnalysisError(error.what());
+  }
   return bundle;
 }
 
@@ -180,6 +191,18 @@ ScoreOutput score_output_of(const std::string& path) {
                       "workbook (.xlsx) or an SPSS file (.sav); name a file with one of these endings.");
 }
 
+// The survey's columns that place a respondent: the clustering variables, or the typing questions.
+std::vector<std::string> columns_read(const ScoringBundle& bundle, const ScoreRequest& request) {
+  if (request.typing) return bundle.typing->columns;
+  std::vector<std::string> columns;
+  for (const PrepVariable& variable : bundle.preparation.variables) columns.push_back(variable.column);
+  return columns;
+}
+
+const char* second_column(const ScoreRequest& request) {
+  return request.typing ? TYPING_SCORE_COLUMN : SQUARED_DISTANCE_COLUMN;
+}
+
 // Where the clustering variables and the respondent numbers are in the survey.
 struct SurveyColumns {
   CsvHeader header;
@@ -197,10 +220,10 @@ SurveyColumns survey_columns(const ScoringBundle& bundle, const ScoreRequest& re
   }
   const std::vector<std::string>& names = columns.header.names;
   std::vector<std::string> absent;
-  for (const PrepVariable& variable : bundle.preparation.variables) {
-    const auto found = std::find(names.begin(), names.end(), variable.column);
+  for (const std::string& column : columns_read(bundle, request)) {
+    const auto found = std::find(names.begin(), names.end(), column);
     if (found == names.end()) {
-      absent.push_back(quoted(variable.column));
+      absent.push_back(quoted(column));
     } else {
       columns.variables.push_back(static_cast<int>(found - names.begin()));
     }
@@ -208,11 +231,12 @@ SurveyColumns survey_columns(const ScoringBundle& bundle, const ScoreRequest& re
   if (!absent.empty()) {
     std::string list;
     for (const std::string& name : absent) list += (list.empty() ? "" : ", ") + name;
-    throw AnalysisError(quoted(request.survey_path) + " has no column " + list + (absent.size() == 1 ? ", a" : ", ") +
-                        (absent.size() == 1 ? " clustering variable" : " clustering variables") + " of run " +
-                        std::to_string(bundle.run_number) + "; nothing is written.");
+    const char* what = request.typing ? (absent.size() == 1 ? " typing question" : " typing questions")
+                                      : (absent.size() == 1 ? " clustering variable" : " clustering variables");
+    throw AnalysisError(quoted(request.survey_path) + " has no column " + list + (absent.size() == 1 ? ", a" : ",") +
+                        what + " of run " + std::to_string(bundle.run_number) + "; nothing is written.");
   }
-  for (const char* appended : {SEGMENT_COLUMN, SQUARED_DISTANCE_COLUMN}) {
+  for (const char* appended : {SEGMENT_COLUMN, second_column(request)}) {
     if (std::find(names.begin(), names.end(), appended) != names.end()) {
       throw AnalysisError(quoted(request.survey_path) + " already has a column " + quoted(appended) +
                           ", the name of an appended column; rename it first. Nothing is written.");
@@ -247,8 +271,15 @@ struct Batch {
 
 class BatchScorer {
  public:
-  BatchScorer(const ScoringBundle& bundle, int threads) : scorer_(bundle) {
-    const auto v = static_cast<std::size_t>(scorer_.variables());
+  BatchScorer(const ScoringBundle& bundle, int threads, bool typing) : scorer_(bundle), variables_(scorer_.variables()) {
+    if (typing) {
+      rule_.emplace();
+      for (std::size_t q = 0; q < bundle.typing->columns.size(); ++q) rule_->questions.push_back(static_cast<int>(q));
+      rule_->coefficients = bundle.typing->coefficients;
+      rule_->constants = bundle.typing->constants;
+      variables_ = static_cast<int>(bundle.typing->columns.size());
+    }
+    const auto v = static_cast<std::size_t>(variables_);
     batch_.survey_values.resize(BATCH * v);
     batch_.prepared.resize(BATCH * v);
     batch_.usable.resize(BATCH);
@@ -262,11 +293,15 @@ class BatchScorer {
   // Prepares and scores the rows of the batch, in blocks that any thread may take: each block
   // writes only its own rows, so the results are the same at any thread count.
   void score() {
-    const int v = scorer_.variables();
+    const int v = variables_;
     const int blocks = (batch_.count + BLOCK - 1) / BLOCK;
     const auto block = [&](int b) {
       const int first = b * BLOCK;
       const int count = std::min(BLOCK, batch_.count - first);
+      if (rule_) {
+        type(first, count);
+        return;
+      }
       for (int r = first; r < first + count; ++r) {
         float* prepared = &batch_.prepared[static_cast<std::size_t>(r) * static_cast<std::size_t>(v)];
         batch_.usable[static_cast<std::size_t>(r)] =
@@ -285,7 +320,25 @@ class BatchScorer {
   }
 
  private:
+  // The typing rule's segment and winning score of each row answering every question.
+  void type(int first, int count) {
+    const auto v = static_cast<std::size_t>(variables_);
+    for (int r = first; r < first + count; ++r) {
+      const auto row = static_cast<std::size_t>(r);
+      const double* answers = &batch_.survey_values[row * v];
+      batch_.usable[row] = std::all_of(answers, answers + v, [](double x) { return std::isfinite(x); });
+      if (!batch_.usable[row]) continue;
+      const int segment = rule_->classify(answers);
+      double score = rule_->constants[static_cast<std::size_t>(segment - 1)];
+      for (std::size_t q = 0; q < v; ++q) score += rule_->coefficients[static_cast<std::size_t>(segment - 1)][q] * answers[q];
+      batch_.segment[row] = static_cast<std::int16_t>(segment);
+      batch_.distance[row] = score;
+    }
+  }
+
   SegmentScorer scorer_;
+  int variables_ = 0;
+  std::optional<DiscriminantRule> rule_;
   Batch batch_;
   std::optional<ThreadPool> pool_;
 };
@@ -295,7 +348,7 @@ class BatchScorer {
 void score_rows(const ScoringBundle& bundle, const ScoreRequest& request, const SurveyColumns& columns,
                 bool keep_cells, const std::function<void(const CsvHeader&)>& on_header,
                 const std::function<void(const Batch&, int)>& on_scored, ScoreCounts& counts) {
-  BatchScorer scorer(bundle, request.threads);
+  BatchScorer scorer(bundle, request.threads, request.typing);
   Batch& batch = scorer.batch();
   const auto v = columns.variables.size();
   counts.segments.assign(static_cast<std::size_t>(bundle.clusters) + 1, 0);
@@ -423,7 +476,7 @@ ScoreCounts scored_csv_of_csv(const ScoringBundle& bundle, const ScoreRequest& r
       bundle, request, columns, false,
       [&](const CsvHeader&) {
         copy_to_next(true);
-        with_cells(SEGMENT_COLUMN, SQUARED_DISTANCE_COLUMN);
+        with_cells(SEGMENT_COLUMN, second_column(request));
       },
       [&](const Batch& batch, int r) {
         copy_to_next(false);
@@ -460,7 +513,7 @@ ScoreCounts scored_csv_of_stat(const ScoringBundle& bundle, const ScoreRequest& 
   };
   score_rows(
       bundle, request, columns, true,
-      [&](const CsvHeader& header) { line(header.names, SEGMENT_COLUMN, SQUARED_DISTANCE_COLUMN); },
+      [&](const CsvHeader& header) { line(header.names, SEGMENT_COLUMN, second_column(request)); },
       [&](const Batch& batch, int r) {
         line(batch.cells[static_cast<std::size_t>(r)], segment_text(batch, r), distance_cell(batch, r));
       },
@@ -484,7 +537,7 @@ ScoreCounts scored_workbook(const ScoringBundle& bundle, const ScoreRequest& req
   std::vector<SheetCell> header;
   for (const std::string& name : columns.header.names) header.emplace_back(workbook_text(name));
   header.emplace_back(std::string(SEGMENT_COLUMN));
-  header.emplace_back(std::string(SQUARED_DISTANCE_COLUMN));
+  header.emplace_back(std::string(second_column(request)));
   sheet.rows.push_back(header);
   sheet.streamed_rows = rows;
   ScoreCounts counts;
@@ -563,7 +616,7 @@ ScoreCounts scored_sav(const ScoringBundle& bundle, const ScoreRequest& request,
     StatVariable segment;
     segment.name = SEGMENT_COLUMN;
     segment.label = "KORVAN run " + std::to_string(bundle.run_number) + ": " + std::to_string(bundle.clusters) +
-                    " segments, scored";
+                    (request.typing ? " segments, typed" : " segments, scored");
     segment.format = "F2.0";
     segment.display_width = 4;
     segment.measure = StatMeasure::NOMINAL;
@@ -571,8 +624,8 @@ ScoreCounts scored_sav(const ScoringBundle& bundle, const ScoreRequest& request,
     segment.label_set = static_cast<int>(survey.label_sets.size());
     survey.label_sets.push_back(std::move(set));
     StatVariable distance;
-    distance.name = SQUARED_DISTANCE_COLUMN;
-    distance.label = "Squared distance to the segment's centre";
+    distance.name = second_column(request);
+    distance.label = request.typing ? "The typing rule's score of the segment" : "Squared distance to the segment's centre";
     distance.format = "F12.6";
     distance.decimals = 6;
     distance.display_width = 12;
@@ -602,6 +655,12 @@ ScoreCounts score_survey(const ScoringBundle& bundle, const ScoreRequest& reques
       !refusal.empty()) {
     throw AnalysisError("Cannot write " + quoted(request.output_path) + ": " + refusal + ".");
   }
+  if (request.typing && !bundle.typing) {
+    throw AnalysisError("The bundle of run " + std::to_string(bundle.run_number) +
+                        " carries no typing rule: make one with clustype --run " + std::to_string(bundle.run_number) +
+                        " --clusters " + std::to_string(bundle.clusters) +
+                        ", then write the bundle again. Nothing is written.");
+  }
   const ScoreOutput output = score_output_of(request.output_path);
   const SurveyColumns columns = survey_columns(bundle, request);
   switch (output) {
@@ -620,9 +679,10 @@ std::vector<std::string> score_summary_lines(const ScoringBundle& bundle, const 
                                              const ScoreCounts& counts) {
   std::vector<std::string> lines;
   lines.push_back("Wrote " + request.output_path + ": " + request.survey_path + " with the columns " + SEGMENT_COLUMN +
-                  " and " + SQUARED_DISTANCE_COLUMN + " appended.");
-  lines.push_back(string_printf("Run %d, %d segments: %ld rows scored, %ld left without a segment for a missing value.",
-                                bundle.run_number, bundle.clusters, counts.rows, counts.missing));
+                  " and " + second_column(request) + " appended.");
+  lines.push_back(string_printf("Run %d, %d segments: %ld rows %s, %ld left without a segment for a missing %s.",
+                                bundle.run_number, bundle.clusters, counts.rows, request.typing ? "typed" : "scored",
+                                counts.missing, request.typing ? "answer" : "value"));
   const long scored = counts.rows - counts.missing;
   const auto share = [](long part, long whole) { return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0; };
   lines.push_back("Segment                     Scored   Share   Study share");

@@ -19,10 +19,14 @@ namespace korvan {
 // The names of the two columns appended.
 inline constexpr const char* SEGMENT_COLUMN = "segment";
 inline constexpr const char* SQUARED_DISTANCE_COLUMN = "squared_distance";
+// Typed by the bundle's typing rule, the second column is the winning segment's score.
+inline constexpr const char* TYPING_SCORE_COLUMN = "typing_score";
 
 // The bundle of run `run_number`'s solution of `clusters` clusters, from its records in the
-// current folder. Throws AnalysisError when the run has no such solution, its record predates the
-// final centres, or its prep record predates the preparation's details.
+// current folder, with the typing rule of typing.NN.json where clustype made it for this solution
+// (its counts of respondents and outliers the solution's) on the survey's own answers. Throws AnalysisError when the run has no such solution, its record
+// predates the final centres, its prep record predates the preparation's details, or its typing
+// record is damaged.
 ScoringBundle bundle_of_run(int run_number, int clusters);
 
 // Writes the bundle whole to `path` (a study's own file only when it is the run's bundle.NN.json).
@@ -52,6 +56,9 @@ struct ScoreRequest {
   std::string respondent_column;  // a header name or a 1-based position
   std::string output_path;        // .csv (.tsv, .txt), .xlsx, or .sav from an SPSS survey
   int threads = 1;
+  // Segments by the bundle's typing rule from the answers to its questions alone, in place of the
+  // nearest centre; a row missing an answer gets no segment.
+  bool typing = false;
 };
 
 struct ScoreCounts {
@@ -64,7 +71,7 @@ struct ScoreCounts {
 // an output that is no file of its own (or a study's file other than the run's scored.NN files),
 // of no known ending; a survey that cannot be read, lacks the respondent column or a clustering
 // variable, already has a column of the appended names, holds a row without a whole respondent
-// number or text in a clustering variable.
+// number or text in a clustering variable, and when typing is asked of a bundle without a rule.
 ScoreCounts score_survey(const ScoringBundle& bundle, const ScoreRequest& request);
 
 // What was scored, per segment against the study, with a warning where a segment's share moved

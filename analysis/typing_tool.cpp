@@ -13,6 +13,7 @@
 #include "formats/engine_limits.h"
 #include "formats/file_names.h"
 #include "formats/labels_file.h"
+#include "formats/prep_record.h"
 #include "output/file_replacement.h"
 #include "output/folder_lock.h"
 #include "output/text_format.h"
@@ -128,6 +129,40 @@ std::string column_letters(int column) {
 std::string cell_name(int row, int column) { return column_letters(column) + std::to_string(row + 1); }
 std::string fixed_cell(int row, int column) { return "$" + column_letters(column) + "$" + std::to_string(row + 1); }
 
+// A question's preparation as a line: the data file holds slope * answer + offset.
+struct PreparedScale {
+  double slope = 1.0;
+  double offset = 0.0;
+  double answer_of(double prepared) const { return (prepared - offset) / slope; }
+};
+
+PreparedScale prepared_scale(const PrepVariable& variable) {
+  PreparedScale scale;
+  if (variable.mean) scale.offset = -*variable.mean;
+  if (variable.deviation) {
+    scale.slope /= *variable.deviation;
+    scale.offset /= *variable.deviation;
+  }
+  if (variable.weight) {
+    scale.slope *= *variable.weight;
+    scale.offset *= *variable.weight;
+  }
+  return scale;
+}
+
+// The rule on the survey's answers: a . (slope x + offset) + c is (a slope) . x + (c + a . offset),
+// the same scores but for rounding, so the same segments.
+DiscriminantRule rule_on_survey_answers(const DiscriminantRule& rule, const std::vector<PreparedScale>& scales) {
+  DiscriminantRule survey = rule;
+  for (std::size_t g = 0; g < rule.constants.size(); ++g) {
+    for (std::size_t j = 0; j < scales.size(); ++j) {
+      survey.coefficients[g][j] = rule.coefficients[g][j] * scales[j].slope;
+      survey.constants[g] += rule.coefficients[g][j] * scales[j].offset;
+    }
+  }
+  return survey;
+}
+
 FormattedNumber percent_cell(double value) { return FormattedNumber{value, "0.0"}; }
 
 SheetCell percent_or_empty(double value) {
@@ -174,15 +209,28 @@ TypingTool make_typing_tool(const RunSolutions& solutions, const TypingRequest& 
   record.clusters = request.clusters;
   std::vector<std::vector<double>> candidate_values;
   std::vector<char> has_row(at(solutions.respondent_count()), 1);
+  // Where the run's preparation is on record, the clustering variables go by their survey names
+  // and the rule is turned to the survey's own answers.
+  std::optional<PrepDetails> preparation;
   if (request.candidates.empty()) {
+    try {
+      const std::optional<PrepRecord> prep = read_prep_record(run);
+      if (prep && prep->details && prep->details->variables.size() == clustering.size()) preparation = prep->details;
+    } catch (const PrepRecordError& error) {
+      throw AnalysisError(error.what());
+    }
     LabelTable labels{};
     const int labelled = read_labels(run, labels);
     for (std::size_t v = 0; v < clustering.size(); ++v) {
-      tool.candidate_names.push_back("v" + std::to_string(v + 1));
-      tool.candidate_labels.push_back(static_cast<int>(v) < labelled ? labels[v] : std::string());
+      const PrepVariable* variable = preparation ? &preparation->variables[v] : nullptr;
+      tool.candidate_names.push_back(variable ? variable->column : "v" + std::to_string(v + 1));
+      tool.candidate_labels.push_back(variable && !variable->label.empty() ? variable->label
+                                      : static_cast<int>(v) < labelled     ? labels[v]
+                                                                           : std::string());
     }
     candidate_values = clustering;
     record.candidates = "clustering variables";
+    record.survey_answers = preparation.has_value();
   } else {
     SurveyCandidates survey = survey_candidates(solutions, request);
     tool.candidate_names = std::move(survey.names);
@@ -190,6 +238,7 @@ TypingTool make_typing_tool(const RunSolutions& solutions, const TypingRequest& 
     candidate_values = std::move(survey.values);
     has_row = std::move(survey.has_row);
     record.candidates = request.survey_path;
+    record.survey_answers = true;
   }
   // The typed respondents: in a segment, and with a row where the candidates come from a survey.
   const auto& members = solutions.clusters[at(solution)];
@@ -232,6 +281,13 @@ TypingTool make_typing_tool(const RunSolutions& solutions, const TypingRequest& 
   } catch (const TypingError& error) {
     throw AnalysisError(error.what());
   }
+  std::vector<PreparedScale> scales(tool.rule.questions.size());
+  if (preparation) {
+    for (std::size_t j = 0; j < scales.size(); ++j) {
+      scales[j] = prepared_scale(preparation->variables[at(tool.rule.questions[j])]);
+    }
+    tool.rule = rule_on_survey_answers(tool.rule, scales);
+  }
   const TypingSelection& selection = tool.selection;
   for (const int c : tool.rule.questions) {
     TypingQuestion question;
@@ -239,8 +295,10 @@ TypingTool make_typing_tool(const RunSolutions& solutions, const TypingRequest& 
     question.label = tool.candidate_labels[at(c)];
     question.lowest = std::numeric_limits<double>::infinity();
     question.highest = -question.lowest;
-    for (const double value : inputs.candidates[at(c)]) {
-      if (std::isnan(value)) continue;
+    const PreparedScale& scale = scales[record.questions.size()];
+    for (const double prepared : inputs.candidates[at(c)]) {
+      if (std::isnan(prepared)) continue;
+      const double value = scale.answer_of(prepared);
       question.lowest = std::min(question.lowest, value);
       question.highest = std::max(question.highest, value);
     }
@@ -395,8 +453,10 @@ std::vector<WorkbookSheet> typing_workbook_sheets(const TypingRecord& record,
       "questions in the order of its header row, from the second row on; the segment appears in",
       "the column \"Segment\". Copy the formulas further down for more rows.",
       "",
-      "Answers are on the scale of the run's data: where the data were standardized or centred",
-      "when they were prepared, type the answers so prepared.",
+      record.survey_answers ? "Answers are the survey's own, as its columns hold them: the preparation of the"
+                            : "Answers are on the scale of the run's data file: where the data were standardized",
+      record.survey_answers ? "run's data (centring, standardizing, weights) is already in the rule."
+                            : "or centred when they were prepared, type the answers so prepared.",
       "",
       "The sheet \"Accuracy\" says how often the rule types respondents right that it was not",
       "fitted on (cross-validated), for every number of questions; \"Confusion\" shows where the",
@@ -427,6 +487,17 @@ void write_typing_files(const TypingTool& tool) {
     throw AnalysisError("Cannot write \"" + json + "\": " + std::strerror(errno) + ".");
   }
   write_typing_workbook(tool.record, typing_workbook_file_name(run));
+}
+
+BundleTypingRule bundle_typing_rule(const TypingRecord& record) {
+  BundleTypingRule rule;
+  for (const TypingQuestion& question : record.questions) {
+    rule.columns.push_back(question.name);
+    rule.labels.push_back(question.label);
+  }
+  rule.coefficients = record.coefficients;
+  rule.constants = record.constants;
+  return rule;
 }
 
 std::vector<std::string> typing_summary_lines(const TypingRecord& record) {

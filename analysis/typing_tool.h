@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/workbook_file.h"
+#include "formats/scoring_bundle.h"
 #include "formats/typing_record.h"
 #include "results/run_solutions.h"
 #include "statistics/typing_rule.h"
@@ -50,6 +51,9 @@ void write_typing_files(const TypingTool& tool);
 // The same workbook with `pasted` answers in "Many respondents", at `path` (for checking it).
 void write_typing_workbook(const TypingRecord& record, const std::string& path,
                            const std::vector<std::vector<double>>& pasted = {});
+
+// The record's rule as a scoring bundle carries it: the questions' names are the columns it reads.
+BundleTypingRule bundle_typing_rule(const TypingRecord& record);
 
 // What was done, in lines of at most 76 characters.
 std::vector<std::string> typing_summary_lines(const TypingRecord& record);

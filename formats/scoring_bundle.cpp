@@ -38,6 +38,44 @@ std::string text(const Json& object, const char* name) {
   return value.get<std::string>();
 }
 
+double finite(const Json& value, const char* name) {
+  if (!value.is_number() || !std::isfinite(value.get<double>())) {
+    throw ScoringBundleError(std::string("\"typing\" holds ") + name + " that is not a number");
+  }
+  return value.get<double>();
+}
+
+BundleTypingRule typing_rule_of(const Json& typing, int clusters) {
+  BundleTypingRule rule;
+  const Json& questions = field(typing, "questions");
+  if (!questions.is_array() || questions.empty() || questions.size() > static_cast<std::size_t>(MAX_VARIABLES)) {
+    throw ScoringBundleError("\"typing\" has no list of questions");
+  }
+  for (const Json& question : questions) {
+    rule.columns.push_back(text(question, "column"));
+    rule.labels.push_back(text(question, "label"));
+    if (rule.columns.back().empty()) throw ScoringBundleError("\"typing\" has a question without a column");
+  }
+  const Json& coefficients = field(typing, "coefficients");
+  if (!coefficients.is_array() || coefficients.size() != static_cast<std::size_t>(clusters)) {
+    throw ScoringBundleError("\"typing\" does not hold a row of coefficients per segment");
+  }
+  for (const Json& row : coefficients) {
+    if (!row.is_array() || row.size() != questions.size()) {
+      throw ScoringBundleError("\"typing\" does not hold a coefficient per question");
+    }
+    std::vector<double> values;
+    for (const Json& value : row) values.push_back(finite(value, "a coefficient"));
+    rule.coefficients.push_back(std::move(values));
+  }
+  const Json& constants = field(typing, "constants");
+  if (!constants.is_array() || constants.size() != static_cast<std::size_t>(clusters)) {
+    throw ScoringBundleError("\"typing\" does not hold a constant per segment");
+  }
+  for (const Json& value : constants) rule.constants.push_back(finite(value, "a constant"));
+  return rule;
+}
+
 }  // namespace
 
 std::string scoring_bundle_text(const ScoringBundle& bundle) {
@@ -49,8 +87,8 @@ std::string scoring_bundle_text(const ScoringBundle& bundle) {
   for (const BundleSegment& segment : bundle.segments) {
     segments.push_back(Json{{"number", segment.number}, {"name", segment.name}, {"study_size", segment.study_size}});
   }
-  const Json json{{"format", FORMAT_NAME},
-                  {"version", SCORING_BUNDLE_VERSION},
+  Json json{{"format", FORMAT_NAME},
+                  {"version", bundle.typing ? SCORING_BUNDLE_VERSION : 1},
                   {"run", bundle.run_number},
                   {"title", bundle.title},
                   {"date", bundle.date},
@@ -63,6 +101,16 @@ std::string scoring_bundle_text(const ScoringBundle& bundle) {
                   {"segments", segments},
                   {"study_respondents", bundle.study_respondents},
                   {"study_outliers", bundle.study_outliers}};
+  if (bundle.typing) {
+    Json questions = Json::array();
+    for (std::size_t q = 0; q < bundle.typing->columns.size(); ++q) {
+      questions.push_back(Json{{"column", bundle.typing->columns[q]},
+                               {"label", q < bundle.typing->labels.size() ? bundle.typing->labels[q] : std::string()}});
+    }
+    json["typing"] = Json{{"questions", questions},
+                          {"coefficients", bundle.typing->coefficients},
+                          {"constants", bundle.typing->constants}};
+  }
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -73,8 +121,8 @@ ScoringBundle parse_scoring_bundle(const std::string& bundle_text) {
   const Json& format = field(json, "format");
   if (!format.is_string() || format.get<std::string>() != FORMAT_NAME) throw ScoringBundleError("it is not a scoring bundle");
   const int version = whole(json, "version", 0, 1000000);
-  if (version != SCORING_BUNDLE_VERSION) {
-    throw ScoringBundleError(string_printf("it is a bundle of version %d; this program reads version %d", version,
+  if (version < 1 || version > SCORING_BUNDLE_VERSION) {
+    throw ScoringBundleError(string_printf("it is a bundle of version %d; this program reads versions 1 to %d", version,
                                            SCORING_BUNDLE_VERSION));
   }
   ScoringBundle bundle;
@@ -132,6 +180,7 @@ ScoringBundle parse_scoring_bundle(const std::string& bundle_text) {
   }
   bundle.study_respondents = whole(json, "study_respondents", 1, MAX_RESPONDENTS);
   bundle.study_outliers = whole(json, "study_outliers", 0, MAX_RESPONDENTS);
+  if (version >= 2 && json.contains("typing")) bundle.typing = typing_rule_of(field(json, "typing"), bundle.clusters);
   return bundle;
 }
 

@@ -126,7 +126,8 @@ std::string typing_record_text(const TypingRecord& record) {
                   {"candidates", record.candidates},
                   {"respondents", record.respondents},
                   {"outliers", record.outliers},
-                  {"without_row", record.without_row}};
+                  {"without_row", record.without_row},
+                  {"answers", record.survey_answers ? "survey" : "data file"}};
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -207,6 +208,13 @@ TypingRecord parse_typing_record(const std::string& text) {
   record.respondents = whole(json, "respondents", 0, MAX_RESPONDENTS);
   record.outliers = whole(json, "outliers", 0, MAX_RESPONDENTS);
   record.without_row = whole(json, "without_row", 0, MAX_RESPONDENTS);
+  if (json.contains("answers")) {
+    const std::string answers = text_of(json, "answers");
+    if (answers != "survey" && answers != "data file") throw TypingRecordError("\"answers\" is neither \"survey\" nor \"data file\"");
+    record.survey_answers = answers == "survey";
+  } else {
+    record.survey_answers = record.candidates != "clustering variables";
+  }
   return record;
 }
 

@@ -57,6 +57,11 @@ struct TypingRecord {
   int respondents = 0;          // typed: clustered, with a row where the candidates come from a survey
   int outliers = 0;             // left out
   int without_row = 0;          // left out: no row in the survey
+  // The rule takes the survey's own answers, as its columns hold them (the preparation's constants
+  // folded into the coefficients and constants); otherwise the values of the run's data file.
+  // "answers" in the file, "survey" or "data file"; a record without it takes the survey's answers
+  // exactly when its candidates came from a survey.
+  bool survey_answers = false;
 
   int segments() const { return static_cast<int>(constants.size()); }
 };

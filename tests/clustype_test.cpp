@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "analysis/clustab_form.h"
 #include "analysis/clustype_command_line.h"
+#include "analysis/survey_scoring.h"
+#include "analysis/typing_tool.h"
+#include "formats/prep_record.h"
+#include "results/analysis_error.h"
 #include "analysis/typing_screen.h"
 #include "formats/typing_record.h"
 #include "statistics/typing_rule.h"
@@ -112,6 +117,124 @@ TEST_F(ClustypeTest, CandidatesFromTheSurveyJoinedByRespondentNumber) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(clustype({"--run", "1", "--clusters", "3", "--candidates", "a-c", "--survey", "survey.csv", "-i", "id"}), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("clustype: line 4 of \"survey.csv\": column \"a\" holds \"x", 0), 0u);
+}
+
+// With the run's preparation on record (standardized, weighted), the rule takes the survey's own
+// answers under their column names: typed from those answers, by clusscore --typing from a bundle
+// carrying the rule, every respondent gets clustype's segment, which is the study's own. The SQL
+// names the questions' columns quoted.
+TEST_F(ClustypeTest, APreparedRunsRuleTakesTheSurveysAnswersAndTypesFilesAsClustypeDoes) {
+  const std::vector<std::string> columns = {"price", "a\"; DROP TABLE t; --", "online", "new", "age"};
+  const double mean[] = {2.0, 30.0, -1.0, 4.0, 40.0};
+  const double deviation[] = {0.5, 8.0, 2.0, 0.25, 12.0};
+  PrepDetails details;
+  details.survey_name = "survey.csv";
+  details.survey_format = "csv";
+  details.respondent_column = "id";
+  details.respondent_position = 1;
+  details.preprocessing = "standardize";
+  for (std::size_t v = 0; v < columns.size(); ++v) {
+    details.variables.push_back({columns[v], static_cast<int>(v) + 2, v == 1 ? "Loyal to the brand" : "", {}, std::nullopt,
+                                 mean[v], deviation[v], v == 3 ? std::optional<double>(1.5) : std::nullopt});
+  }
+  write_text("prep.01.json", prep_record_text(PrepRecord{1, FileIdentity{"/x/survey.csv", 1, 2, 3, 4, 5}, std::nullopt, details}));
+  ASSERT_EQ(clustype({"--run", "1", "--clusters", "3", "--threads", "2"}), 0);
+  const TypingRecord record = *read_typing_record(1);
+  EXPECT_TRUE(record.survey_answers);
+  ASSERT_EQ(record.questions.size(), 2u);
+  for (const TypingQuestion& question : record.questions) {
+    EXPECT_TRUE(question.name == columns[1] || question.name == columns[3]) << question.name;
+    if (question.name == columns[1]) {
+      EXPECT_EQ(question.label, "Loyal to the brand");
+      // The data file's -0.5 to 10.5, on the survey's scale.
+      EXPECT_NEAR(question.lowest, 30.0 - 0.5 * 8.0, 0.5 * 8.0);
+      EXPECT_NEAR(question.highest, 30.0 + 10.5 * 8.0, 0.5 * 8.0);
+    }
+  }
+
+  // The survey: each respondent's answers as the data file's values unprepared; one without an answer.
+  std::string survey = "id";
+  for (const std::string& column : columns) survey += ",\"" + std::string(column == columns[1] ? "a\"\"; DROP TABLE t; --" : column) + "\"";
+  survey += "\r\n";
+  std::vector<std::vector<double>> answers;
+  const auto number = [](double x) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, x);
+    return std::string(text, result.ptr);
+  };
+  for (std::size_t i = 0; i < study_.numbers.size(); ++i) {
+    std::vector<double> row;
+    survey += std::to_string(study_.numbers[i]);
+    for (std::size_t v = 0; v < columns.size(); ++v) {
+      const double weight = v == 3 ? 1.5 : 1.0;
+      row.push_back(study_.values[i][v] / weight * deviation[v] + mean[v]);
+      survey += "," + (i == 20 && v == 1 ? std::string() : number(row.back()));
+    }
+    survey += "\r\n";
+    answers.push_back(row);
+  }
+  write_text("survey.csv", survey);
+  ScoringBundle bundle;
+  bundle.run_number = 1;
+  bundle.preparation = details;
+  bundle.clusters = 3;
+  bundle.centres.assign(3, std::vector<float>(columns.size(), 0.0f));
+  bundle.segments = {{1, "Segment 1", 40}, {2, "Segment 2", 40}, {3, "Segment 3", 40}};
+  bundle.study_respondents = 126;
+  const ScoreRequest request{"survey.csv", "id", "typed.csv", 2, true};
+  try {
+    score_survey(bundle, request);
+    ADD_FAILURE() << "typed without a rule";
+  } catch (const AnalysisError& error) {
+    EXPECT_STREQ(error.what(), "The bundle of run 1 carries no typing rule: make one with clustype --run 1 --clusters 3, "
+                               "then write the bundle again. Nothing is written.");
+  }
+  EXPECT_FALSE(file_exists("typed.csv"));
+  bundle.typing = bundle_typing_rule(record);
+  const ScoringBundle read = parse_scoring_bundle(scoring_bundle_text(bundle));
+  ASSERT_TRUE(read.typing.has_value());
+  EXPECT_EQ(read.typing->coefficients, record.coefficients);
+  EXPECT_EQ(read.typing->constants, record.constants);
+  const ScoreCounts counts = score_survey(read, request);
+  EXPECT_EQ(counts.missing, 1);
+  DiscriminantRule rule;
+  rule.coefficients = record.coefficients;
+  rule.constants = record.constants;
+  std::vector<std::size_t> order;
+  for (const TypingQuestion& question : record.questions) {
+    rule.questions.push_back(static_cast<int>(order.size()));
+    order.push_back(static_cast<std::size_t>(std::find(columns.begin(), columns.end(), question.name) - columns.begin()));
+  }
+  const std::string typed = read_file("typed.csv");
+  std::size_t at = typed.find("\r\n") + 2;
+  for (std::size_t i = 0; i < study_.numbers.size(); ++i) {
+    const std::size_t end = typed.find("\r\n", at);
+    const std::string line = typed.substr(at, end - at);
+    at = end + 2;
+    const std::size_t last = line.rfind(',');
+    const std::size_t before = line.rfind(',', last - 1);
+    const std::string segment = line.substr(before + 1, last - before - 1);
+    if (i == 20) {
+      EXPECT_EQ(segment, "") << line;
+      continue;
+    }
+    std::vector<double> x;
+    for (const std::size_t v : order) x.push_back(answers[i][v]);
+    const int expected = rule.classify(x.data());
+    EXPECT_EQ(segment, std::to_string(expected)) << line;
+    if (study_.segments[i] > 0) {
+      EXPECT_EQ(expected, study_.segments[i]) << line;
+    }
+  }
+
+  // The SQL: one statement, the questions' columns quoted.
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(clustype({"--run", "1", "--clusters", "3", "--sql", "--table", "t", "--respondent", "id"}), 0);
+  const std::string sql = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sql.rfind("SELECT ", 0), 0u);
+  EXPECT_TRUE(sql.ends_with(";\n")) << sql;
+  EXPECT_NE(sql.find("\"a\"\"; DROP TABLE t; --\" IS NULL"), std::string::npos) << sql;
+  EXPECT_EQ(clustype({"--run", "1", "--clusters", "3", "--sql", "--table", "t"}), 2);
 }
 
 TEST(TypingRecord, DamagedRecordsAreRefused) {

@@ -5,7 +5,9 @@
 # it on the same rows. Rows within a relative 1e-6 of a tie (between two centres, or with the
 # outlier threshold) are left out of the comparison and counted. One clustering variable is named
 # a"; DROP TABLE t; -- , and some values are NULL: filled with the run's means in one bundle, left
-# without a segment in another.
+# without a segment in another. Then the typing rule of the same solution: clustype's SQL in both
+# databases, and clusscore --typing by a bundle that carries the rule, give every row the segment
+# the rule's own arithmetic gives it; a NULL answer, no segment.
 #   scoring_databases.sh BIN_FOLDER
 set -u
 source "$(dirname "$0")/require_tool.sh"
@@ -158,6 +160,99 @@ if rows != len(scored) or wrong:
 PY
   done
 done
+# The typing rule on all four questions, the awkward name among them, on the survey's own answers.
+typing=(--run 1 --clusters "$k" --questions 4 --threads 2)
+"$bin/clustype" "${typing[@]}" >/dev/null 2>err || fail "clustype: $(cat err)"
+for dialect in sqlite postgresql standard; do
+  "$bin/clustype" "${typing[@]}" --sql --table 'shoppers "t"' --respondent id --dialect "$dialect" \
+    >"typing.$dialect.sql" 2>err || fail "clustype --sql $dialect: $(cat err)"
+  [ "$(tail -c 2 "typing.$dialect.sql")" = ";" ] || fail "the typing statement does not end with ;"
+done
+"$bin/clusscore" --run 1 --clusters "$k" --save-bundle typed.json >/dev/null || fail "--save-bundle with the rule"
+"$bin/clusscore" --bundle typed.json --typing survey.csv --respondent id --out typed.csv >/dev/null 2>err ||
+  fail "clusscore --typing: $(cat err)"
+for dialect in sqlite postgresql standard; do
+  "$bin/clusscore" --bundle typed.json --typing --sql --table 'shoppers "t"' --respondent id --dialect "$dialect" \
+    >"bundle_typing.$dialect.sql" || fail "clusscore --typing --sql $dialect"
+  cmp -s "bundle_typing.$dialect.sql" "typing.$dialect.sql" || fail "the bundle's typing SQL is not clustype's ($dialect)"
+done
+"$bin/clusscore" --bundle mean.json --typing survey.csv --respondent id --out untyped.csv >/dev/null 2>err &&
+  fail "clusscore --typing by a bundle without a rule"
+grep -q "carries no typing rule" err || fail "the refusal does not say the bundle carries no rule: $(cat err)"
+sqlite3 -csv shoppers.db <typing.sqlite.sql >typing_sqlite.csv || fail "sqlite: the typing statement failed"
+sqlite3 -csv shoppers.db <typing.standard.sql >typing_standard.csv || fail "sqlite: the standard typing statement failed"
+psql_run -A -t -F , -f typing.postgresql.sql >typing_postgresql.csv || fail "postgresql: the typing statement failed"
+python3 <<'PY' || fail "the typing rule's segments differ"
+import csv, json, sys
+record = json.load(open("typing.01.json"))
+bundle = json.load(open("typed.json"))
+names = [q["name"] for q in record["questions"]]
+assert record["answers"] == "survey", record["answers"]
+assert sorted(names) == sorted(['a"; DROP TABLE t; --', "price", "brand", "fresh"]), names
+assert bundle["version"] == 2 and [q["column"] for q in bundle["typing"]["questions"]] == names
+assert bundle["typing"]["coefficients"] == record["coefficients"] and bundle["typing"]["constants"] == record["constants"]
+# The rule's own arithmetic: the constant, then each question's term in order; the first highest.
+def scores(row):
+    result = []
+    for a, c in zip(record["coefficients"], record["constants"]):
+        s = c
+        for coefficient, name in zip(a, names):
+            s += coefficient * float(row[name])
+        result.append(s)
+    return result
+expected = {}
+near_tie = set()
+with open("survey.csv", newline="") as f:
+    for row in csv.DictReader(f):
+        if any(row[name] == "" for name in names):
+            expected[row["id"]] = ""
+            continue
+        s = scores(row)
+        expected[row["id"]] = str(s.index(max(s)) + 1)
+        top = sorted(s, reverse=True)
+        if abs(top[0] - top[1]) <= 1e-6 * max(abs(top[0]), 1.0):
+            near_tie.add(row["id"])
+with open("typed.csv", newline="") as f:
+    typed = {row["id"]: row["segment"] for row in csv.DictReader(f)}
+assert typed == expected, "clusscore --typing differs from the rule"
+assert "" in typed.values(), "no row without an answer"
+for database in ("sqlite", "standard", "postgresql"):
+    rows = 0
+    wrong = []
+    ties = 0
+    with open("typing_%s.csv" % database, newline="") as f:
+        for respondent, segment in csv.reader(f):
+            rows += 1
+            if segment != expected[respondent]:
+                if respondent in near_tie:
+                    ties += 1
+                else:
+                    wrong.append((respondent, segment, expected[respondent]))
+    print("typing, %s: %d rows, %d near a tie left out, %d differ" % (database, rows, ties, len(wrong)))
+    if rows != len(expected) or wrong:
+        print("rows %d of %d; first differences %s" % (rows, len(expected), wrong[:5]), file=sys.stderr)
+        sys.exit(1)
+# The rule on the survey's own answers agrees with the nearest centre on most rows; a rule left on
+# the data file's scale would not.
+with open("scored_mean.csv", newline="") as f:
+    nearest = {row["id"]: row["segment"] for row in csv.DictReader(f)}
+both = [r for r, s in expected.items() if s != "" and nearest[r] not in ("", "0")]
+agree = sum(expected[r] == nearest[r] for r in both) / len(both)
+print("typing, agreement with the nearest centre: %.1f %%" % (100 * agree))
+if agree < 0.8:
+    sys.exit(1)
+PY
+# A rule whose counts are not the solution's (an earlier batch's) is left out of the bundle.
+python3 - <<'PY' || fail "cannot change the typing record"
+import json
+record = json.load(open("typing.01.json"))
+record["outliers"] += 1
+record["respondents"] -= 1
+json.dump(record, open("typing.01.json", "w"), indent=1)
+PY
+"$bin/clusscore" --run 1 --clusters "$k" --save-bundle stale.json >/dev/null || fail "--save-bundle with a stale rule"
+grep -q '"version": 1,' stale.json && ! grep -q '"typing"' stale.json || fail "a stale typing rule went into the bundle"
+
 # The missing values: filled in the one bundle, a NULL segment in the other.
 grep -q ',,$' scored_drop.csv || fail "no row without a segment in the second bundle"
 ! grep -q ',,$' scored_mean.csv || fail "a row without a segment where the run fills in means"

@@ -76,7 +76,40 @@ TEST(ScoringBundle, ReadsBackToTheSameBytesAndTheSameFloats) {
   EXPECT_EQ(read.segments[1].name, "Thrifty");
 }
 
+// The typing rule of the small bundle: two questions, the second the awkward name.
+BundleTypingRule small_typing_rule() {
+  return {{"price", "a\"; DROP TABLE t; --"},
+          {"Price matters", ""},
+          {{0.5, -1.0 / 3.0}, {-2.0, 1e-7}, {0.0, 1.25}},
+          {0.1, 3.0, -2.5}};
+}
+
+TEST(ScoringBundle, CarriesTheTypingRuleAsVersion2AndWithoutItAsVersion1) {
+  ScoringBundle bundle = small_bundle();
+  EXPECT_NE(scoring_bundle_text(bundle).find("\"version\": 1,"), std::string::npos);
+  EXPECT_FALSE(parse_scoring_bundle(scoring_bundle_text(bundle)).typing.has_value());
+  bundle.typing = small_typing_rule();
+  const std::string text = scoring_bundle_text(bundle);
+  EXPECT_NE(text.find("\"version\": 2,"), std::string::npos);
+  const ScoringBundle read = parse_scoring_bundle(text);
+  EXPECT_EQ(scoring_bundle_text(read), text);
+  ASSERT_TRUE(read.typing.has_value());
+  EXPECT_EQ(read.typing->columns, bundle.typing->columns);
+  EXPECT_EQ(read.typing->labels, bundle.typing->labels);
+  EXPECT_EQ(read.typing->coefficients, bundle.typing->coefficients);
+  EXPECT_EQ(read.typing->constants, bundle.typing->constants);
+}
+
 TEST(ScoringBundle, RefusesABundleOfAnotherVersionOrDamaged) {
+  ScoringBundle typed = small_bundle();
+  typed.typing = small_typing_rule();
+  const std::string typed_text = scoring_bundle_text(typed);
+  const auto typed_with = [&](const std::string& from, const std::string& to) {
+    std::string text = typed_text;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
   const std::string good = scoring_bundle_text(small_bundle());
   const auto with = [&](const std::string& from, const std::string& to) {
     std::string text = good;
@@ -88,7 +121,10 @@ TEST(ScoringBundle, RefusesABundleOfAnotherVersionOrDamaged) {
     std::string text;
     const char* reason;
   } cases[] = {
-      {with("\"version\": 1", "\"version\": 2"), "it is a bundle of version 2; this program reads version 1"},
+      {with("\"version\": 1", "\"version\": 3"), "it is a bundle of version 3; this program reads versions 1 to 2"},
+      {typed_with("\"constants\": [\n   0.1,", "\"constants\": ["), "\"typing\" does not hold a constant per segment"},
+      {typed_with("1e-07", "\"x\""), "\"typing\" holds a coefficient that is not a number"},
+      {typed_with("\"column\": \"price\",\n    \"label\"", "\"column\": \"\",\n    \"label\""), "\"typing\" has a question without a column"},
       {with("korvan scoring bundle", "korvan run record"), "it is not a scoring bundle"},
       {with("\"clusters\": 3", "\"clusters\": 4"), "\"centres\" is not a row per segment"},
       {with("-0.3333333432674408", "-0.3333333333333333"), "\"centres\" holds something other than a 32-bit value"},
@@ -390,6 +426,33 @@ TEST(ScoringSql, IsOneStatementEndedBySemicolonWithTheNamesQuoted) {
     EXPECT_NE(sql.find("FROM \"t\"\"x\""), std::string::npos);
     EXPECT_NE(sql.find("\"a\"\"; DROP TABLE t; --\""), std::string::npos);
     EXPECT_EQ(sql.find("-- "), std::string::npos) << "a comment mark outside quotes";
+  }
+}
+
+// The typing rule's statement: one SELECT of the respondent and the segment, the names quoted;
+// in SQLite's arithmetic (the same doubles) each row gets the rule's segment, a NULL answer none.
+TEST(TypingSql, IsOneStatementWithTheNamesQuoted) {
+  const BundleTypingRule rule = small_typing_rule();
+  for (const SqlDialect dialect : {SqlDialect::STANDARD, SqlDialect::POSTGRESQL, SqlDialect::SQLITE}) {
+    const std::string sql = typing_sql(rule, "t\"x", "id", dialect);
+    std::string unquoted;
+    bool in_name = false;
+    for (const char c : sql) {
+      if (c == '"') in_name = !in_name;
+      else if (!in_name) unquoted += c;
+    }
+    EXPECT_EQ(unquoted.find(';'), unquoted.size() - 1) << sql;
+    EXPECT_EQ(sql.rfind("SELECT korvan_respondent AS \"id\",\n  CASE WHEN korvan_missing = 1 THEN NULL ELSE CASE", 0), 0u)
+        << sql;
+    EXPECT_NE(sql.find("FROM \"t\"\"x\""), std::string::npos);
+    EXPECT_NE(sql.find("\"a\"\"; DROP TABLE t; --\" IS NULL"), std::string::npos);
+    EXPECT_NE(sql.find(" AS segment\n"), std::string::npos);
+    EXPECT_EQ(sql.find("-- "), std::string::npos) << "a comment mark outside quotes";
+    // Ties to the lowest segment: the first no lower than every later one.
+    EXPECT_NE(sql.find("WHEN korvan_s1 >= korvan_s2 AND korvan_s1 >= korvan_s3 THEN 1 WHEN korvan_s2 >= korvan_s3 THEN 2 "
+                       "ELSE 3 END"),
+              std::string::npos)
+        << sql;
   }
 }
 
