@@ -64,7 +64,7 @@ inline constexpr double VARIABLE_LABEL_LINE_HEIGHT = 13;
 // the widest common sans-serif face): the reader's browser chooses the face.
 double variable_label_width(const std::string& text);
 std::vector<std::string> variable_label_lines(const std::string& label);
-// The height of a chart's rows when the longest label takes `lines` lines: at least `least`.
+// The height of a chart's rows: room for the lines of the longest of `labels`, at least `least`.
 double variable_row_height(const std::vector<std::string>& labels, double least);
 // The label as a <text class="variable-label"> of one <tspan> per line, the lines centred on
 // `middle`, anchored at `x` by `anchor`; a label cut short has its whole text as a tooltip.
