@@ -24,7 +24,7 @@ ProfileRecord profile_record_of(const ClusterProfile& profile) {
     const NumericTest& test = profile.numeric_tests[at];
     ProfileRecordNumeric numeric;
     numeric.name = profile.names[at];
-    numeric.label = profile.labels[at];
+    numeric.label = profile.full_label(v);
     for (std::size_t c = 0; c < k; ++c) numeric.means.push_back(profile.stats.means[c][at]);
     numeric.n = test.cluster_with_value;
     numeric.grand_mean = profile.stats.grand_means[at];
@@ -39,7 +39,7 @@ ProfileRecord profile_record_of(const ClusterProfile& profile) {
   for (const CategoricalProfile& variable : profile.categorical) {
     ProfileRecordCategorical categorical;
     categorical.name = variable.name;
-    categorical.label = variable.label;
+    categorical.label = variable.label_in_full();
     categorical.categories = variable.categories;
     categorical.counts = variable.counts;
     categorical.df = variable.test.degrees_of_freedom;

@@ -491,12 +491,15 @@ ClusterProfile profile_on_other_variables(const RunSolutions& solutions, const P
           profile_categorical(name, k, profiled, category_columns[v], columns.header.delimiter, value_labels, weights));
       profile.categorical.back().label = column_label(
           columns.header, column, static_cast<int>(profile.categorical.size()), LABEL_WIDTH, request.labels_from_names);
+      profile.categorical.back().full_label = full_column_label(
+          columns.header, column, static_cast<int>(profile.categorical.size()), request.labels_from_names);
       continue;
     }
     const int numeric = profile.variable_count();
     profile.names.push_back(name);
     profile.labels[static_cast<std::size_t>(numeric)] =
         column_label(columns.header, column, numeric + 1, LABEL_WIDTH, request.labels_from_names);
+    profile.full_labels.push_back(full_column_label(columns.header, column, numeric + 1, request.labels_from_names));
     profile_numeric(numeric, k, profiled, table.values[v], profile, overall);
     if (weights != nullptr) weigh_numeric(numeric, k, profiled, profiled_weight, table.values[v], profile);
   }

@@ -52,12 +52,14 @@ struct NumericTest {
 // A categorical variable: how the profiled respondents of each cluster fall into its categories.
 struct CategoricalProfile {
   std::string name;
-  std::string label;
+  std::string label;       // as the engine keeps labels, for the screens and profile.NN
+  std::string full_label;  // in full, for the CSV and JSON; empty means `label`
   // Codes in rising order (a labelled code shown by its value label), else texts in byte order.
   std::vector<std::string> categories;
   std::vector<std::vector<int>> counts;  // [category][cluster - 1]
   int missing = 0;                       // profiled respondents without a value
   ChiSquareTest test;
+  const std::string& label_in_full() const { return full_label.empty() ? label : full_label; }
   // Weighted: the weighted counts [category][cluster - 1] and the Rao-Scott test in its F form.
   std::vector<std::vector<double>> weighted_counts;
   RaoScottTest rao_scott;
@@ -80,6 +82,9 @@ struct ClusterProfile {
   std::string respondent_title;    // the respondent column, as messages name it
   std::vector<std::string> names;  // the numeric variables' header names
   LabelTable labels{};             // made from the names, as the engine keeps labels
+  // The numeric variables' labels in full, for the CSV and JSON (the screens and profile.NN keep
+  // the engine's width); where a variable has none here, its entry of `labels` serves.
+  std::vector<std::string> full_labels;
   // Sizes, means, grand means, F ratios of the numeric variables; the mean and deviation of a
   // cluster without values on a variable, and the grand mean of a variable without any, are NaN.
   ProfileStatistics stats;
@@ -93,6 +98,11 @@ struct ClusterProfile {
   // are weighted; sizes and every n stay the respondents'.
   std::optional<ProfileWeighting> weighting;
   int variable_count() const { return static_cast<int>(names.size()); }
+  // Numeric variable v's label in full, as the CSV and JSON give it.
+  const std::string& full_label(int v) const {
+    const auto at = static_cast<std::size_t>(v);
+    return at < full_labels.size() ? full_labels[at] : labels[at];
+  }
 };
 
 // Joins and profiles; `solutions` must know its first solution's number of clusters. A variable is

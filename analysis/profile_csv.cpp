@@ -35,7 +35,7 @@ std::string weighted_profile_csv(const ClusterProfile& profile) {
   const ProfileWeighting& weighting = *profile.weighting;
   std::string text =
       "variable,type,cluster,size,weighted_size,n,weighted_n,category,mean,count,weighted_count,percent,test,"
-      "statistic,df1,df2,p_value,missing,weighted_by\r\n";
+      "statistic,df1,df2,p_value,missing,weighted_by,label\r\n";
   const int k = profile.clusters;
   const std::string weighted_by = cell(weighting.column);
   for (int v = 0; v < profile.variable_count(); ++v) {
@@ -48,7 +48,7 @@ std::string weighted_profile_csv(const ClusterProfile& profile) {
               std::to_string(test.cluster_with_value[row]) + "," + number(test.cluster_weight[row]) + ",," +
               figure(profile.stats.means[row][at]) + ",,,,wald_f," + figure(test.f_ratio) + "," +
               std::to_string(test.df1) + "," + std::to_string(test.df2) + "," + figure(test.p_value) + "," +
-              std::to_string(test.missing) + "," + weighted_by + "\r\n";
+              std::to_string(test.missing) + "," + weighted_by + "," + cell(profile.full_label(v)) + "\r\n";
     }
   }
   for (const CategoricalProfile& categorical : profile.categorical) {
@@ -73,7 +73,8 @@ std::string weighted_profile_csv(const ClusterProfile& profile) {
                 std::to_string(column_counts[c]) + "," + number(column_weights[c]) + "," +
                 cell(categorical.categories[i]) + ",," + std::to_string(categorical.counts[i][c]) + "," +
                 number(weight) + "," + (column_weights[c] > 0.0 ? number(100.0 * weight / column_weights[c]) : "") +
-                "," + tested + "," + std::to_string(categorical.missing) + "," + weighted_by + "\r\n";
+                "," + tested + "," + std::to_string(categorical.missing) + "," + weighted_by + "," +
+                cell(categorical.label_in_full()) + "\r\n";
       }
     }
   }
@@ -84,7 +85,7 @@ std::string profile_csv(const ClusterProfile& profile) {
   if (profile.weighting) return weighted_profile_csv(profile);
   std::string text =
       "variable,type,cluster,size,n,category,mean,count,percent,residual,statistic,df1,df2,p_value,missing,"
-      "small_expected_cells,small_expected_percent,minimum_expected\r\n";
+      "small_expected_cells,small_expected_percent,minimum_expected,label\r\n";
   const int k = profile.clusters;
   for (int v = 0; v < profile.variable_count(); ++v) {
     const auto at = static_cast<std::size_t>(v);
@@ -95,7 +96,7 @@ std::string profile_csv(const ClusterProfile& profile) {
               std::to_string(profile.stats.sizes[row]) + "," + std::to_string(test.cluster_with_value[row]) + ",," +
               figure(profile.stats.means[row][at]) + ",,,," + figure(test.f_ratio) + "," + std::to_string(test.df1) +
               "," + std::to_string(test.df2) + "," + figure(test.p_value) + "," + std::to_string(test.missing) +
-              ",,,\r\n";
+              ",,,," + cell(profile.full_label(v)) + "\r\n";
     }
   }
   for (const CategoricalProfile& categorical : profile.categorical) {
@@ -120,7 +121,8 @@ std::string profile_csv(const ClusterProfile& profile) {
                 (tested ? number(test.statistic) + "," + std::to_string(test.degrees_of_freedom) + ",," +
                               number(test.p_value)
                         : std::string(",,,")) +
-                "," + std::to_string(categorical.missing) + "," + small_expected + "\r\n";
+                "," + std::to_string(categorical.missing) + "," + small_expected + "," +
+                cell(categorical.label_in_full()) + "\r\n";
       }
     }
   }

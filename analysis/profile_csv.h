@@ -1,7 +1,7 @@
 // A profile as a tidy CSV table for spreadsheets and statistics programs: one row per numeric
 // variable and cluster (its mean, the F ratio and p-value), and one row per categorical
 // variable, category and cluster (count and percent of the cluster, residual, chi-square and
-// p-value); lines end with CR LF.
+// p-value), each row ending with the variable's label in full; lines end with CR LF.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "results/analysis_error.h"
+#include "results/question_texts.h"
 #include "statistics/profile_tests.h"
 #include "formats/file_names.h"
 #include "survey/prep_error.h"
@@ -335,6 +336,8 @@ MergeCounts merge_into_workbook(const RunSolutions& solutions, const MergeReques
   } catch (const RunRecordError& error) {
     throw AnalysisError(std::string(error.what()) + " The workbook's profiles come from it.");
   }
+  // A sheet's cells have room for the question texts in full.
+  record.labels = run_question_texts(record);
   const std::vector<SectionFigures> sections = record_sections(record, solutions);
   const RespondentTable respondents = survey_respondents(request);
   const SurveyJoin join = join_survey_rows(solutions, respondents.respondent_numbers, request.survey_path);

@@ -54,6 +54,22 @@ struct Point {
 void open_chart(SvgWriter& writer, const std::string& kind, double width, double height, const std::string& title,
                 const std::string& description);
 
+// A variable's label beside a chart's rows, where a question text may be long: in lines no wider
+// than VARIABLE_LABEL_WIDTH, broken at blanks (a word wider than a line inside it), at most
+// VARIABLE_LABEL_LINES of them, the last ending in "\u2026" where the text goes on.
+inline constexpr double VARIABLE_LABEL_WIDTH = 200;  // of the 206 beside the heat table's rows
+inline constexpr std::size_t VARIABLE_LABEL_LINES = 5;
+inline constexpr double VARIABLE_LABEL_LINE_HEIGHT = 13;
+// How wide a text is drawn at the labels' size (11), by a generous width per character (those of
+// the widest common sans-serif face): the reader's browser chooses the face.
+double variable_label_width(const std::string& text);
+std::vector<std::string> variable_label_lines(const std::string& label);
+// The height of a chart's rows: room for the lines of the longest of `labels`, at least `least`.
+double variable_row_height(const std::vector<std::string>& labels, double least);
+// The label as a <text class="variable-label"> of one <tspan> per line, the lines centred on
+// `middle`, anchored at `x` by `anchor`; a label cut short has its whole text as a tooltip.
+void draw_variable_label(SvgWriter& writer, const std::string& label, double x, double middle, const char* anchor);
+
 // "x1,y1 x2,y2 ..." for a polyline.
 std::string point_list(const std::vector<Point>& points);
 

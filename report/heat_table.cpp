@@ -88,7 +88,9 @@ HeatGeometry heat_table_geometry(const SectionFigures& section, const ChartBox& 
 void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels,
                      const std::string& id) {
   const std::size_t variables = section.grand_means.size();
-  const ChartBox table{0, HEADER_HEIGHT, WIDTH, static_cast<double>(variables) * ROW_HEIGHT};
+  // Rows as high as the longest question text's lines need.
+  const double row_height = variable_row_height(labels, ROW_HEIGHT);
+  const ChartBox table{0, HEADER_HEIGHT, WIDTH, static_cast<double>(variables) * row_height};
   const HeatGeometry geometry = heat_table_geometry(section, table, LABEL_COLUMN);
   const auto k = static_cast<std::size_t>(section.clusters);
   const double column = (table.width - LABEL_COLUMN) / static_cast<double>(k + 1);
@@ -131,7 +133,8 @@ void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std
                       {"font-size", 11}});
     writer.empty("rect", {{"x", 0}, {"y", row.top}, {"width", WIDTH}, {"height", geometry.row_height}, {"fill", "#ffffff"},
                           {"stroke", "#dddddd"}});
-    writer.element("text", {{"x", 4}, {"y", row.top + 15}}, labels[row.variable]);
+    const double middle = row.top + geometry.row_height / 2;
+    draw_variable_label(writer, labels[row.variable], 4, middle, "start");
     for (std::size_t c = 0; c < k; ++c) {
       const HeatCell& cell = geometry.cells[row.variable * k + c];
       writer.open("rect", {{"class", "heat-cell"},
@@ -144,10 +147,10 @@ void draw_heat_table(SvgWriter& writer, const SectionFigures& section, const std
       writer.element("title", {}, string_printf("%s, cluster %d: mean %.2f, grand mean %.2f", labels[row.variable].c_str(),
                                                 cell.cluster, cell.mean, section.grand_means[row.variable]));
       writer.close();
-      writer.element("text", {{"class", "mean"}, {"x", cell.box.left + column / 2}, {"y", row.top + 15}, {"text-anchor", "middle"}},
+      writer.element("text", {{"class", "mean"}, {"x", cell.box.left + column / 2}, {"y", middle + 4}, {"text-anchor", "middle"}},
                      string_printf("%.2f", cell.mean));
     }
-    writer.element("text", {{"class", "f-ratio"}, {"x", geometry.f_x + column / 2}, {"y", row.top + 15}, {"text-anchor", "middle"},
+    writer.element("text", {{"class", "f-ratio"}, {"x", geometry.f_x + column / 2}, {"y", middle + 4}, {"text-anchor", "middle"},
                             {"font-weight", "bold"}},
                    figure_field(section.f_ratios[row.variable], 0, 2));
     writer.close();

@@ -42,6 +42,7 @@ td.description { text-align: left; }
 div.wide { overflow-x: auto; }
 table.numeric-profile { font-size: 0.8em; }
 table.numeric-profile td.p-value { white-space: nowrap; }
+table.numeric-profile th[scope="row"] { text-align: left; min-width: 10em; max-width: 24em; }
 p.profile-set-aside { border-left: 4px solid #CC3311; padding-left: 0.6em; font-weight: bold; }
 svg.chart { display: block; max-width: 100%; height: auto; }
 button.sort-f { font: inherit; margin: 0.3em 0; }

@@ -12,6 +12,7 @@
 #include "formats/run_record.h"
 #include "output/text_format.h"
 #include "formats/weights_file.h"
+#include "results/question_texts.h"
 #include "results/solution_overview.h"
 #include "report/report_page.h"
 
@@ -34,6 +35,8 @@ std::string write_run_report(int run_number, const std::optional<int>& first_clu
   const FolderLock folder_lock = FolderLock::try_lock();
   if (folder_lock.busy()) throw AnalysisError("A batch is running in this folder; " + out_path + " is not written.");
   ReportContents contents{read_run_record(run_number), read_profile_record(run_number), first_clusters, std::nullopt, {}};
+  // The page has room for the question texts in full.
+  contents.record.labels = run_question_texts(contents.record);
   // A profile goes into the page only with the run's files it was made from.
   if (contents.profile) {
     contents.profile_set_aside = profile_batch_refusal(*contents.profile, run_batch_in_folder(run_number));
@@ -48,7 +51,7 @@ std::string write_run_report(int run_number, const std::optional<int>& first_clu
   }
   write_text_output(out_path, report_page(contents),
                     {run_record_file_name(run_number), profile_record_file_name(run_number), respid_file_name(run_number),
-                     CONTROL_FILE_NAME, weights_file_name(run_number)},
+                     CONTROL_FILE_NAME, weights_file_name(run_number), prep_record_file_name(run_number)},
                     {report_file_name(run_number)});
   return contents.profile_set_aside;
 }

@@ -71,7 +71,7 @@ namespace {
 void draw_snake_panels(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels,
                        const SolutionColours& colours, const std::string& description) {
   const double rows = static_cast<double>(section.grand_means.size());
-  const ChartBox plot{LABEL_COLUMN + 10, 34, WIDTH - LABEL_COLUMN - 20, rows * ROW_HEIGHT};
+  const ChartBox plot{LABEL_COLUMN + 10, 34, WIDTH - LABEL_COLUMN - 20, rows * variable_row_height(labels, ROW_HEIGHT)};
   const SnakeGeometry geometry = snake_geometry(section, plot);
   const std::vector<SnakePanel> panels = snake_panels(section, plot);
   open_chart(writer, "snake panels", WIDTH, plot.bottom() + 26,
@@ -80,7 +80,7 @@ void draw_snake_panels(SvgWriter& writer, const SectionFigures& section, const s
   for (std::size_t v = 0; v < geometry.row_y.size(); ++v) {
     const double y = geometry.row_y[v];
     writer.empty("line", {{"x1", plot.left}, {"y1", y}, {"x2", plot.right()}, {"y2", y}, {"stroke", "#eeeeee"}});
-    writer.element("text", {{"x", plot.left - 8}, {"y", y + 4}, {"text-anchor", "end"}}, labels[v]);
+    draw_variable_label(writer, labels[v], plot.left - 8, y, "end");
   }
   writer.element("text", {{"x", plot.left}, {"y", plot.bottom() + 20}, {"text-anchor", "start"}},
                  string_printf("Each panel from %.2f to %+.2f around its cluster's zero line (the grand mean)", -geometry.largest,
@@ -113,7 +113,8 @@ void draw_snake_panels(SvgWriter& writer, const SectionFigures& section, const s
 void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const std::vector<std::string>& labels,
                       const SolutionColours& colours) {
   const double rows = static_cast<double>(section.grand_means.size());
-  const ChartBox plot{LABEL_COLUMN + 10, 30, WIDTH - LABEL_COLUMN - 40, rows * ROW_HEIGHT};
+  // Rows as high as the longest question text's lines need.
+  const ChartBox plot{LABEL_COLUMN + 10, 30, WIDTH - LABEL_COLUMN - 40, rows * variable_row_height(labels, ROW_HEIGHT)};
   const SnakeGeometry geometry = snake_geometry(section, plot);
   std::string description = string_printf("Deviations of the cluster means from the grand means, %d clusters, one line per cluster. ",
                                           section.clusters);
@@ -135,7 +136,7 @@ void draw_snake_chart(SvgWriter& writer, const SectionFigures& section, const st
   for (std::size_t v = 0; v < geometry.row_y.size(); ++v) {
     const double y = geometry.row_y[v];
     writer.empty("line", {{"x1", plot.left}, {"y1", y}, {"x2", plot.right()}, {"y2", y}, {"stroke", "#eeeeee"}});
-    writer.element("text", {{"x", plot.left - 8}, {"y", y + 4}, {"text-anchor", "end"}}, labels[v]);
+    draw_variable_label(writer, labels[v], plot.left - 8, y, "end");
   }
   writer.empty("line", {{"class", "zero"}, {"x1", geometry.zero_x}, {"y1", plot.top - 6}, {"x2", geometry.zero_x},
                         {"y2", plot.bottom() + 6}, {"stroke", "#000000"}, {"stroke-width", 1.5}});

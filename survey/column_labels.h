@@ -23,4 +23,13 @@ std::string label_from_name(const std::string& name, int variable_number, int wi
 std::string column_label(const CsvHeader& header, int column, int variable_number, int width, bool use_names,
                          bool* from_label = nullptr);
 
+// A question text in full, for the outputs that have room for it (the report page, the workbook,
+// clusprof's CSV and JSON): line breaks and other control characters become blanks and blanks
+// around it go; its characters stay as the survey file gives them (UTF-8).
+std::string full_question_text(const std::string& text);
+
+// The column's label as column_label chooses it, but in full: its variable label, else its name,
+// as full_question_text gives them; "Variable n" for a name without a letter or digit.
+std::string full_column_label(const CsvHeader& header, int column, int variable_number, bool use_names);
+
 }  // namespace korvan

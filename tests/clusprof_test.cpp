@@ -278,12 +278,12 @@ TEST_F(ClusprofTest, CategoricalVariablesByCluster) {
   ASSERT_EQ(rows.size(), 1u + 2 + 2 * (2 + 2 + 2));
   EXPECT_EQ(rows[0],
             "variable,type,cluster,size,n,category,mean,count,percent,residual,statistic,df1,df2,p_value,missing,"
-            "small_expected_cells,small_expected_percent,minimum_expected");
+            "small_expected_cells,small_expected_percent,minimum_expected,label");
   // n: 16 has no spend, so cluster 1's mean stands on 2 of its 3.
   EXPECT_EQ(rows[1].rfind("spend,numeric,1,3,2,,15,,,,", 0), 0u) << rows[1];
   EXPECT_EQ(rows[2].rfind("spend,numeric,2,3,3,,43.33333333,,,,", 0), 0u) << rows[2];
   EXPECT_EQ(rows[3], "gender,categorical,1,3,3,F,,3,100," + string_printf("%.10g", std::sqrt(6.0)) + ",6,1,," +
-                         string_printf("%.10g", gender.test.p_value) + ",0,4,100,1.5");
+                         string_printf("%.10g", gender.test.p_value) + ",0,4,100,1.5,gender");
   EXPECT_EQ(rows[6].rfind("gender,categorical,2,3,3,M,,3,100,", 0), 0u) << rows[6];
   // region's cluster 1 has 2 respondents with a region.
   EXPECT_EQ(rows[7].rfind("region,categorical,1,3,2,North,,2,100,", 0), 0u) << rows[7];

@@ -7,7 +7,8 @@
 # Chromium then loads it: no console message, every chart in the dumped DOM with as many nodes,
 # bands, lines and bars as solutions.01.json and profile.01.json call for, the figures in the
 # page those of the records and of the text reports, ten distinct segment colours, the tree's
-# colours by lineage, the legends and the p-values; and screenshots of the summary and of the
+# colours by lineage, the legends and the p-values, every variable's label inside its column
+# (the first a question text of 120 characters, whole in its lines); and screenshots of the summary and of the
 # 10-cluster solution that show the colours. With KORVAN_SCREENSHOTS=FOLDER the two screenshots
 # are kept there (the README's pictures in docs/ are made so). Exits 0 when every check passes,
 # 1 with a message otherwise; where chromium is missing, 77 (a skip), or 1 under CI=true.
@@ -39,6 +40,17 @@ cp "$survey" "$demo/survey.csv"
 cd "$demo" || exit 1
 run "$bin/clusprep" --run 1 --respondent resp_id --variables 5-16 survey.csv
 expect_status 0 "clusprep run 1"
+# A survey file with question texts gives prep.01.json the first variable's 120 characters and
+# labels.01 their first 30, as clusprep writes them: the page gives the whole text.
+long_label="Compare prices before buying: thinking of the groceries for your household in the last four weeks, how often, if at all?"
+[ "${#long_label}" -eq 120 ] || fail "the long label has ${#long_label} characters"
+python3 - "$long_label" <<'PY' || fail "the long label did not go into prep.01.json"
+import json, sys
+record = json.load(open("prep.01.json"))
+record["preparation"]["variables"][0]["label"] = sys.argv[1]
+open("prep.01.json", "w").write(json.dumps(record, indent=1) + "\n")
+PY
+sed -i '1s/.*/Compare prices before buying:\r/' labels.01
 run "$bin/clusprep" --run 2 --respondent resp_id --variables 5-16 --standardize survey.csv
 expect_status 0 "clusprep run 2"
 run "$bin/make_demo_control"
@@ -99,6 +111,44 @@ grep -q 'class="heat-row" data-position="0" data-rank="[0-9]*" font-size="11" tr
   fail "the button does not order the heat table's rows"
 
 browse dom --dump-dom "file://$demo/report.01.html"
+# Every variable's label within its column and apart from the next, in every snake chart and heat
+# table as the browser lays them out; the long one whole, in its lines.
+cat >"$work/labels.js" <<JS
+(function () {
+  var problems = [];
+  var whole = 0;
+  document.querySelectorAll('svg.snake, svg.heat-table').forEach(function (svg, index) {
+    var heat = svg.classList.contains('heat-table');
+    var edge = heat ? parseFloat(svg.querySelector('rect.heat-cell').getAttribute('x'))
+                    : parseFloat(svg.querySelector('g.axes line').getAttribute('x1'));
+    var boxes = [];
+    svg.querySelectorAll('text.variable-label').forEach(function (text) {
+      var box = text.getBBox();
+      if (box.x < 0 || box.x + box.width > edge) {
+        problems.push('chart ' + index + ': "' + text.textContent.slice(0, 40) + '" from ' + box.x.toFixed(1) + ' to ' +
+                      (box.x + box.width).toFixed(1) + ', its column ends at ' + edge);
+      }
+      boxes.push(box);
+      var lines = Array.prototype.map.call(text.querySelectorAll('tspan'), function (t) { return t.textContent; });
+      if (lines.join(' ') === '$long_label' && lines.length > 1) ++whole;
+    });
+    boxes.sort(function (a, b) { return a.y - b.y; });
+    for (var i = 1; i < boxes.length; ++i) {
+      if (boxes[i].y < boxes[i - 1].y + boxes[i - 1].height - 0.5) problems.push('chart ' + index + ': labels ' + i + ' and ' + (i + 1) + ' overlap');
+    }
+  });
+  var charts = document.querySelectorAll('svg.snake, svg.heat-table').length;
+  if (whole !== charts) problems.push('the long label is whole in ' + whole + ' of ' + charts + ' charts');
+  var out = document.createElement('pre');
+  out.id = 'label-check';
+  out.textContent = problems.length ? problems.join(' | ') : 'labels fit';
+  document.body.appendChild(out);
+})();
+JS
+sed 's|</body>|<script src="labels.js"></script></body>|' report.01.html >"$work/labels.html"
+browse labels --dump-dom "file://$work/labels.html"
+grep -q '<pre id="label-check">labels fit</pre>' "$work/labels.out" ||
+  fail "labels beside the charts: $(grep -o '<pre id="label-check">[^<]*' "$work/labels.out" || echo 'no result')"
 if grep ':CONSOLE' "$work/dom.log"; then fail "the page wrote to the console"; fi
 browse shot --screenshot="$work/shot.png" --window-size=1000,1400 --hide-scrollbars "file://$demo/report.01.html"
 if grep ':CONSOLE' "$work/shot.log"; then fail "the page wrote to the console"; fi

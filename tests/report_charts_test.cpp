@@ -273,6 +273,92 @@ TEST(HeatTableTest, ShadesMeansByDeviationAndRanksVariablesByF) {
   EXPECT_EQ(svg.find("paint-order"), std::string::npos);
 }
 
+// A question text in full beside a chart's rows: in lines no wider than the label column,
+// broken at blanks, at most five, the rest cut with an ellipsis and the whole text kept as a
+// tooltip. (Whether the lines fit as a browser draws them, the browser test checks.)
+TEST(VariableLabelTest, LongQuestionTextsWrapIntoLinesOfTheLabelColumn) {
+  const std::string s120 =
+      "When you think about the groceries you bought for your household during the last four weeks, how important was "
+      "the price";
+  ASSERT_EQ(s120.size(), 120u);
+  const std::string longer = s120 + "? And the quality, the freshness and the choice of products in the shop?";
+  std::string umlauts;
+  for (int i = 0; i < 60; ++i) umlauts += "\xC3\xA4";
+  const std::string capitals = "HOW SATISFIED ARE YOU WITH THE SERVICE OF OUR STAFF AT THE COUNTER?";
+  const struct {
+    std::string label;
+    std::size_t lines;
+    bool cut;
+    const char* between;  // what joins the lines again: a blank where broken at one
+  } cases[] = {
+      {"Price", 1, false, " "},
+      {s120, 5, false, " "},
+      {capitals, 3, false, " "},
+      {std::string(80, 'x'), 3, false, ""},  // a word wider than a line goes on over the next
+      {umlauts, 3, false, ""},               // characters, not bytes: never split inside one
+      {longer, 5, true, " "},
+      {std::string(300, 'y'), 5, true, ""},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> lines = variable_label_lines(c.label);
+    EXPECT_EQ(lines.size(), c.lines) << c.label;
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_LE(variable_label_width(lines[i]), VARIABLE_LABEL_WIDTH) << lines[i];
+      EXPECT_FALSE(lines[i].empty() || (static_cast<unsigned char>(lines[i][0]) & 0xC0) == 0x80) << c.label;
+      joined += (i > 0 ? c.between : "") + lines[i];
+      // Each line as full as the next word allows.
+      if (i + 1 < lines.size() && *c.between == ' ') {
+        const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
+        EXPECT_GT(variable_label_width(lines[i] + " " + next), VARIABLE_LABEL_WIDTH) << lines[i];
+      }
+    }
+    const std::string ellipsis = "\u2026";
+    if (c.cut) {
+      ASSERT_GE(joined.size(), ellipsis.size());
+      EXPECT_EQ(joined.substr(joined.size() - ellipsis.size()), ellipsis) << c.label;
+      joined.erase(joined.size() - ellipsis.size());
+      EXPECT_EQ(c.label.rfind(joined, 0), 0u) << joined;
+    } else {
+      EXPECT_EQ(joined, c.label);
+    }
+  }
+  EXPECT_EQ(variable_label_lines(""), std::vector<std::string>{""});
+  // Capitals are wider: fewer of them to a line.
+  EXPECT_LT(variable_label_lines(std::string(80, 'X'))[0].size(), variable_label_lines(std::string(80, 'x'))[0].size());
+  EXPECT_DOUBLE_EQ(variable_row_height({"Price", "Quality"}, 22), 22);
+  EXPECT_DOUBLE_EQ(variable_row_height({"Price", capitals}, 22), 3 * 13 + 9);
+  EXPECT_DOUBLE_EQ(variable_row_height({"Price", s120}, 22), 5 * 13 + 9);
+  const std::vector<std::string> s120_lines = variable_label_lines(s120);
+
+  // Both kinds of snake chart and the heat table: rows as high as five lines, the label in lines,
+  // the whole text in the text alternative and, only where it is cut, as a tooltip.
+  SectionFigures section = two_by_two();
+  for (const int clusters : {2, SNAKE_PANELS_FROM}) {
+    section.clusters = clusters;
+    section.sizes.assign(static_cast<std::size_t>(clusters), 1);
+    section.means.assign(static_cast<std::size_t>(clusters), {3, 1});
+    section.means[1] = {1, 2};
+    SvgWriter snake;
+    draw_snake_chart(snake, section, {s120, "Quality"});
+    const std::string svg = snake.finish();
+    EXPECT_EQ(count_of(svg, "<text class=\"variable-label\""), 2u) << clusters;
+    for (const std::string& line : s120_lines) EXPECT_NE(svg.find(">" + line + "</tspan>"), std::string::npos) << line;
+    EXPECT_EQ(svg.find("<title>" + s120), std::string::npos);
+    EXPECT_NE(svg.find(s120 + " +"), std::string::npos);
+  }
+  SvgWriter heat;
+  draw_heat_table(heat, two_by_two(), {"Price", longer}, "means-2");
+  const std::string svg = heat.finish();
+  EXPECT_NE(svg.find("data-step=\"74\""), std::string::npos) << svg;
+  // The second row's five lines centred on its middle, 36 + 74 + 37: the first at 147 + 4 - 26.
+  EXPECT_NE(svg.find("<text class=\"variable-label\" x=\"4\" y=\"125\" text-anchor=\"start\"><tspan x=\"4\" y=\"125\">When"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("<title>" + longer + "</title>"), std::string::npos);
+  EXPECT_NE(svg.find("y=\"151\" text-anchor=\"middle\">1.00</text>"), std::string::npos);  // the means centred too
+}
+
 TEST(SizeBarsTest, MeasuresBarsAgainstTheLargestWithTheOutliersLast) {
   SectionFigures section;
   section.clusters = 2;

@@ -8,6 +8,7 @@
 #include "formats/validity_record.h"
 #include "report/report_page.h"
 #include "report/run_report_file.h"
+#include "formats/prep_record.h"
 #include "test_support.h"
 
 namespace korvan {
@@ -248,6 +249,52 @@ TEST(ReportPageTest, WritesTheProfileOnlyWithTheBatchItWasMadeFrom) {
   const std::string page = testing::read_file("report.04.html");
   EXPECT_EQ(page.find("class=\"categorical\""), std::string::npos);
   EXPECT_NE(page.find(refusal), std::string::npos);
+}
+
+// The page gives the question texts in full from the run's prep record, where the run's labels
+// are still clusprep's cut of them; a label of the user's own stays.
+TEST(ReportPageTest, NamesTheVariablesByTheirFullQuestionTexts) {
+  const testing::TempFolder folder;
+  RunRecord record = small_run();
+  record.run.respondents = 10;
+  record.run.replications = 1;
+  record.run.start_strategy = 1;
+  record.run.max_iterations = 10;
+  for (SectionFigures& section : record.sections) {
+    section.replications = {{1, 2, 3, std::nullopt}};
+    section.agreement = {{std::nullopt}};
+  }
+  const std::string full = "How satisfied are you with our service overall, thinking of the last twelve months and "
+                           "every branch you visited?";
+  record.labels = {"How satisfied are you with our", "Price"};
+  testing::write_text("solutions.04.json", run_record_text(record));
+  testing::write_text("respid.04", "memberships\r\n");
+  PrepRecord prep;
+  prep.run_number = 4;
+  prep.survey.path = "/study/survey.sav";
+  prep.details = PrepDetails{"survey.sav", "sav", "respid", 1, "refuse", "none", {}};
+  for (const char* label : {full.c_str(), "Price paid for the last purchase"}) {
+    PrepVariable variable;
+    variable.column = "q";
+    variable.position = 2;
+    variable.label = label;
+    prep.details->variables.push_back(variable);
+  }
+  testing::write_text("prep.04.json", prep_record_text(prep));
+  write_run_report(4, std::nullopt, "report.04.html");
+  const std::string page = testing::read_file("report.04.html");
+  EXPECT_NE(page.find("<li>" + full + "</li>"), std::string::npos);
+  EXPECT_NE(page.find(full + ":"), std::string::npos);  // the charts' text alternatives
+  EXPECT_EQ(page.find("<li>How satisfied are you with our</li>"), std::string::npos);
+  EXPECT_NE(page.find("<li>Price</li>"), std::string::npos);  // "Price" is no cut of the prep's text
+
+  // Edited with cluslab before the batch: the user's label wins.
+  record.labels[0] = "Satisfaction";
+  testing::write_text("solutions.04.json", run_record_text(record));
+  write_run_report(4, std::nullopt, "report.04.html");
+  const std::string edited = testing::read_file("report.04.html");
+  EXPECT_NE(edited.find("<li>Satisfaction</li>"), std::string::npos);
+  EXPECT_EQ(edited.find(full), std::string::npos);
 }
 
 // A weighted run: the which-k table gives the smallest share of the weight and says by what, and

@@ -15,3 +15,5 @@ target_link_libraries(report_page_test PRIVATE korvan_report)
 add_test(NAME stale_profile_tmux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/stale_profile_tmux.sh ${CMAKE_BINARY_DIR}/bin
   ${PROJECT_SOURCE_DIR}/tools/demo/survey.csv)
 set_tests_properties(stale_profile_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+korvan_test(question_texts_test question_texts_test.cpp)
+target_link_libraries(question_texts_test PRIVATE korvan_results)

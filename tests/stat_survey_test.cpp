@@ -12,7 +12,9 @@
 #include <set>
 
 #include "results/analysis_error.h"
+#include "analysis/cluster_profile_record.h"
 #include "analysis/other_variables.h"
+#include "analysis/profile_csv.h"
 #include "analysis/profile_column_list.h"
 #include "analysis/survey_merge.h"
 #include "formats/engine_limits.h"
@@ -452,6 +454,13 @@ TEST_F(StatSurveyPrograms, ClusprofNamesCategoriesByValueLabelsInCodeOrder) {
   // q1 without its 98, 99 and system-missing answers: a mean of 2 where they would make it 20.
   ASSERT_EQ(profile.variable_count(), 1);
   EXPECT_EQ(profile.labels[0], "How satisfied are you with our");
+  // The screens and profile.NN keep the engine's 30 characters; the CSV and JSON the whole text.
+  const std::string full = "How satisfied are you with our service overall?";
+  EXPECT_EQ(profile_record_of(profile).numeric[0].label, full);
+  EXPECT_EQ(profile_record_of(profile).categorical[0].label, "What is your gender?");
+  const std::string csv = profile_csv(profile);
+  EXPECT_NE(csv.find(",," + full + "\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",What is your gender?\r\n"), std::string::npos);
   EXPECT_EQ(profile.numeric_tests[0].missing, 3);
   EXPECT_FLOAT_EQ(profile.stats.means[0][0], 2.0f);
   EXPECT_FLOAT_EQ(profile.stats.means[1][0], 7.0f);

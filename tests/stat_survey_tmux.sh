@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # An SPSS survey from the outside.
-#   stat_survey_tmux.sh BIN_FOLDER FIXTURE_FOLDER   (korvan, clusprep, clusrun, clusprof, clustab
-#                                                    and make_stat_fixtures in BIN_FOLDER)
+#   stat_survey_tmux.sh BIN_FOLDER FIXTURE_FOLDER   (korvan, clusprep, clusrun, clusprof, clustab,
+#                                                    clusreport and make_stat_fixtures in BIN_FOLDER)
 # First the committed fixtures against their generator; then the command lines without a
-# terminal: clusprep, clusprof and the merge into CSV on the .sav, and their refusals. Then the
+# terminal: clusprep, clusprof, the merge into CSV and a workbook and the report page on the
+# .sav (the question texts in full), and their refusals. Then the
 # launcher in an 80 x 25 terminal under tmux: option 3 prepares run 1 from the .sav (the labels
 # become the question texts), option 4 runs it, option 5 lists its columns with their labels and
 # profiles it on gender and city, the categories named by their value labels.
@@ -71,6 +72,17 @@ expect_status 0 "the merge of the .sav into CSV"
 [ "$(head -n 1 merged.csv)" = $'respid,gender,region,q1,q2,q3,q4,city,visit,k2,k3\r' ] || fail "merged header: $(head -n 1 merged.csv)"
 [ "$(sed -n 5p merged.csv | cut -d, -f1-9)" = "1004,2,4,,2.5,2,2,Dundee,2024-04-04" ] || fail "merged row: $(sed -n 5p merged.csv)"
 [ "$(wc -l <merged.csv)" -eq 41 ] || fail "merged rows: $(wc -l <merged.csv)"
+# The report page and the workbook name the clustering variables by their question texts in
+# full, in the survey's own characters, where labels.01 has 30 of them in ASCII.
+run "$bin/clusreport" --run 1
+expect_status 0 "clusreport on the .sav's run"
+run "$bin/clustab" --run 1 --merge survey.sav --respondent respid --out merged.xlsx
+expect_status 0 "the merge of the .sav into a workbook"
+for text in "How satisfied are you with our service overall?" $'Qualit\xc3\xa4t der Beratung' "How likely are you to recommend us?"; do
+  grep -qF "<li>$text</li>" report.01.html || fail "report.01.html lacks \"$text\""
+  unzip -p merged.xlsx 'xl/worksheets/*.xml' 'xl/sharedStrings.xml' 2>/dev/null | grep -qF "<t>$text</t>" ||
+    fail "merged.xlsx lacks \"$text\""
+done
 
 # An export with gender measured as scale, its codes labelled Female and Male: profiled as
 # categories without being named so; --numeric keeps it numeric.

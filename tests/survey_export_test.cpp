@@ -14,6 +14,8 @@
 #include "analysis/survey_merge.h"
 #include "analysis/survey_workbook.h"
 #include "analysis/workbook_file.h"
+#include "formats/prep_record.h"
+#include "formats/run_record.h"
 #include "survey/stat_survey.h"
 #include "survey/stat_survey_writing.h"
 #include "test_support.h"
@@ -147,6 +149,36 @@ TEST_F(SurveyWorkbookTest, RespondentsProfilesAndWhichK) {
   const std::string first = read_file("merged.xlsx");
   merge_into_survey(run, {"survey.csv", "id", "merged.xlsx"});
   EXPECT_EQ(read_file("merged.xlsx"), first);
+}
+
+// The solution sheets name the clustering variables by their question texts in full where the
+// run's prep record has them and the run's labels are still their cut.
+TEST_F(SurveyWorkbookTest, SolutionSheetsGiveTheFullQuestionTexts) {
+  const RunSolutions run = fixture_run();
+  RunRecord record = read_run_record(1);
+  const std::string full = "How sensitive to price are you when you buy your groceries for the week?";
+  record.labels[0] = "How sensitive to price are you";
+  write_text("solutions.01.json", run_record_text(record));
+  PrepRecord prep;
+  prep.run_number = 1;
+  prep.survey.path = "/study/survey.sav";
+  prep.details = PrepDetails{"survey.sav", "sav", "id", 1, "refuse", "none", {}};
+  for (std::size_t v = 0; v < record.labels.size(); ++v) {
+    PrepVariable variable;
+    variable.column = "v" + std::to_string(v + 1);
+    variable.position = static_cast<int>(v) + 2;
+    variable.label = v == 0 ? full : record.labels[v] + " (asked last)";
+    prep.details->variables.push_back(variable);
+  }
+  write_text("prep.01.json", prep_record_text(prep));
+  write_text("survey.csv", "id,score\r\n1001,1\r\n");
+  merge_into_survey(run, {"survey.csv", "id", "merged.xlsx"});
+  const std::string strings = workbook_texts("merged.xlsx");
+  EXPECT_NE(strings.find("<t>" + full + "</t>"), std::string::npos);
+  EXPECT_EQ(strings.find("<t>How sensitive to price are you</t>"), std::string::npos);
+  // A label that is no cut of its text (short labels are whole already) stays as the run has it.
+  EXPECT_NE(strings.find("<t>" + record.labels[1] + "</t>"), std::string::npos);
+  EXPECT_EQ(strings.find("(asked last)"), std::string::npos);
 }
 
 TEST_F(SurveyWorkbookTest, CategoryPercentagesOfColumnsNamedCategorical) {

@@ -185,7 +185,7 @@ TEST(WeightedProfile, EveryOutputSaysWhatItIsWeightedByAndUnweightedGivesTodaysF
   const std::string csv = profile_csv(weighted);
   EXPECT_EQ(csv.substr(0, csv.find('\r')),
             "variable,type,cluster,size,weighted_size,n,weighted_n,category,mean,count,weighted_count,percent,test,"
-            "statistic,df1,df2,p_value,missing,weighted_by");
+            "statistic,df1,df2,p_value,missing,weighted_by,label");
   EXPECT_NE(csv.find(",wald_f,"), std::string::npos);
   EXPECT_NE(csv.find(",rao_scott_f,"), std::string::npos);
   const ProfileRecord record = parse_profile_record(profile_record_text(weighted));
