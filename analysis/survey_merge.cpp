@@ -96,18 +96,6 @@ RespondentTable survey_respondents(const MergeRequest& request) {
 
 namespace {
 
-// A cell of the CSV written from a statistical file, quoted where the reader would otherwise split
-// or trim it.
-std::string csv_cell(const std::string& text) {
-  const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
-                     (text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
-                                       text.back() != '\t'));
-  if (plain) return text;
-  std::string quoted_text = "\"";
-  for (const char c : text) quoted_text += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted_text + "\"";
-}
-
 // A statistical file merged into a CSV: its variables' names and cells as the survey reader gives
 // them (a missing value empty), then the appended columns.
 std::string merged_csv_of_stat_survey(const RunSolutions& solutions, const RespondentTable& table,

@@ -491,17 +491,6 @@ ScoreCounts scored_csv_of_csv(const ScoringBundle& bundle, const ScoreRequest& r
   return counts;
 }
 
-// A cell of a CSV written from a statistical file, quoted where a reader would split or trim it.
-std::string csv_cell(const std::string& text) {
-  const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
-                     (text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
-                                       text.back() != '\t'));
-  if (plain) return text;
-  std::string quoted_text = "\"";
-  for (const char c : text) quoted_text += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted_text + "\"";
-}
-
 // A statistical file as a CSV: its names and cells as the survey reader gives them.
 ScoreCounts scored_csv_of_stat(const ScoringBundle& bundle, const ScoreRequest& request, const SurveyColumns& columns) {
   ScoreCounts counts;

@@ -131,4 +131,14 @@ bool CsvRecordStream::next(std::string& bytes, CsvRecord& record) {
   return true;
 }
 
+std::string csv_cell(const std::string& text) {
+  const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
+                     (text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
+                                       text.back() != '\t'));
+  if (plain) return text;
+  std::string quoted_text = "\"";
+  for (const char c : text) quoted_text += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted_text + "\"";
+}
+
 }  // namespace korvan

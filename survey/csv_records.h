@@ -7,10 +7,16 @@
 #include <istream>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace korvan {
+
+// A cell of a comma-separated file written by these programs (CR LF line ends): the text as it
+// is, or in double quotes with its quotes doubled where a reader would otherwise split it (a
+// comma, a quote, a line break) or trim it (a blank or tab at either end).
+std::string csv_cell(const std::string& text);
 
 struct CsvRecord {
   std::size_t cells_end = 0;  // where its line end starts; the end of the text when it has none
