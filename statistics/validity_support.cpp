@@ -1,5 +1,6 @@
 // The inputs' checks, the samples and the threads shared by the validity measures.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <limits>
@@ -66,6 +67,20 @@ void check_clusters(std::span<const int> clusters, int respondents, const char* 
 }
 
 std::vector<int> distinct_clusters(std::span<const int> clusters, int lowest) {
+  // Cluster numbers are small: marked in a table, read back in order, without sorting a copy of
+  // every respondent's number; any larger number takes the sort below.
+  constexpr int MARKED_NUMBERS = 256;
+  if (lowest >= 0 && std::all_of(clusters.begin(), clusters.end(), [](int c) { return c < MARKED_NUMBERS; })) {
+    std::array<bool, MARKED_NUMBERS> present{};
+    for (const int cluster : clusters) {
+      if (cluster >= lowest) present[static_cast<std::size_t>(cluster)] = true;
+    }
+    std::vector<int> distinct;
+    for (int c = lowest; c < MARKED_NUMBERS; ++c) {
+      if (present[static_cast<std::size_t>(c)]) distinct.push_back(c);
+    }
+    return distinct;
+  }
   std::vector<int> distinct;
   for (const int cluster : clusters) {
     if (cluster >= lowest) distinct.push_back(cluster);

@@ -1,6 +1,7 @@
 #include "engine/core/profile_statistics.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/thread_pool.h"
@@ -134,6 +135,17 @@ void by_variable_groups(int threads, int variables, Part part) {
   }
 }
 
+// Calls body(width) with a full group's width as a constant, so that the compiler lays a full
+// group's additions out as whole vector instructions (the same additions, in the same order).
+template <typename Body>
+void with_group_width(int width, Body body) {
+  if (width == VARIABLE_GROUP) {
+    body(std::integral_constant<int, VARIABLE_GROUP>{});
+  } else {
+    body(width);
+  }
+}
+
 }  // namespace
 
 // Each group's figures are gathered in its own table and stored once at its end, so that the
@@ -159,18 +171,20 @@ int accumulate_cluster_sums(const ProfileInput& input, ProfileStatistics& stats)
       std::copy_n(data.values(clustered.front()) + first, width, lowest.begin());
       std::copy_n(data.values(clustered.front()) + first, width, highest.begin());
     }
-    for (const std::int32_t r : clustered) {
-      auto& own = sums[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
-      const float* x = data.values(r) + first;
-      for (int v = 0; v < width; ++v) {
-        const auto at = static_cast<std::size_t>(v);
-        const double value = x[v];
-        own[at] += value;
-        grand[at] += value;
-        lowest[at] = std::min(lowest[at], x[v]);
-        highest[at] = std::max(highest[at], x[v]);
+    with_group_width(width, [&](auto group_width) {
+      for (const std::int32_t r : clustered) {
+        auto& own = sums[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+        const float* x = data.values(r) + first;
+        for (int v = 0; v < group_width; ++v) {
+          const auto at = static_cast<std::size_t>(v);
+          const double value = x[v];
+          own[at] += value;
+          grand[at] += value;
+          lowest[at] = std::min(lowest[at], x[v]);
+          highest[at] = std::max(highest[at], x[v]);
+        }
       }
-    }
+    });
     for (int v = 0; v < width; ++v) {
       const auto at = static_cast<std::size_t>(first + v);
       for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) stats.sums[c][at] = sums[c][static_cast<std::size_t>(v)];
@@ -191,14 +205,16 @@ void accumulate_within_squares(const ProfileInput& input, ProfileStatistics& sta
   by_variable_groups(input.threads, input.variables, [&](int first, int width) {
     std::array<double, VARIABLE_GROUP> within{};
     std::copy(stats.within_squares.begin() + first, stats.within_squares.begin() + first + width, within.begin());
-    for (const std::int32_t r : clustered) {
-      const auto& means = stats.means[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
-      const float* x = data.values(r) + first;
-      for (int v = 0; v < width; ++v) {
-        const double difference = static_cast<double>(x[v]) - means[static_cast<std::size_t>(first + v)];
-        within[static_cast<std::size_t>(v)] += difference * difference;
+    with_group_width(width, [&](auto group_width) {
+      for (const std::int32_t r : clustered) {
+        const auto& means = stats.means[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
+        const float* x = data.values(r) + first;
+        for (int v = 0; v < group_width; ++v) {
+          const double difference = static_cast<double>(x[v]) - means[static_cast<std::size_t>(first + v)];
+          within[static_cast<std::size_t>(v)] += difference * difference;
+        }
       }
-    }
+    });
     std::copy(within.begin(), within.begin() + width, stats.within_squares.begin() + first);
   });
 }

@@ -1,5 +1,7 @@
 #include "engine/core/replication_objectives.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -17,6 +19,138 @@ constexpr int WITHIN_SS_DECIMALS = 4;
 constexpr int SHARE_DECIMALS = 2;
 constexpr int INDEX_DECIMALS = 4;
 
+// One replication's within and total sums of squares about its clusters' means and the grand
+// mean of its clustered respondents, outliers left out: partition_spread's figures, the same
+// bits.
+struct ReplicationSpread {
+  double within_ss = 0.0;
+  double total_ss = 0.0;
+  int respondents = 0;
+};
+
+// Chains of squares formed together, each in a register of its own.
+constexpr std::size_t CHAINS_TOGETHER = 4;
+
+// The sums of squares of several replications at once. Each sum adds its terms in
+// partition_spread's order (respondent by respondent, variable by variable, one accumulator), so
+// every figure is the same bits; only the sums of different replications are interleaved, so
+// that the processor adds several at a time instead of waiting on one chain. Replications that
+// leave out the same respondents share one grand mean and one total sum.
+void replication_spreads(const RespondentRows& rows, const std::vector<std::vector<int>>& clusters,
+                         std::size_t first, std::size_t last, std::vector<ReplicationSpread>& spreads) {
+  const auto variables = static_cast<std::size_t>(rows.variables);
+  const auto respondents = static_cast<std::size_t>(rows.respondents);
+  // Replications grouped by the respondents they leave out.
+  std::vector<std::size_t> group_of(last - first);
+  std::vector<std::size_t> group_first;
+  for (std::size_t r = first; r < last; ++r) {
+    std::size_t g = 0;
+    for (; g < group_first.size(); ++g) {
+      const std::vector<int>& a = clusters[group_first[g]];
+      const std::vector<int>& b = clusters[r];
+      bool same = true;
+      for (std::size_t n = 0; n < respondents && same; ++n) same = (a[n] == OUTLIER_CLUSTER) == (b[n] == OUTLIER_CLUSTER);
+      if (same) break;
+    }
+    if (g == group_first.size()) group_first.push_back(r);
+    group_of[r - first] = g;
+  }
+  const std::size_t groups = group_first.size();
+  std::vector<int> highest(last - first, 0);
+  for (std::size_t r = first; r < last; ++r) {
+    for (std::size_t n = 0; n < respondents; ++n) highest[r - first] = std::max(highest[r - first], clusters[r][n]);
+  }
+
+  // First pass: each group's grand mean and each replication's cluster means.
+  std::vector<std::vector<double>> grand(groups, std::vector<double>(variables, 0.0));
+  std::vector<int> included(groups, 0);
+  std::vector<std::vector<double>> means(last - first);
+  std::vector<std::vector<std::int64_t>> sizes(last - first);
+  for (std::size_t r = first; r < last; ++r) {
+    means[r - first].assign((static_cast<std::size_t>(highest[r - first]) + 1) * variables, 0.0);
+    sizes[r - first].assign(static_cast<std::size_t>(highest[r - first]) + 1, 0);
+  }
+  for (std::size_t n = 0; n < respondents; ++n) {
+    const float* values = rows.row(static_cast<int>(n));
+    for (std::size_t g = 0; g < groups; ++g) {
+      if (clusters[group_first[g]][n] == OUTLIER_CLUSTER) continue;
+      ++included[g];
+      double* sum = grand[g].data();
+      for (std::size_t v = 0; v < variables; ++v) sum[v] += static_cast<double>(values[v]);
+    }
+    for (std::size_t r = first; r < last; ++r) {
+      const int cluster = clusters[r][n];
+      if (cluster == OUTLIER_CLUSTER) continue;
+      ++sizes[r - first][static_cast<std::size_t>(cluster)];
+      double* sum = means[r - first].data() + static_cast<std::size_t>(cluster) * variables;
+      for (std::size_t v = 0; v < variables; ++v) sum[v] += static_cast<double>(values[v]);
+    }
+  }
+  for (std::size_t g = 0; g < groups; ++g) {
+    if (included[g] == 0) continue;
+    for (std::size_t v = 0; v < variables; ++v) grand[g][v] /= included[g];
+  }
+  for (std::size_t r = first; r < last; ++r) {
+    for (std::size_t c = 0; c < sizes[r - first].size(); ++c) {
+      if (sizes[r - first][c] == 0) continue;
+      double* mean = means[r - first].data() + c * variables;
+      for (std::size_t v = 0; v < variables; ++v) mean[v] /= static_cast<double>(sizes[r - first][c]);
+    }
+  }
+
+  // Second pass: one chain of squares per replication (its within sum) and per group (its total
+  // sum), padded to whole blocks. A chain that leaves a respondent out measures the respondent
+  // against its own values: every term exactly zero, and adding +0 to a sum of squares leaves
+  // its bits as they were.
+  const std::size_t chains = (last - first) + groups;
+  const std::size_t padded = (chains + CHAINS_TOGETHER - 1) / CHAINS_TOGETHER * CHAINS_TOGETHER;
+  std::vector<double> sums(padded, 0.0);
+  std::vector<const double*> centre(padded);
+  std::vector<double> own(variables);
+  for (std::size_t n = 0; n < respondents; ++n) {
+    const float* values = rows.row(static_cast<int>(n));
+    for (std::size_t v = 0; v < variables; ++v) own[v] = static_cast<double>(values[v]);
+    for (std::size_t r = first; r < last; ++r) {
+      const int cluster = clusters[r][n];
+      centre[r - first] = cluster == OUTLIER_CLUSTER
+                              ? own.data()
+                              : means[r - first].data() + static_cast<std::size_t>(cluster) * variables;
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+      centre[(last - first) + g] = clusters[group_first[g]][n] == OUTLIER_CLUSTER ? own.data() : grand[g].data();
+    }
+    for (std::size_t j = chains; j < padded; ++j) centre[j] = own.data();
+    for (std::size_t j = 0; j < padded; j += CHAINS_TOGETHER) {
+      const double* a = centre[j];
+      const double* b = centre[j + 1];
+      const double* c = centre[j + 2];
+      const double* d = centre[j + 3];
+      double sa = sums[j], sb = sums[j + 1], sc = sums[j + 2], sd = sums[j + 3];
+      for (std::size_t v = 0; v < variables; ++v) {
+        const double x = own[v];
+        const double da = x - a[v];
+        const double db = x - b[v];
+        const double dc = x - c[v];
+        const double dd = x - d[v];
+        sa += da * da;
+        sb += db * db;
+        sc += dc * dc;
+        sd += dd * dd;
+      }
+      sums[j] = sa;
+      sums[j + 1] = sb;
+      sums[j + 2] = sc;
+      sums[j + 3] = sd;
+    }
+  }
+  for (std::size_t r = first; r < last; ++r) {
+    const std::size_t g = group_of[r - first];
+    spreads[r].within_ss = sums[r - first];
+    spreads[r].total_ss = sums[(last - first) + g];
+    spreads[r].respondents = included[g];
+  }
+}
+
 }  // namespace
 
 void record_replication_objectives(const DataRecords& data, const ReplicationMembers& members, bool copies,
@@ -24,21 +158,30 @@ void record_replication_objectives(const DataRecords& data, const ReplicationMem
   const RespondentRows rows{data.floats.data() + 1, data.count, data.variables, data.stride()};
   const auto count = members.size();
   std::vector<std::vector<int>> clusters(count);
-  std::vector<PartitionSpreadRecord> spreads(count);
   detail::run_validity_parts(static_cast<int>(count), threads, [&](int part) {
     const auto r = static_cast<std::size_t>(part);
     clusters[r] = clusters_of_membership(std::span<const std::uint8_t>(members[r]->data(),
                                                                        static_cast<std::size_t>(data.count)));
-    spreads[r] = partition_spread(rows, clusters[r]);
+  });
+  // The replications split into one run of neighbours per thread, each run's sums formed
+  // together.
+  std::vector<ReplicationSpread> spreads(count);
+  const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, std::max<std::size_t>(count, 1));
+  detail::run_validity_parts(static_cast<int>(parts), threads, [&](int part) {
+    const std::size_t first = count * static_cast<std::size_t>(part) / parts;
+    const std::size_t last = count * (static_cast<std::size_t>(part) + 1) / parts;
+    if (first < last) replication_spreads(rows, clusters, first, last, spreads);
   });
   std::vector<double> within(count);
   for (std::size_t r = 0; r < count; ++r) {
-    const PartitionSpreadRecord& spread = spreads[r];
+    const ReplicationSpread& spread = spreads[r];
     within[r] = spread.within_ss;
     if (r < section.replications.size()) {
       section.replications[r].within_ss = as_printed(spread.within_ss, WITHIN_SS_DECIMALS);
-      if (spread.variance_explained) {
-        section.replications[r].variance_explained = as_printed(100.0 * *spread.variance_explained, SHARE_DECIMALS);
+      // As partition_spread: no share of variance without respondents or without any spread.
+      if (spread.respondents > 0 && spread.total_ss > 0.0) {
+        section.replications[r].variance_explained =
+            as_printed(100.0 * (1.0 - spread.within_ss / spread.total_ss), SHARE_DECIMALS);
       }
     }
   }
