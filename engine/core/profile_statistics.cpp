@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/thread_pool.h"
 #include "statistics/f_ratio.h"
@@ -114,41 +115,44 @@ std::vector<std::int32_t> clustered_respondents(const ProfileInput& input, int& 
   return clustered;
 }
 
-// Runs part(first, width) for every group of variables, first to first + width - 1; the groups
-// are shared among the engine's threads. Each variable's figures are formed by one group alone,
-// respondent after respondent in file order, whatever the threads.
+// Runs part(first, width) for every range of variables, first to first + width - 1: one range
+// per thread, each a run of whole groups of VARIABLE_GROUP variables (the last group may be
+// short). Each variable's figures are formed by one range alone, respondent after respondent in
+// file order, whatever the threads; each range reads each respondent's values once, in order,
+// not once per group.
 constexpr int VARIABLE_GROUP = 16;
 
 template <typename Part>
-void by_variable_groups(int threads, int variables, Part part) {
+void by_variable_ranges(int threads, int variables, Part part) {
   const int groups = (variables + VARIABLE_GROUP - 1) / VARIABLE_GROUP;
-  const auto group_part = [&](int group) {
-    const int first = group * VARIABLE_GROUP;
-    part(first, std::min(VARIABLE_GROUP, variables - first));
+  const int ranges = std::clamp(threads, 1, std::max(groups, 1));
+  const auto range_part = [&](int range) {
+    const int first = groups * range / ranges * VARIABLE_GROUP;
+    const int last = std::min(variables, groups * (range + 1) / ranges * VARIABLE_GROUP);
+    if (first < last) part(first, last - first);
   };
-  if (threads > 1 && groups > 1) {
-    ThreadPool pool(std::min(threads, groups) - 1);
-    pool.run(groups, group_part);
+  if (ranges > 1) {
+    ThreadPool pool(ranges - 1);
+    pool.run(ranges, range_part);
   } else {
     SerialSplitter serial;
-    serial.run(groups, group_part);
+    serial.run(ranges, range_part);
   }
 }
 
-// Calls body(width) with a full group's width as a constant, so that the compiler lays a full
-// group's additions out as whole vector instructions (the same additions, in the same order).
+// Calls body(from, group_width) for each group of a range of `width` variables (from counted
+// within the range), a full group's width as a constant, so that the compiler lays a full group's
+// additions out as whole vector instructions (the same additions, in the same order).
 template <typename Body>
-void with_group_width(int width, Body body) {
-  if (width == VARIABLE_GROUP) {
-    body(std::integral_constant<int, VARIABLE_GROUP>{});
-  } else {
-    body(width);
-  }
+void for_each_group(int width, Body body) {
+  int from = 0;
+  for (; from + VARIABLE_GROUP <= width; from += VARIABLE_GROUP) body(from, std::integral_constant<int, VARIABLE_GROUP>{});
+  if (from < width) body(from, width - from);
 }
 
 }  // namespace
 
-// Each group's figures are gathered in its own table and stored once at its end, so that the
+// Each range's figures are gathered in its own table and stored once at its end, so that the
 // threads never write into the same cache line while they add.
 int accumulate_cluster_sums(const ProfileInput& input, ProfileStatistics& stats) {
   const int variables = input.variables;
@@ -162,35 +166,40 @@ int accumulate_cluster_sums(const ProfileInput& input, ProfileStatistics& stats)
     ++stats.sizes[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
   }
   stats.clustered = static_cast<int>(clustered.size());
-  by_variable_groups(input.threads, variables, [&](int first, int width) {
-    std::array<std::array<double, VARIABLE_GROUP>, MAX_CLUSTERS> sums{};
-    std::array<double, VARIABLE_GROUP> grand{};
-    std::array<float, VARIABLE_GROUP> lowest{};
-    std::array<float, VARIABLE_GROUP> highest{};
+  by_variable_ranges(input.threads, variables, [&](int first, int width) {
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<double> sums(static_cast<std::size_t>(k) * w, 0.0);
+    std::vector<double> grand(w, 0.0);
+    std::vector<float> lowest(w, 0.0f);
+    std::vector<float> highest(w, 0.0f);
     if (!clustered.empty()) {
       std::copy_n(data.values(clustered.front()) + first, width, lowest.begin());
       std::copy_n(data.values(clustered.front()) + first, width, highest.begin());
     }
-    with_group_width(width, [&](auto group_width) {
-      for (const std::int32_t r : clustered) {
-        auto& own = sums[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
-        const float* x = data.values(r) + first;
+    for (const std::int32_t r : clustered) {
+      double* own = sums.data() + static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1) * w;
+      const float* row = data.values(r) + first;
+      for_each_group(width, [&](int from, auto group_width) {
+        const float* x = row + from;
+        double* own_group = own + from;
+        double* grand_group = grand.data() + from;
+        float* lowest_group = lowest.data() + from;
+        float* highest_group = highest.data() + from;
         for (int v = 0; v < group_width; ++v) {
-          const auto at = static_cast<std::size_t>(v);
           const double value = x[v];
-          own[at] += value;
-          grand[at] += value;
-          lowest[at] = std::min(lowest[at], x[v]);
-          highest[at] = std::max(highest[at], x[v]);
+          own_group[v] += value;
+          grand_group[v] += value;
+          lowest_group[v] = std::min(lowest_group[v], x[v]);
+          highest_group[v] = std::max(highest_group[v], x[v]);
         }
-      }
-    });
-    for (int v = 0; v < width; ++v) {
-      const auto at = static_cast<std::size_t>(first + v);
-      for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) stats.sums[c][at] = sums[c][static_cast<std::size_t>(v)];
-      stats.grand_sums[at] = grand[static_cast<std::size_t>(v)];
-      stats.lowest[at] = lowest[static_cast<std::size_t>(v)];
-      stats.highest[at] = highest[static_cast<std::size_t>(v)];
+      });
+    }
+    for (std::size_t v = 0; v < w; ++v) {
+      const auto at = static_cast<std::size_t>(first) + v;
+      for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) stats.sums[c][at] = sums[c * w + v];
+      stats.grand_sums[at] = grand[v];
+      stats.lowest[at] = lowest[v];
+      stats.highest[at] = highest[v];
     }
   });
   compute_means(variables, k, stats);
@@ -202,20 +211,23 @@ void accumulate_within_squares(const ProfileInput& input, ProfileStatistics& sta
   const MembershipArea& members = *input.members;
   int outliers = 0;
   const std::vector<std::int32_t> clustered = clustered_respondents(input, outliers);
-  by_variable_groups(input.threads, input.variables, [&](int first, int width) {
-    std::array<double, VARIABLE_GROUP> within{};
-    std::copy(stats.within_squares.begin() + first, stats.within_squares.begin() + first + width, within.begin());
-    with_group_width(width, [&](auto group_width) {
-      for (const std::int32_t r : clustered) {
-        const auto& means = stats.means[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
-        const float* x = data.values(r) + first;
+  by_variable_ranges(input.threads, input.variables, [&](int first, int width) {
+    std::vector<double> within(stats.within_squares.begin() + first, stats.within_squares.begin() + first + width);
+    for (const std::int32_t r : clustered) {
+      const double* means =
+          stats.means[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)].data() + first;
+      const float* row = data.values(r) + first;
+      for_each_group(width, [&](int from, auto group_width) {
+        const float* x = row + from;
+        const double* mean = means + from;
+        double* within_group = within.data() + from;
         for (int v = 0; v < group_width; ++v) {
-          const double difference = static_cast<double>(x[v]) - means[static_cast<std::size_t>(first + v)];
-          within[static_cast<std::size_t>(v)] += difference * difference;
+          const double difference = static_cast<double>(x[v]) - mean[v];
+          within_group[v] += difference * difference;
         }
-      }
-    });
-    std::copy(within.begin(), within.begin() + width, stats.within_squares.begin() + first);
+      });
+    }
+    std::copy(within.begin(), within.end(), stats.within_squares.begin() + first);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -28,8 +29,89 @@ struct ReplicationSpread {
   int respondents = 0;
 };
 
-// Chains of squares formed together, each in a register of its own.
+// Chains of squares added together, each in a register of its own.
 constexpr std::size_t CHAINS_TOGETHER = 4;
+
+using Doubles8 = double __attribute__((vector_size(64)));
+
+// terms[v] = (own[v] - centre[v])^2, eight variables to an instruction where the processor
+// allows: each a plain subtraction and multiplication, rounded as one at a time would be.
+__attribute__((always_inline)) inline void squares_body(const double* own, const double* centre, double* terms,
+                                                        std::size_t variables) {
+  std::size_t v = 0;
+  for (; v + 8 <= variables; v += 8) {
+    Doubles8 x;
+    Doubles8 c;
+    std::memcpy(&x, own + v, sizeof x);
+    std::memcpy(&c, centre + v, sizeof c);
+    const Doubles8 d = x - c;
+    const Doubles8 t = d * d;
+    std::memcpy(terms + v, &t, sizeof t);
+  }
+  for (; v < variables; ++v) {
+    const double d = own[v] - centre[v];
+    terms[v] = d * d;
+  }
+}
+
+__attribute__((target("avx512f"))) void squares_avx512(const double* own, const double* centre, double* terms,
+                                                      std::size_t variables) {
+  squares_body(own, centre, terms, variables);
+}
+
+void squares_plain(const double* own, const double* centre, double* terms, std::size_t variables) {
+  squares_body(own, centre, terms, variables);
+}
+
+// Adds each of four or eight rows of terms into its own sum, in variable order.
+void add_four(double* sums, const double* terms, std::size_t variables) {
+  double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
+  const double* t0 = terms;
+  const double* t1 = t0 + variables;
+  const double* t2 = t1 + variables;
+  const double* t3 = t2 + variables;
+  for (std::size_t v = 0; v < variables; ++v) {
+    s0 += t0[v];
+    s1 += t1[v];
+    s2 += t2[v];
+    s3 += t3[v];
+  }
+  sums[0] = s0;
+  sums[1] = s1;
+  sums[2] = s2;
+  sums[3] = s3;
+}
+
+void add_eight(double* sums, const double* terms, std::size_t variables) {
+  double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
+  double s4 = sums[4], s5 = sums[5], s6 = sums[6], s7 = sums[7];
+  const double* t0 = terms;
+  const double* t1 = t0 + variables;
+  const double* t2 = t1 + variables;
+  const double* t3 = t2 + variables;
+  const double* t4 = t3 + variables;
+  const double* t5 = t4 + variables;
+  const double* t6 = t5 + variables;
+  const double* t7 = t6 + variables;
+  for (std::size_t v = 0; v < variables; ++v) {
+    s0 += t0[v];
+    s1 += t1[v];
+    s2 += t2[v];
+    s3 += t3[v];
+    s4 += t4[v];
+    s5 += t5[v];
+    s6 += t6[v];
+    s7 += t7[v];
+  }
+  sums[0] = s0;
+  sums[1] = s1;
+  sums[2] = s2;
+  sums[3] = s3;
+  sums[4] = s4;
+  sums[5] = s5;
+  sums[6] = s6;
+  sums[7] = s7;
+}
 
 // The sums of squares of several replications at once. Each sum adds its terms in
 // partition_spread's order (respondent by respondent, variable by variable, one accumulator), so
@@ -107,6 +189,8 @@ void replication_spreads(const RespondentRows& rows, const std::vector<std::vect
   std::vector<double> sums(padded, 0.0);
   std::vector<const double*> centre(padded);
   std::vector<double> own(variables);
+  std::vector<double> terms(padded * variables);
+  const auto squares = __builtin_cpu_supports("avx512f") ? squares_avx512 : squares_plain;
   for (std::size_t n = 0; n < respondents; ++n) {
     const float* values = rows.row(static_cast<int>(n));
     for (std::size_t v = 0; v < variables; ++v) own[v] = static_cast<double>(values[v]);
@@ -120,28 +204,13 @@ void replication_spreads(const RespondentRows& rows, const std::vector<std::vect
       centre[(last - first) + g] = clusters[group_first[g]][n] == OUTLIER_CLUSTER ? own.data() : grand[g].data();
     }
     for (std::size_t j = chains; j < padded; ++j) centre[j] = own.data();
-    for (std::size_t j = 0; j < padded; j += CHAINS_TOGETHER) {
-      const double* a = centre[j];
-      const double* b = centre[j + 1];
-      const double* c = centre[j + 2];
-      const double* d = centre[j + 3];
-      double sa = sums[j], sb = sums[j + 1], sc = sums[j + 2], sd = sums[j + 3];
-      for (std::size_t v = 0; v < variables; ++v) {
-        const double x = own[v];
-        const double da = x - a[v];
-        const double db = x - b[v];
-        const double dc = x - c[v];
-        const double dd = x - d[v];
-        sa += da * da;
-        sb += db * db;
-        sc += dc * dc;
-        sd += dd * dd;
-      }
-      sums[j] = sa;
-      sums[j + 1] = sb;
-      sums[j + 2] = sc;
-      sums[j + 3] = sd;
+    // The squares first, a whole row at a time; then each chain adds its row in variable order.
+    for (std::size_t j = 0; j < padded; ++j) squares(own.data(), centre[j], terms.data() + j * variables, variables);
+    std::size_t j = 0;
+    for (; j + 2 * CHAINS_TOGETHER <= padded; j += 2 * CHAINS_TOGETHER) {
+      add_eight(sums.data() + j, terms.data() + j * variables, variables);
     }
+    if (j < padded) add_four(sums.data() + j, terms.data() + j * variables, variables);
   }
   for (std::size_t r = first; r < last; ++r) {
     const std::size_t g = group_of[r - first];
