@@ -63,6 +63,26 @@ void squares_plain(const double* own, const double* centre, double* terms, std::
   squares_body(own, centre, terms, variables);
 }
 
+// sums[v] += row[v], eight variables to an instruction where the processor allows.
+__attribute__((always_inline)) inline void add_row_body(const double* row, double* sums, std::size_t variables) {
+  std::size_t v = 0;
+  for (; v + 8 <= variables; v += 8) {
+    Doubles8 x;
+    Doubles8 total;
+    std::memcpy(&x, row + v, sizeof x);
+    std::memcpy(&total, sums + v, sizeof total);
+    total += x;
+    std::memcpy(sums + v, &total, sizeof total);
+  }
+  for (; v < variables; ++v) sums[v] += row[v];
+}
+
+__attribute__((target("avx512f"))) void add_row_avx512(const double* row, double* sums, std::size_t variables) {
+  add_row_body(row, sums, variables);
+}
+
+void add_row_plain(const double* row, double* sums, std::size_t variables) { add_row_body(row, sums, variables); }
+
 // Adds each of four or eight rows of terms into its own sum, in variable order.
 void add_four(double* sums, const double* terms, std::size_t variables) {
   double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
@@ -152,20 +172,22 @@ void replication_spreads(const RespondentRows& rows, const std::vector<std::vect
     means[r - first].assign((static_cast<std::size_t>(highest[r - first]) + 1) * variables, 0.0);
     sizes[r - first].assign(static_cast<std::size_t>(highest[r - first]) + 1, 0);
   }
+  const bool wide = __builtin_cpu_supports("avx512f");
+  const auto add_row = wide ? add_row_avx512 : add_row_plain;
+  std::vector<double> own(variables);
   for (std::size_t n = 0; n < respondents; ++n) {
     const float* values = rows.row(static_cast<int>(n));
+    for (std::size_t v = 0; v < variables; ++v) own[v] = static_cast<double>(values[v]);
     for (std::size_t g = 0; g < groups; ++g) {
       if (clusters[group_first[g]][n] == OUTLIER_CLUSTER) continue;
       ++included[g];
-      double* sum = grand[g].data();
-      for (std::size_t v = 0; v < variables; ++v) sum[v] += static_cast<double>(values[v]);
+      add_row(own.data(), grand[g].data(), variables);
     }
     for (std::size_t r = first; r < last; ++r) {
       const int cluster = clusters[r][n];
       if (cluster == OUTLIER_CLUSTER) continue;
       ++sizes[r - first][static_cast<std::size_t>(cluster)];
-      double* sum = means[r - first].data() + static_cast<std::size_t>(cluster) * variables;
-      for (std::size_t v = 0; v < variables; ++v) sum[v] += static_cast<double>(values[v]);
+      add_row(own.data(), means[r - first].data() + static_cast<std::size_t>(cluster) * variables, variables);
     }
   }
   for (std::size_t g = 0; g < groups; ++g) {
@@ -188,9 +210,8 @@ void replication_spreads(const RespondentRows& rows, const std::vector<std::vect
   const std::size_t padded = (chains + CHAINS_TOGETHER - 1) / CHAINS_TOGETHER * CHAINS_TOGETHER;
   std::vector<double> sums(padded, 0.0);
   std::vector<const double*> centre(padded);
-  std::vector<double> own(variables);
   std::vector<double> terms(padded * variables);
-  const auto squares = __builtin_cpu_supports("avx512f") ? squares_avx512 : squares_plain;
+  const auto squares = wide ? squares_avx512 : squares_plain;
   for (std::size_t n = 0; n < respondents; ++n) {
     const float* values = rows.row(static_cast<int>(n));
     for (std::size_t v = 0; v < variables; ++v) own[v] = static_cast<double>(values[v]);
