@@ -253,15 +253,39 @@ void record_replication_objectives(const DataRecords& data, const ReplicationMem
     clusters[r] = clusters_of_membership(std::span<const std::uint8_t>(members[r]->data(),
                                                                        static_cast<std::size_t>(data.count)));
   });
-  // The replications split into one run of neighbours per thread, each run's sums formed
-  // together.
-  std::vector<ReplicationSpread> spreads(count);
-  const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, std::max<std::size_t>(count, 1));
+  // Replications that ended with the same memberships have the same sums: each is formed once,
+  // for the first of them (the distance-based start's copies, and replications that settled on
+  // one solution, are often most of a section's). The distinct ones split into one run of
+  // neighbours per thread, each run's sums formed together.
+  std::vector<std::size_t> same_as(count);
+  std::vector<std::vector<int>> distinct_clusters_of;
+  std::vector<std::size_t> distinct_of(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    same_as[r] = r;
+    for (std::size_t e = 0; e < r; ++e) {
+      if (same_as[e] == e && std::equal(clusters[e].begin(), clusters[e].end(), clusters[r].begin(), clusters[r].end())) {
+        same_as[r] = e;
+        break;
+      }
+    }
+    if (same_as[r] == r) {
+      distinct_of[r] = distinct_clusters_of.size();
+      distinct_clusters_of.push_back(clusters[r]);
+    } else {
+      distinct_of[r] = distinct_of[same_as[r]];
+    }
+  }
+  const std::size_t distinct = distinct_clusters_of.size();
+  std::vector<ReplicationSpread> distinct_spreads(distinct);
+  const std::size_t parts =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, std::max<std::size_t>(distinct, 1));
   detail::run_validity_parts(static_cast<int>(parts), threads, [&](int part) {
-    const std::size_t first = count * static_cast<std::size_t>(part) / parts;
-    const std::size_t last = count * (static_cast<std::size_t>(part) + 1) / parts;
-    if (first < last) replication_spreads(rows, clusters, first, last, spreads);
+    const std::size_t first = distinct * static_cast<std::size_t>(part) / parts;
+    const std::size_t last = distinct * (static_cast<std::size_t>(part) + 1) / parts;
+    if (first < last) replication_spreads(rows, distinct_clusters_of, first, last, distinct_spreads);
   });
+  std::vector<ReplicationSpread> spreads(count);
+  for (std::size_t r = 0; r < count; ++r) spreads[r] = distinct_spreads[distinct_of[r]];
   std::vector<double> within(count);
   for (std::size_t r = 0; r < count; ++r) {
     const ReplicationSpread& spread = spreads[r];
