@@ -426,6 +426,35 @@ void add_into(float* __restrict sums, const float* __restrict values, int variab
   for (; v < variables; ++v) sums[v] += values[v];
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same additions sixteen variables to an instruction, where the processor has AVX-512.
+using Floats16 = float __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f"))) void add_into_wide512(float* __restrict sums, const float* __restrict values,
+                                                         int variables) {
+  int v = 0;
+  for (; v + 16 <= variables; v += 16) {
+    Floats16 total;
+    Floats16 x;
+    std::memcpy(&total, sums + v, sizeof total);
+    std::memcpy(&x, values + v, sizeof x);
+    total += x;
+    std::memcpy(sums + v, &total, sizeof total);
+  }
+  for (; v < variables; ++v) sums[v] += values[v];
+}
+#endif
+
+using AddInto = void (*)(float* __restrict, const float* __restrict, int);
+
+AddInto add_into_for(Variant variant) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (variant == Variant::AVX512) return add_into_wide512;
+#endif
+  (void)variant;
+  return add_into;
+}
+
 // The centre sums of variables first to first + width - 1, added into `sums` from zero over the
 // respondents in file order: one float addition per respondent and variable, in that order. The
 // sums are gathered in a small table of their own while the records stream past in order, and
@@ -559,6 +588,8 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
     sum_variables(tables.centre_sums, data, tables.members, k, first, std::min(VARIABLE_GROUP, variables - first));
   };
 
+  const AddInto add_alone = add_into_for(bounded.variant);
+
   // The first pass classifies everyone: no distance exceeds an infinite threshold.
   double threshold = std::numeric_limits<double>::infinity();
   ReclassifyResult result;
@@ -599,7 +630,7 @@ ReclassifyResult reclassify_replication(const ReclassifyInput& input, Replicatio
         find_nearest(b);
         for (int r = b * BLOCK; r < std::min(n, (b + 1) * BLOCK); ++r) {
           const int cluster = classify(r);
-          if (cluster != 0) add_into(tables.centre_sums[static_cast<std::size_t>(cluster - 1)].data(), data.values(r), variables);
+          if (cluster != 0) add_alone(tables.centre_sums[static_cast<std::size_t>(cluster - 1)].data(), data.values(r), variables);
         }
       }
     }
