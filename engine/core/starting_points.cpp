@@ -1,10 +1,12 @@
 #include "engine/core/starting_points.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "engine/core/nearest_centre_variants.h"
 #include "engine/core/squared_distance.h"
 
 namespace korvan {
@@ -77,14 +79,31 @@ std::optional<StartError> distance_based_centres(const StartRecords& data, int k
   std::vector<float> distances(static_cast<std::size_t>(LARGEST_BLOCK) * MAX_CLUSTERS);
   std::vector<double> nearest(static_cast<std::size_t>(LARGEST_BLOCK));
   int block = FIRST_BLOCK;
+  const nearest_centre_variants::Variant variant = nearest_centre_variants::chosen();
   for (int first = k; first < readable;) {
     const int size = std::min(block, readable - first);
     split.run((size + PART - 1) / PART, [&](int part) {
-      const int end = std::min(size, (part + 1) * PART);
-      for (int i = part * PART; i < end; ++i) {
-        nearest[static_cast<std::size_t>(i)] =
-            distances_to_centres(centres, records.values(first + i), &distances[static_cast<std::size_t>(i) * MAX_CLUSTERS],
-                                 k, variables);
+      // The distances of distances_to_centres, the same bits, formed by the nearest-centre
+      // search's kernel: every centre's sum in a lane of its own instead of one after another.
+      const int begin = part * PART;
+      const int count = std::min(size, (part + 1) * PART) - begin;
+      std::array<const float*, PART> rows{};
+      std::array<std::int16_t, PART> found{};
+      std::array<double, PART> found_distance{};
+      std::array<double, PART * MAX_CLUSTERS> every{};
+      for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = records.values(first + begin + i);
+      nearest_centre_variants::centre_distances_with(variant, centres, k, variables, rows.data(), count, found.data(),
+                                                     found_distance.data(), every.data());
+      for (int i = 0; i < count; ++i) {
+        const double* own = &every[static_cast<std::size_t>(i) * static_cast<std::size_t>(k)];
+        float* row = &distances[static_cast<std::size_t>(begin + i) * MAX_CLUSTERS];
+        double smallest = 0.0;
+        for (int c = 0; c < k; ++c) {
+          const double d = own[c];
+          row[c] = static_cast<float>(d);
+          if (c == 0 || d < smallest) smallest = d;
+        }
+        nearest[static_cast<std::size_t>(begin + i)] = smallest;
       }
     });
     int taken = size;
