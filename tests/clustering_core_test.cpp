@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/core/replication_objectives.h"
+#include "statistics/cluster_validity.h"
 #include "engine/core/profile_statistics.h"
 #include "engine/core/reclassification.h"
 #include "engine/core/start_strategy.h"
@@ -497,6 +498,71 @@ TEST(ReplicationObjectives, WithinSumsBestReplicationAndAdjustedRand) {
   EXPECT_EQ(threaded.replications[0].variance_explained, section.replications[0].variance_explained);
   EXPECT_EQ(threaded.adjusted_rand, section.adjusted_rand);
   EXPECT_TRUE(threaded.copies);
+}
+
+}  // namespace
+}  // namespace korvan
+
+namespace korvan {
+namespace {
+
+// The replications' sums are formed together, several chains at once, and once for replications
+// with the same memberships: each must still be partition_spread's figure for it alone. Values
+// of many magnitudes so that a term added out of order would show; 37 variables leave a tail
+// after whole groups of eight; the replications repeat one another, leave different
+// respondents out, one leaves every respondent out.
+TEST(ReplicationObjectives, SumsFormedTogetherAreEachReplicationsOwn) {
+  constexpr int RESPONDENTS = 203;
+  constexpr int VARIABLES = 37;
+  DataRecords data;
+  data.count = RESPONDENTS;
+  data.variables = VARIABLES;
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int n = 0; n < RESPONDENTS; ++n) {
+    data.floats.push_back(0.0f);
+    for (int v = 0; v < VARIABLES; ++v) {
+      data.floats.push_back(static_cast<float>(next() % 100000) / static_cast<float>(1 + next() % 997));
+    }
+  }
+  std::vector<std::vector<int>> memberships;
+  for (int r = 0; r < 6; ++r) {
+    std::vector<int> clusters(RESPONDENTS);
+    for (int n = 0; n < RESPONDENTS; ++n) clusters[static_cast<std::size_t>(n)] = 1 + static_cast<int>(next() % 5);
+    if (r % 2 == 1) {
+      for (int n = r; n < RESPONDENTS; n += 7 + r) clusters[static_cast<std::size_t>(n)] = 0;
+    }
+    memberships.push_back(clusters);
+  }
+  memberships.push_back(memberships[2]);
+  memberships.push_back(memberships[1]);
+  memberships.push_back(std::vector<int>(RESPONDENTS, 0));
+  memberships.push_back(memberships[0]);
+  ReplicationMembers members;
+  for (const std::vector<int>& clusters : memberships) {
+    auto area = std::make_unique<MembershipArea>();
+    for (std::size_t n = 0; n < clusters.size(); ++n) (*area)[n] = static_cast<std::uint8_t>(MEMBER_BASE + clusters[n]);
+    members.push_back(std::move(area));
+  }
+  const RespondentRows rows{data.floats.data() + 1, RESPONDENTS, VARIABLES, data.stride()};
+  for (const int threads : {1, 3, 8}) {
+    SectionFigures section;
+    section.replications.resize(memberships.size());
+    record_replication_objectives(data, members, false, section, threads);
+    for (std::size_t r = 0; r < memberships.size(); ++r) {
+      const PartitionSpreadRecord alone = partition_spread(rows, memberships[r]);
+      EXPECT_EQ(section.replications[r].within_ss, as_printed(alone.within_ss, 4)) << r << " " << threads;
+      if (alone.variance_explained) {
+        ASSERT_TRUE(section.replications[r].variance_explained.has_value()) << r;
+        EXPECT_EQ(*section.replications[r].variance_explained, as_printed(100.0 * *alone.variance_explained, 2)) << r;
+      } else {
+        EXPECT_FALSE(section.replications[r].variance_explained.has_value()) << r;
+      }
+    }
+  }
 }
 
 }  // namespace
