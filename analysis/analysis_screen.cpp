@@ -147,4 +147,15 @@ void show_help(const std::string& title, const std::vector<std::string>& lines) 
   show_help_page(title, lines, "Press any key to return to the form.");
 }
 
+WriteAnswer ask_before_writing(const std::string& question, const std::string& enter_line,
+                               const std::string& escape_line, const std::function<void()>& help) {
+  show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW, question);
+  show_instructions(enter_line, escape_line);
+  flush_keys();
+  const std::uint16_t key = get_key_with_help(help);
+  if (key == KEY_ENTER) return WriteAnswer::WRITE;
+  if (key == KEY_ESC || key == KEY_END) return WriteAnswer::BACK;
+  return WriteAnswer::CHANGE;
+}
+
 }  // namespace korvan

@@ -63,6 +63,15 @@ void offer_first_column(const CsvHeader& header, NameEntry& respondent);
 // entry; empty without a record, or when the file is gone or the path too long.
 std::string survey_of_run(int run_number);
 
+// What the user says to the question a form asks before it writes its files.
+enum class WriteAnswer { WRITE, CHANGE, BACK };
+
+// Asks `question` in the message rows, with `enter_line` and `escape_line` as the instructions:
+// ENTER writes, ESC or END goes back without writing, any other key back to the entries; F1
+// shows `help` first.
+WriteAnswer ask_before_writing(const std::string& question, const std::string& enter_line,
+                               const std::string& escape_line, const std::function<void()>& help);
+
 // A short help screen of lines, then back to the form at a key.
 void show_help(const std::string& title, const std::vector<std::string>& lines);
 

@@ -149,19 +149,11 @@ void offer_remembered(Entries& entries, int run_number) {
   offer_entries(entries);
 }
 
-enum class Answer { MERGE, CHANGE, BACK };
-
-Answer ask_to_merge(const Entries& entries) {
-  show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
-               "Merge into " + printable(entries.survey.data(), FORM_WIDE_ENTRY) + " and write " +
-                   printable(entries.output.data(), FORM_WIDE_ENTRY) + "?");
-  show_instructions("ENTER merges and writes the file; any other key goes back to the entries.",
-                    "F1 for help, or ESC to go back to the table without merging.");
-  flush_keys();
-  const std::uint16_t key = get_key_with_help(merge_help);
-  if (key == KEY_ENTER) return Answer::MERGE;
-  if (key == KEY_ESC || key == KEY_END) return Answer::BACK;
-  return Answer::CHANGE;
+WriteAnswer ask_to_merge(const Entries& entries) {
+  return ask_before_writing("Merge into " + printable(entries.survey.data(), FORM_WIDE_ENTRY) + " and write " +
+                                printable(entries.output.data(), FORM_WIDE_ENTRY) + "?",
+                            "ENTER merges and writes the file; any other key goes back to the entries.",
+                            "F1 for help, or ESC to go back to the table without merging.", merge_help);
 }
 
 }  // namespace
@@ -185,9 +177,9 @@ void merge_into_survey_screen(const RunSolutions& solutions) {
     return exit;
   };
   form.finish = [&](int field) {
-    const Answer answer = ask_to_merge(entries);
-    if (answer == Answer::BACK) return FORM_CLOSES;
-    if (answer == Answer::MERGE) {
+    const WriteAnswer answer = ask_to_merge(entries);
+    if (answer == WriteAnswer::BACK) return FORM_CLOSES;
+    if (answer == WriteAnswer::WRITE) {
       MergeRequest request{entries.survey.data(), entries.respondent.data(), entries.output.data()};
       request.unweighted = entries.weighted == 0;
       try {

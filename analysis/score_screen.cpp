@@ -89,19 +89,11 @@ void offer_entries(const RunSolutions& solutions, Entries& entries) {
   }
 }
 
-enum class Answer { SCORE, CHANGE, BACK };
-
-Answer ask_to_score(const Entries& entries) {
-  show_message(FORM_MESSAGE_FIRST_ROW, FORM_MESSAGE_LAST_ROW,
-               "Score " + printable(entries.survey.data(), FORM_WIDE_ENTRY) + " and write " +
-                   printable(entries.output.data(), FORM_WIDE_ENTRY) + "?");
-  show_instructions("ENTER scores and writes the files; any other key goes back to the entries.",
-                    "F1 for help, or ESC to go back to the table without scoring.");
-  flush_keys();
-  const std::uint16_t key = get_key_with_help(score_help);
-  if (key == KEY_ENTER) return Answer::SCORE;
-  if (key == KEY_ESC || key == KEY_END) return Answer::BACK;
-  return Answer::CHANGE;
+WriteAnswer ask_to_score(const Entries& entries) {
+  return ask_before_writing("Score " + printable(entries.survey.data(), FORM_WIDE_ENTRY) + " and write " +
+                                printable(entries.output.data(), FORM_WIDE_ENTRY) + "?",
+                            "ENTER scores and writes the files; any other key goes back to the entries.",
+                            "F1 for help, or ESC to go back to the table without scoring.", score_help);
 }
 
 // The summary over the notes, a line wrapped at the screen's edge between words.
@@ -143,9 +135,9 @@ void score_survey_screen(const RunSolutions& solutions, int clusters) {
     return exit;
   };
   form.finish = [&](int field) {
-    const Answer answer = ask_to_score(entries);
-    if (answer == Answer::BACK) return FORM_CLOSES;
-    if (answer == Answer::SCORE) {
+    const WriteAnswer answer = ask_to_score(entries);
+    if (answer == WriteAnswer::BACK) return FORM_CLOSES;
+    if (answer == WriteAnswer::WRITE) {
       const ScoreRequest request{entries.survey.data(), entries.respondent.data(), entries.output.data(),
                                  processors_available()};
       try {
