@@ -12,6 +12,7 @@
 #include "engine/engine_fail.h"
 #include "engine/core/nearest_centre_variants.h"
 #include "engine/core/reclassification.h"
+#include "engine/core/replication_objectives.h"
 #include "engine/start_steps.h"
 #include "tools/batch_writer.h"
 
@@ -216,6 +217,34 @@ void BM_DensityStart(benchmark::State& state) {
   for (auto _ : state) start_density_based(engine.run, engine.tables, CLUSTERS);
 }
 
+// The run record's sums of squares and agreements of one section: ten replications at k = 6, five
+// of them distinct (each pair alike, as replications that settle on one solution are), one
+// respondent in fifty an outlier in every other one; on 1 and 8 threads.
+void BM_ReplicationObjectives(benchmark::State& state) {
+  const DataRecords& records = *data().engine->run.data;
+  constexpr int REPLICATIONS = 10;
+  constexpr int K = 6;
+  ReplicationMembers members;
+  std::uint32_t seed = 11;
+  for (int r = 0; r < REPLICATIONS; ++r) {
+    members.push_back(std::make_unique<MembershipArea>());
+    MembershipArea& area = *members.back();
+    for (int n = 0; n < RESPONDENTS; ++n) {
+      seed = seed * 1664525u + 1013904223u;
+      const bool outlier = r / 2 % 2 == 1 && n % 50 == 0;
+      area[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(
+          MEMBER_BASE + (outlier ? 0 : 1 + (n % CLUSTERS + (seed >> 28) % 2 * (r / 2)) % K));
+    }
+    if (r % 2 == 1) area = *members[static_cast<std::size_t>(r - 1)];
+  }
+  for (auto _ : state) {
+    SectionFigures section;
+    section.replications.resize(REPLICATIONS);
+    record_replication_objectives(records, members, false, section, static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(section.best_within_ss);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReclassificationPassOnly)->Unit(benchmark::kMillisecond);
@@ -230,5 +259,6 @@ BENCHMARK(BM_FloorDistanceArithmetic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HierarchicalStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DensityStart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplicationObjectives)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

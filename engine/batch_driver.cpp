@@ -17,7 +17,6 @@
 #include "engine/run_file_checks.h"
 #include "engine/replication_run.h"
 #include "engine/core/solution_relabelling.h"
-#include "engine/core/replication_objectives.h"
 #include "output/file_replacement.h"
 #include "formats/control_file.h"
 
@@ -168,7 +167,7 @@ SectionEnd run_section(EngineState& engine, ClusteringSteps& steps, int k) {
   page_break(engine, 8);
   const int best = run.replications >= 2 ? steps.choose_replicate(engine.run, engine.pages, engine.tables, engine.section, k) : 0;
   steps.adopt_replicate(engine.run, engine.section, k, best + 1);
-  record_best_against_chosen(best + 1, engine.section.figures);
+  engine.run.objectives.chosen(best + 1);
 
   const ChosenStartTexts texts = chosen_start_texts(engine.section.replicates[static_cast<std::size_t>(best)].start_code);
   screen_printf("%s", texts.screen);
@@ -206,6 +205,7 @@ void write_run_record(EngineState& engine) {
 
 void end_run(EngineState& engine, ClusteringSteps& steps) {
   steps.save_respondent_ids(engine.run);
+  engine.run.objectives.settle(engine.run.record.sections);
   write_run_record(engine);
   page_break(engine, FORCE_NEW_PAGE);
   steps.tabulate_solutions(engine.run, engine.pages);
@@ -274,6 +274,7 @@ int batch(EngineState& engine, ClusteringSteps& steps) {
     engine.run.solutions.clear();
     check_labels_file(run.run_number, run.variables);
 
+    engine.run.objectives.clear();
     engine.run.record = RunRecord{run, engine.run.header, engine.run.respondents_present, {}, {}};
     LabelTable labels;
     read_labels(run.run_number, labels);

@@ -16,6 +16,7 @@
 #include "engine/core/engine_random.h"
 #include "engine/core/solution_set.h"
 #include "engine/report_file.h"
+#include "engine/section_objectives.h"
 #include "formats/run_record.h"
 
 namespace korvan {
@@ -62,6 +63,8 @@ struct RunState {
   RunRecord record;
   // The solutions adopted so far, renumbered once they follow the one before them.
   SolutionSet solutions;
+  // The sections' sums of squares and agreements, being formed for the run record.
+  SectionObjectives objectives;
 };
 
 // The k-cluster section in hand: set up afresh for each number of clusters.

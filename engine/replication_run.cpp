@@ -11,7 +11,6 @@
 #include "console/screen.h"
 #include "console/screen_pieces.h"
 #include "engine/core/reclassification.h"
-#include "engine/core/replication_objectives.h"
 #include "engine/replication_progress.h"
 #include "engine/run_file_checks.h"
 
@@ -211,8 +210,8 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
     engine.section.final_thresholds.push_back(result.outlier_threshold);
     engine.run.work_done += k;
   }
-  record_replication_objectives(*data, engine.section.replications, run.start_strategy == 1 && replications > 1,
-                                engine.section.figures, engine.settings.threads);
+  engine.run.objectives.begin(data, engine.section.replications, run.start_strategy == 1 && replications > 1,
+                              engine.section.figures, engine.run.record.sections.size(), engine.settings.threads);
   // The centres of the last replication stay, as after the passes of a single thread.
   engine.tables.centres = tables[source[static_cast<std::size_t>(replications - 1)]]->centres;
 }

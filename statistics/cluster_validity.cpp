@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "statistics/squared_deviation.h"
 #include "statistics/validity_random.h"
 #include "statistics/validity_threads.h"
 
@@ -46,18 +47,20 @@ PartitionSpreadRecord partition_spread(const RespondentRows& rows, std::span<con
     for (std::size_t v = 0; v < variables; ++v) means[c * variables + v] /= static_cast<double>(sizes[c]);
   }
 
-  // Second pass: the squares about them.
+  // Second pass: the squares about them, each respondent's as squared_deviation.h forms them.
+  const SquaredDeviations deviations = squared_deviations_for();
+  const WidenValues widen = widen_values_for();
+  std::vector<double> own(variables);
   for (int n = 0; n < rows.respondents; ++n) {
     const std::size_t c = place[static_cast<std::size_t>(n)];
     if (c == numbers.size()) continue;
     const float* values = rows.row(n);
-    const double* mean = means.data() + c * variables;
-    for (std::size_t v = 0; v < variables; ++v) {
-      const double about_mean = static_cast<double>(values[v]) - mean[v];
-      const double about_grand = static_cast<double>(values[v]) - grand[v];
-      record.within_ss += about_mean * about_mean;
-      record.total_ss += about_grand * about_grand;
-    }
+    widen(values, own.data(), variables);
+    const double* centres[2] = {means.data() + c * variables, grand.data()};
+    double squares[2];
+    deviations(own.data(), centres, squares, 2, variables);
+    record.within_ss += squares[0];
+    record.total_ss += squares[1];
   }
   for (std::size_t c = 0; c < numbers.size(); ++c) {
     double squares = 0.0;

@@ -5,9 +5,10 @@
 // measured nor counted in any cluster.
 //
 // Arithmetic: a value is widened from 32 bits before anything is done with it; every sum is a
-// 64-bit double added up in respondent order and within a respondent in variable order (a
-// distance: its squares in variable order, then the square root), so the same inputs give the
-// same bits on every machine and at every thread count.
+// 64-bit double added up in respondent order. Within a respondent, a silhouette's distance adds
+// its squares in variable order, then takes the square root; the sums of squares add each
+// respondent's squared deviation as squared_deviation.h forms it. The same inputs give the same
+// bits on every machine and at every thread count.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,9 @@ struct CrossCounts {
   std::int64_t cell(std::size_t a, std::size_t b) const { return cells[a * second_clusters.size() + b]; }
 };
 
+// Cluster numbers below this have their places looked up in a table.
+constexpr int PLACE_TABLE_NUMBERS = 256;
+
 std::size_t place_of(const std::vector<int>& distinct, int cluster) {
   return static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), cluster) - distinct.begin());
 }
@@ -39,12 +42,34 @@ CrossCounts cross_counts(std::span<const int> first, std::span<const int> second
   counts.cells.assign(counts.first_clusters.size() * counts.second_clusters.size(), 0);
   counts.first_totals.assign(counts.first_clusters.size(), 0);
   counts.second_totals.assign(counts.second_clusters.size(), 0);
-  for (std::size_t n = 0; n < first_shared.size(); ++n) {
-    const std::size_t a = place_of(counts.first_clusters, first_shared[n]);
-    const std::size_t b = place_of(counts.second_clusters, second_shared[n]);
-    ++counts.cells[a * counts.second_clusters.size() + b];
-    ++counts.first_totals[a];
-    ++counts.second_totals[b];
+  // Cluster numbers are small: each one's place is looked up in a table instead of searched for,
+  // unless a number is too large for one.
+  const auto places = [](const std::vector<int>& distinct) {
+    std::vector<std::size_t> table;
+    if (distinct.empty() || distinct.front() < OUTLIER_CLUSTER || distinct.back() >= PLACE_TABLE_NUMBERS) return table;
+    table.assign(static_cast<std::size_t>(distinct.back()) + 1, 0);
+    for (std::size_t place = 0; place < distinct.size(); ++place) table[static_cast<std::size_t>(distinct[place])] = place;
+    return table;
+  };
+  const std::vector<std::size_t> first_places = places(counts.first_clusters);
+  const std::vector<std::size_t> second_places = places(counts.second_clusters);
+  const std::size_t columns = counts.second_clusters.size();
+  if (!first_places.empty() && !second_places.empty()) {
+    for (std::size_t n = 0; n < first_shared.size(); ++n) {
+      ++counts.cells[first_places[static_cast<std::size_t>(first_shared[n])] * columns +
+                     second_places[static_cast<std::size_t>(second_shared[n])]];
+    }
+  } else {
+    for (std::size_t n = 0; n < first_shared.size(); ++n) {
+      ++counts.cells[place_of(counts.first_clusters, first_shared[n]) * columns +
+                     place_of(counts.second_clusters, second_shared[n])];
+    }
+  }
+  for (std::size_t a = 0; a < counts.first_clusters.size(); ++a) {
+    for (std::size_t b = 0; b < columns; ++b) {
+      counts.first_totals[a] += counts.cells[a * columns + b];
+      counts.second_totals[b] += counts.cells[a * columns + b];
+    }
   }
   counts.shared = static_cast<std::int64_t>(first_shared.size());
   return counts;

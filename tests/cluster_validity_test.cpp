@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "statistics/cluster_validity.h"
+#include "statistics/squared_deviation.h"
 #include "statistics/validity_random.h"
 
 namespace korvan {
@@ -180,6 +181,40 @@ TEST(ClusterValidity, AgreesWithPlainComputations) {
     expect_relative(spread.within + spread.between, record.total_ss, "total");
     ASSERT_TRUE(record.calinski_harabasz.has_value());
     expect_relative(spread.calinski_harabasz, *record.calinski_harabasz, "Calinski-Harabasz");
+  }
+}
+
+// A respondent's squared deviation, to the bit: the processor's widest form and the plain one
+// against eight lane sums written out here (lane j every eighth variable from j, the lanes added
+// as stated), for every kind of length (whole groups of eight, short tails, fewer than eight) and
+// however many centres are worked at once.
+TEST(ClusterValidity, SquaredDeviationLanes) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+  for (const std::size_t variables : {1u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 299u, 300u}) {
+    std::vector<double> own(variables), centre(variables);
+    for (std::size_t v = 0; v < variables; ++v) {
+      own[v] = value(random);
+      centre[v] = value(random);
+    }
+    double lane[8] = {};
+    for (std::size_t v = 0; v < variables; ++v) {
+      const double d = own[v] - centre[v];
+      lane[v % 8] += d * d;
+    }
+    const double expected = ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+    // Alone, and among one to six centres worked side by side (the others the respondent itself).
+    for (const bool wide : {true, false}) {
+      for (std::size_t count = 1; count <= 6; ++count) {
+        std::vector<const double*> centres(count, own.data());
+        centres[count - 1] = centre.data();
+        std::vector<double> out(count, -1.0);
+        squared_deviations_for(wide)(own.data(), centres.data(), out.data(), count, variables);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(out[count - 1]), std::bit_cast<std::uint64_t>(expected))
+            << variables << " variables, wide " << wide << ", " << count << " centres";
+        for (std::size_t j = 0; j + 1 < count; ++j) EXPECT_EQ(out[j], 0.0);
+      }
+    }
   }
 }
 

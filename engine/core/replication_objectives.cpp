@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "statistics/cluster_validity.h"
 #include "statistics/partition_agreement.h"
+#include "statistics/squared_deviation.h"
 #include "statistics/validity_threads.h"
 
 namespace korvan {
@@ -29,39 +31,7 @@ struct ReplicationSpread {
   int respondents = 0;
 };
 
-// Chains of squares added together, each in a register of its own.
-constexpr std::size_t CHAINS_TOGETHER = 4;
-
 using Doubles8 = double __attribute__((vector_size(64)));
-
-// terms[v] = (own[v] - centre[v])^2, eight variables to an instruction where the processor
-// allows: each a plain subtraction and multiplication, rounded as one at a time would be.
-__attribute__((always_inline)) inline void squares_body(const double* own, const double* centre, double* terms,
-                                                        std::size_t variables) {
-  std::size_t v = 0;
-  for (; v + 8 <= variables; v += 8) {
-    Doubles8 x;
-    Doubles8 c;
-    std::memcpy(&x, own + v, sizeof x);
-    std::memcpy(&c, centre + v, sizeof c);
-    const Doubles8 d = x - c;
-    const Doubles8 t = d * d;
-    std::memcpy(terms + v, &t, sizeof t);
-  }
-  for (; v < variables; ++v) {
-    const double d = own[v] - centre[v];
-    terms[v] = d * d;
-  }
-}
-
-__attribute__((target("avx512f"))) void squares_avx512(const double* own, const double* centre, double* terms,
-                                                      std::size_t variables) {
-  squares_body(own, centre, terms, variables);
-}
-
-void squares_plain(const double* own, const double* centre, double* terms, std::size_t variables) {
-  squares_body(own, centre, terms, variables);
-}
 
 // sums[v] += row[v], eight variables to an instruction where the processor allows.
 __attribute__((always_inline)) inline void add_row_body(const double* row, double* sums, std::size_t variables) {
@@ -83,60 +53,9 @@ __attribute__((target("avx512f"))) void add_row_avx512(const double* row, double
 
 void add_row_plain(const double* row, double* sums, std::size_t variables) { add_row_body(row, sums, variables); }
 
-// Adds each of four or eight rows of terms into its own sum, in variable order.
-void add_four(double* sums, const double* terms, std::size_t variables) {
-  double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
-  const double* t0 = terms;
-  const double* t1 = t0 + variables;
-  const double* t2 = t1 + variables;
-  const double* t3 = t2 + variables;
-  for (std::size_t v = 0; v < variables; ++v) {
-    s0 += t0[v];
-    s1 += t1[v];
-    s2 += t2[v];
-    s3 += t3[v];
-  }
-  sums[0] = s0;
-  sums[1] = s1;
-  sums[2] = s2;
-  sums[3] = s3;
-}
-
-void add_eight(double* sums, const double* terms, std::size_t variables) {
-  double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
-  double s4 = sums[4], s5 = sums[5], s6 = sums[6], s7 = sums[7];
-  const double* t0 = terms;
-  const double* t1 = t0 + variables;
-  const double* t2 = t1 + variables;
-  const double* t3 = t2 + variables;
-  const double* t4 = t3 + variables;
-  const double* t5 = t4 + variables;
-  const double* t6 = t5 + variables;
-  const double* t7 = t6 + variables;
-  for (std::size_t v = 0; v < variables; ++v) {
-    s0 += t0[v];
-    s1 += t1[v];
-    s2 += t2[v];
-    s3 += t3[v];
-    s4 += t4[v];
-    s5 += t5[v];
-    s6 += t6[v];
-    s7 += t7[v];
-  }
-  sums[0] = s0;
-  sums[1] = s1;
-  sums[2] = s2;
-  sums[3] = s3;
-  sums[4] = s4;
-  sums[5] = s5;
-  sums[6] = s6;
-  sums[7] = s7;
-}
-
-// The sums of squares of several replications at once. Each sum adds its terms in
-// partition_spread's order (respondent by respondent, variable by variable, one accumulator), so
-// every figure is the same bits; only the sums of different replications are interleaved, so
-// that the processor adds several at a time instead of waiting on one chain. Replications that
+// The sums of squares of several replications at once, each partition_spread's figure for it
+// alone, the same bits: the respondents in order, each one's squared deviation formed as
+// squared_deviation.h forms it. The records are read once for all of them, and replications that
 // leave out the same respondents share one grand mean and one total sum.
 void replication_spreads(const RespondentRows& rows, const std::vector<std::vector<int>>& clusters,
                          std::size_t first, std::size_t last, std::vector<ReplicationSpread>& spreads) {
@@ -175,9 +94,10 @@ void replication_spreads(const RespondentRows& rows, const std::vector<std::vect
   const bool wide = __builtin_cpu_supports("avx512f");
   const auto add_row = wide ? add_row_avx512 : add_row_plain;
   std::vector<double> own(variables);
+  const WidenValues widen = widen_values_for();
   for (std::size_t n = 0; n < respondents; ++n) {
     const float* values = rows.row(static_cast<int>(n));
-    for (std::size_t v = 0; v < variables; ++v) own[v] = static_cast<double>(values[v]);
+    widen(values, own.data(), variables);
     for (std::size_t g = 0; g < groups; ++g) {
       if (clusters[group_first[g]][n] == OUTLIER_CLUSTER) continue;
       ++included[g];
@@ -202,41 +122,38 @@ void replication_spreads(const RespondentRows& rows, const std::vector<std::vect
     }
   }
 
-  // Second pass: one chain of squares per replication (its within sum) and per group (its total
-  // sum), padded to whole blocks. A chain that leaves a respondent out measures the respondent
-  // against its own values: every term exactly zero, and adding +0 to a sum of squares leaves
-  // its bits as they were.
-  const std::size_t chains = (last - first) + groups;
-  const std::size_t padded = (chains + CHAINS_TOGETHER - 1) / CHAINS_TOGETHER * CHAINS_TOGETHER;
-  std::vector<double> sums(padded, 0.0);
-  std::vector<const double*> centre(padded);
-  std::vector<double> terms(padded * variables);
-  const auto squares = wide ? squares_avx512 : squares_plain;
+  // Second pass: the squared deviations of each respondent from its cluster's mean (each
+  // replication's within sum) and from its group's grand mean (the group's total sum).
+  const SquaredDeviations deviations = squared_deviations_for();
+  std::vector<double> within(last - first, 0.0);
+  std::vector<double> total(groups, 0.0);
+  // The chains this respondent belongs to (its replications' clusters, then its groups'), their
+  // centres, and its deviations from them.
+  std::vector<double*> chain((last - first) + groups);
+  std::vector<const double*> centre(chain.size());
+  std::vector<double> squares(chain.size());
   for (std::size_t n = 0; n < respondents; ++n) {
     const float* values = rows.row(static_cast<int>(n));
-    for (std::size_t v = 0; v < variables; ++v) own[v] = static_cast<double>(values[v]);
+    widen(values, own.data(), variables);
+    std::size_t count = 0;
     for (std::size_t r = first; r < last; ++r) {
       const int cluster = clusters[r][n];
-      centre[r - first] = cluster == OUTLIER_CLUSTER
-                              ? own.data()
-                              : means[r - first].data() + static_cast<std::size_t>(cluster) * variables;
+      if (cluster == OUTLIER_CLUSTER) continue;
+      chain[count] = &within[r - first];
+      centre[count++] = means[r - first].data() + static_cast<std::size_t>(cluster) * variables;
     }
     for (std::size_t g = 0; g < groups; ++g) {
-      centre[(last - first) + g] = clusters[group_first[g]][n] == OUTLIER_CLUSTER ? own.data() : grand[g].data();
+      if (clusters[group_first[g]][n] == OUTLIER_CLUSTER) continue;
+      chain[count] = &total[g];
+      centre[count++] = grand[g].data();
     }
-    for (std::size_t j = chains; j < padded; ++j) centre[j] = own.data();
-    // The squares first, a whole row at a time; then each chain adds its row in variable order.
-    for (std::size_t j = 0; j < padded; ++j) squares(own.data(), centre[j], terms.data() + j * variables, variables);
-    std::size_t j = 0;
-    for (; j + 2 * CHAINS_TOGETHER <= padded; j += 2 * CHAINS_TOGETHER) {
-      add_eight(sums.data() + j, terms.data() + j * variables, variables);
-    }
-    if (j < padded) add_four(sums.data() + j, terms.data() + j * variables, variables);
+    deviations(own.data(), centre.data(), squares.data(), count, variables);
+    for (std::size_t j = 0; j < count; ++j) *chain[j] += squares[j];
   }
   for (std::size_t r = first; r < last; ++r) {
     const std::size_t g = group_of[r - first];
-    spreads[r].within_ss = sums[r - first];
-    spreads[r].total_ss = sums[(last - first) + g];
+    spreads[r].within_ss = within[r - first];
+    spreads[r].total_ss = total[g];
     spreads[r].respondents = included[g];
   }
 }
@@ -309,10 +226,32 @@ void record_replication_objectives(const DataRecords& data, const ReplicationMem
     section.best_within_ss = section.replications[best].within_ss;
     section.best_variance_explained = section.replications[best].variance_explained;
   }
+  // The index of two replications is that of their distinct memberships: each pair of distinct
+  // ones (and each one with itself, where it has copies) is measured once, the pairs shared
+  // among the threads.
+  std::vector<std::pair<std::size_t, std::size_t>> measured;
+  std::vector<std::size_t> copies_of(distinct, 0);
+  for (std::size_t r = 0; r < count; ++r) ++copies_of[distinct_of[r]];
+  for (std::size_t a = 0; a < distinct; ++a) {
+    if (copies_of[a] > 1) measured.emplace_back(a, a);
+    for (std::size_t b = a + 1; b < distinct; ++b) measured.emplace_back(a, b);
+  }
+  std::vector<double> indices(measured.size());
+  detail::run_validity_parts(static_cast<int>(measured.size()), threads, [&](int part) {
+    const auto [a, b] = measured[static_cast<std::size_t>(part)];
+    indices[static_cast<std::size_t>(part)] =
+        as_printed(adjusted_rand_index(distinct_clusters_of[a], distinct_clusters_of[b]), INDEX_DECIMALS);
+  });
+  std::vector<double> index_of(distinct * distinct, 0.0);
+  for (std::size_t m = 0; m < measured.size(); ++m) {
+    const auto [a, b] = measured[m];
+    index_of[a * distinct + b] = indices[m];
+    index_of[b * distinct + a] = indices[m];
+  }
   section.adjusted_rand.assign(count, std::vector<std::optional<double>>(count));
   for (std::size_t p = 0; p < count; ++p) {
     for (std::size_t q = p + 1; q < count; ++q) {
-      const double index = as_printed(adjusted_rand_index(clusters[p], clusters[q]), INDEX_DECIMALS);
+      const double index = index_of[distinct_of[p] * distinct + distinct_of[q]];
       section.adjusted_rand[p][q] = index;
       section.adjusted_rand[q][p] = index;
     }
