@@ -418,17 +418,23 @@ TEST(ProfileStatisticsCore, PassesGiveTheFiguresOfOneRespondentAtATime) {
     if (r % 4 != 0) add_to_within_squares(VARIABLES, r % 4, values[static_cast<std::size_t>(r)].data(), *plain);
   }
   compute_f_ratios(VARIABLES, k, *plain);
-  for (const int threads : {1, 3}) {
-    const auto stats = std::make_unique<ProfileStatistics>();
-    const ProfileInput input{&data, &members, RESPONDENTS, VARIABLES, k, threads};
-    EXPECT_EQ(accumulate_cluster_sums(input, *stats), RESPONDENTS / 4) << threads;
-    accumulate_within_squares(input, *stats);
-    compute_f_ratios(VARIABLES, k, *stats);
-    EXPECT_EQ(stats->sizes, plain->sizes) << threads;
-    EXPECT_EQ(stats->means, plain->means) << threads;
-    EXPECT_EQ(stats->within_squares, plain->within_squares) << threads;
-    EXPECT_EQ(stats->f_ratios, plain->f_ratios) << threads;
-    EXPECT_EQ(stats->overall_f, plain->overall_f) << threads;
+  for (const bool wide : {true, false}) {
+    for (const int threads : {1, 3}) {
+      const auto stats = std::make_unique<ProfileStatistics>();
+      ProfileInput input{&data, &members, RESPONDENTS, VARIABLES, k, threads};
+      input.wide_instructions = wide;
+      const std::string where = std::to_string(threads) + " threads, wide " + std::to_string(wide);
+      EXPECT_EQ(accumulate_cluster_sums(input, *stats), RESPONDENTS / 4) << where;
+      accumulate_within_squares(input, *stats);
+      compute_f_ratios(VARIABLES, k, *stats);
+      EXPECT_EQ(stats->sizes, plain->sizes) << where;
+      EXPECT_EQ(stats->lowest, plain->lowest) << where;
+      EXPECT_EQ(stats->highest, plain->highest) << where;
+      EXPECT_EQ(stats->means, plain->means) << where;
+      EXPECT_EQ(stats->within_squares, plain->within_squares) << where;
+      EXPECT_EQ(stats->f_ratios, plain->f_ratios) << where;
+      EXPECT_EQ(stats->overall_f, plain->overall_f) << where;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/core/profile_statistics.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -140,15 +141,131 @@ void by_variable_ranges(int threads, int variables, Part part) {
   }
 }
 
-// Calls body(from, group_width) for each group of a range of `width` variables (from counted
-// within the range), a full group's width as a constant, so that the compiler lays a full group's
-// additions out as whole vector instructions (the same additions, in the same order).
-template <typename Body>
-void for_each_group(int width, Body body) {
-  int from = 0;
-  for (; from + VARIABLE_GROUP <= width; from += VARIABLE_GROUP) body(from, std::integral_constant<int, VARIABLE_GROUP>{});
-  if (from < width) body(from, width - from);
+// One range's first pass: each clustered respondent's values of variables first to first +
+// width - 1 added into its cluster's sums and the grand sums, and the lowest and highest kept;
+// one value at a time here, a whole group of VARIABLE_GROUP below.
+__attribute__((always_inline)) inline void add_one(float x, double& own, double& grand, float& lowest, float& highest) {
+  const double value = x;
+  own += value;
+  grand += value;
+  lowest = std::min(lowest, x);
+  highest = std::max(highest, x);
 }
+
+using Floats8 = float __attribute__((vector_size(32)));
+using Floats16 = float __attribute__((vector_size(64)));
+using Doubles8 = double __attribute__((vector_size(64)));
+
+// A full group of sixteen, written out as whole vectors: each lane is add_one's value, addition
+// and comparison (the lowest kept unless a value is below it, the highest unless one is above).
+__attribute__((always_inline)) inline void add_group(const float* x, double* own, double* grand, float* lowest,
+                                                     float* highest) {
+  static_assert(VARIABLE_GROUP == 16);
+  Floats8 half[2];
+  std::memcpy(half, x, sizeof half);
+  for (int h = 0; h < 2; ++h) {
+    const Doubles8 value = __builtin_convertvector(half[h], Doubles8);
+    Doubles8 sum;
+    std::memcpy(&sum, own + 8 * h, sizeof sum);
+    sum += value;
+    std::memcpy(own + 8 * h, &sum, sizeof sum);
+    std::memcpy(&sum, grand + 8 * h, sizeof sum);
+    sum += value;
+    std::memcpy(grand + 8 * h, &sum, sizeof sum);
+  }
+  Floats16 values;
+  Floats16 low;
+  Floats16 high;
+  std::memcpy(&values, x, sizeof values);
+  std::memcpy(&low, lowest, sizeof low);
+  std::memcpy(&high, highest, sizeof high);
+  low = values < low ? values : low;
+  high = high < values ? values : high;
+  std::memcpy(lowest, &low, sizeof low);
+  std::memcpy(highest, &high, sizeof high);
+}
+
+struct RangeSums {
+  std::vector<double> sums;  // [cluster][variable of the range]
+  std::vector<double> grand;
+  std::vector<float> lowest;
+  std::vector<float> highest;
+};
+
+__attribute__((always_inline)) inline void range_sums_body(const DataRecords& data, const MembershipArea& members,
+                                                           const std::vector<std::int32_t>& clustered, int first,
+                                                           int width, RangeSums& range) {
+  const auto w = static_cast<std::size_t>(width);
+  for (const std::int32_t r : clustered) {
+    double* own = range.sums.data() + static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1) * w;
+    const float* row = data.values(r) + first;
+    int from = 0;
+    for (; from + VARIABLE_GROUP <= width; from += VARIABLE_GROUP) {
+      add_group(row + from, own + from, range.grand.data() + from, range.lowest.data() + from,
+                range.highest.data() + from);
+    }
+    for (; from < width; ++from) {
+      add_one(row[from], own[from], range.grand[static_cast<std::size_t>(from)],
+              range.lowest[static_cast<std::size_t>(from)], range.highest[static_cast<std::size_t>(from)]);
+    }
+  }
+}
+
+// The second pass's: the squares about each respondent's cluster mean (a full group's width a
+// constant, which the compiler lays out as whole vector instructions).
+template <int WIDTH>
+__attribute__((always_inline)) inline void add_group_squares(const float* __restrict x, const double* __restrict mean,
+                                                             double* __restrict within, int width) {
+  const int n = WIDTH > 0 ? WIDTH : width;
+  for (int v = 0; v < n; ++v) {
+    const double difference = static_cast<double>(x[v]) - mean[v];
+    within[v] += difference * difference;
+  }
+}
+
+__attribute__((always_inline)) inline void range_squares_body(const DataRecords& data, const MembershipArea& members,
+                                                              const std::vector<std::int32_t>& clustered,
+                                                              const ProfileStatistics& stats, int first, int width,
+                                                              double* within) {
+  for (const std::int32_t r : clustered) {
+    const double* means =
+        stats.means[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)].data() + first;
+    const float* row = data.values(r) + first;
+    int from = 0;
+    for (; from + VARIABLE_GROUP <= width; from += VARIABLE_GROUP) {
+      add_group_squares<VARIABLE_GROUP>(row + from, means + from, within + from, VARIABLE_GROUP);
+    }
+    if (from < width) add_group_squares<0>(row + from, means + from, within + from, width - from);
+  }
+}
+
+// Each the same code, with the processor's 512-bit instructions where it has them: every value
+// still goes through the same addition, comparison or square in the same order.
+__attribute__((target("avx512f"))) void range_sums_wide(const DataRecords& data, const MembershipArea& members,
+                                                       const std::vector<std::int32_t>& clustered, int first,
+                                                       int width, RangeSums& range) {
+  range_sums_body(data, members, clustered, first, width, range);
+}
+
+void range_sums_plain(const DataRecords& data, const MembershipArea& members,
+                      const std::vector<std::int32_t>& clustered, int first, int width, RangeSums& range) {
+  range_sums_body(data, members, clustered, first, width, range);
+}
+
+__attribute__((target("avx512f"))) void range_squares_wide(const DataRecords& data, const MembershipArea& members,
+                                                          const std::vector<std::int32_t>& clustered,
+                                                          const ProfileStatistics& stats, int first, int width,
+                                                          double* within) {
+  range_squares_body(data, members, clustered, stats, first, width, within);
+}
+
+void range_squares_plain(const DataRecords& data, const MembershipArea& members,
+                         const std::vector<std::int32_t>& clustered, const ProfileStatistics& stats, int first,
+                         int width, double* within) {
+  range_squares_body(data, members, clustered, stats, first, width, within);
+}
+
+bool wide_profile(const ProfileInput& input) { return input.wide_instructions && __builtin_cpu_supports("avx512f"); }
 
 }  // namespace
 
@@ -166,40 +283,22 @@ int accumulate_cluster_sums(const ProfileInput& input, ProfileStatistics& stats)
     ++stats.sizes[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)];
   }
   stats.clustered = static_cast<int>(clustered.size());
+  const auto range_sums = wide_profile(input) ? range_sums_wide : range_sums_plain;
   by_variable_ranges(input.threads, variables, [&](int first, int width) {
     const auto w = static_cast<std::size_t>(width);
-    std::vector<double> sums(static_cast<std::size_t>(k) * w, 0.0);
-    std::vector<double> grand(w, 0.0);
-    std::vector<float> lowest(w, 0.0f);
-    std::vector<float> highest(w, 0.0f);
+    RangeSums range{std::vector<double>(static_cast<std::size_t>(k) * w, 0.0), std::vector<double>(w, 0.0),
+                    std::vector<float>(w, 0.0f), std::vector<float>(w, 0.0f)};
     if (!clustered.empty()) {
-      std::copy_n(data.values(clustered.front()) + first, width, lowest.begin());
-      std::copy_n(data.values(clustered.front()) + first, width, highest.begin());
+      std::copy_n(data.values(clustered.front()) + first, width, range.lowest.begin());
+      std::copy_n(data.values(clustered.front()) + first, width, range.highest.begin());
     }
-    for (const std::int32_t r : clustered) {
-      double* own = sums.data() + static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1) * w;
-      const float* row = data.values(r) + first;
-      for_each_group(width, [&](int from, auto group_width) {
-        const float* x = row + from;
-        double* own_group = own + from;
-        double* grand_group = grand.data() + from;
-        float* lowest_group = lowest.data() + from;
-        float* highest_group = highest.data() + from;
-        for (int v = 0; v < group_width; ++v) {
-          const double value = x[v];
-          own_group[v] += value;
-          grand_group[v] += value;
-          lowest_group[v] = std::min(lowest_group[v], x[v]);
-          highest_group[v] = std::max(highest_group[v], x[v]);
-        }
-      });
-    }
+    range_sums(data, members, clustered, first, width, range);
     for (std::size_t v = 0; v < w; ++v) {
       const auto at = static_cast<std::size_t>(first) + v;
-      for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) stats.sums[c][at] = sums[c * w + v];
-      stats.grand_sums[at] = grand[v];
-      stats.lowest[at] = lowest[v];
-      stats.highest[at] = highest[v];
+      for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c) stats.sums[c][at] = range.sums[c * w + v];
+      stats.grand_sums[at] = range.grand[v];
+      stats.lowest[at] = range.lowest[v];
+      stats.highest[at] = range.highest[v];
     }
   });
   compute_means(variables, k, stats);
@@ -211,22 +310,10 @@ void accumulate_within_squares(const ProfileInput& input, ProfileStatistics& sta
   const MembershipArea& members = *input.members;
   int outliers = 0;
   const std::vector<std::int32_t> clustered = clustered_respondents(input, outliers);
+  const auto range_squares = wide_profile(input) ? range_squares_wide : range_squares_plain;
   by_variable_ranges(input.threads, input.variables, [&](int first, int width) {
     std::vector<double> within(stats.within_squares.begin() + first, stats.within_squares.begin() + first + width);
-    for (const std::int32_t r : clustered) {
-      const double* means =
-          stats.means[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)].data() + first;
-      const float* row = data.values(r) + first;
-      for_each_group(width, [&](int from, auto group_width) {
-        const float* x = row + from;
-        const double* mean = means + from;
-        double* within_group = within.data() + from;
-        for (int v = 0; v < group_width; ++v) {
-          const double difference = static_cast<double>(x[v]) - mean[v];
-          within_group[v] += difference * difference;
-        }
-      });
-    }
+    range_squares(data, members, clustered, stats, first, width, within.data());
     std::copy(within.begin(), within.end(), stats.within_squares.begin() + first);
   });
 }

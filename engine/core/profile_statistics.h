@@ -64,6 +64,9 @@ struct ProfileInput {
   int variables = 0;
   int k = 0;
   int threads = 1;  // the passes share groups of variables among this many threads
+  // The processor's 512-bit instructions where it has them; false keeps to the baseline ones
+  // (for the tests: both give the same bits).
+  bool wide_instructions = true;
 };
 
 // The first pass over the records, in data-file order, ending with the means; outliers count
