@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/thread_pool.h"
 #include "engine/engine_fail.h"
 #include "formats/engine_limits.h"
 #include "formats/labels_file.h"
@@ -45,6 +46,26 @@ void advise_huge_pages(void* start, std::size_t bytes) {
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+// Writes a zero into every page of `count` floats, the pages shared among `threads` threads.
+void touch_pages(float* floats, std::size_t count, int threads) {
+  constexpr std::size_t PAGE_FLOATS = 4096 / sizeof(float);
+  const std::size_t pages = (count + PAGE_FLOATS - 1) / PAGE_FLOATS;
+  const int parts = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1,
+                                                             std::max<std::size_t>(pages, 1)));
+  const auto touch = [&](int part) {
+    const std::size_t first = pages * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+    const std::size_t last = pages * (static_cast<std::size_t>(part) + 1) / static_cast<std::size_t>(parts);
+    for (std::size_t page = first; page < last; ++page) floats[page * PAGE_FLOATS] = 0.0f;
+  };
+  if (parts > 1) {
+    ThreadPool pool(parts - 1);
+    pool.run(parts, touch);
+  } else {
+    SerialSplitter serial;
+    serial.run(parts, touch);
+  }
+}
+
 }  // namespace
 
 void data_file_error(int kind, int location_code, const std::string& reason) {
@@ -55,7 +76,7 @@ void data_file_error(int kind, int location_code, const std::string& reason) {
 }
 
 std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
-                             DataFileHeader& header, DataRecords* table) {
+                             DataFileHeader& header, DataRecords* table, int threads) {
   DataFile file;
   if (!file.open(run_number) && !file.open(run_number)) data_file_error(1, LOCATION_RUN_CHECKS);
   if (!file.read_data_header(header)) {
@@ -64,27 +85,33 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
   if (header.file_variables != variables) variable_count_error(variables, header.file_variables);
 
   int present = 0;
+  const std::size_t stride = 1 + static_cast<std::size_t>(std::max(variables, 0));
   if (table) {
     table->variables = variables;
     table->count = 0;
     table->floats.clear();
-    // Grown once, not by doubling: copying tens of megabytes over and over took longer than
-    // reading them.
-    table->floats.reserve(static_cast<std::size_t>(std::clamp(respondents, 0, MAX_RESPONDENTS)) *
-                          static_cast<std::size_t>(table->stride()));
-    advise_huge_pages(table->floats.data(), table->floats.capacity() * sizeof(float));
+    // Sized once, not grown by doubling: copying tens of megabytes over and over took longer
+    // than reading them. Its pages are first touched on `threads` threads at once: a fresh page
+    // costs the system far more than the copy into it (on a virtual machine a whole table's
+    // faults on one thread took longer than the rest of a short run), and they are taken
+    // together.
+    table->floats.resize(static_cast<std::size_t>(std::clamp(respondents, 0, MAX_RESPONDENTS)) * stride);
+    advise_huge_pages(table->floats.data(), table->floats.size() * sizeof(float));
+    touch_pages(table->floats.data(), table->floats.size(), threads);
   }
   // The records come a batch at a time where they stand in the read buffer, each one a
   // respondent number followed by its values, as the table keeps them; a short last record ends
   // the reading.
-  const std::size_t stride = 1 + static_cast<std::size_t>(std::max(variables, 0));
   while (present < respondents) {
     const float* batch = nullptr;
     std::int32_t last_id = 0;
     const int complete = file.next_records(std::min(DataFile::RECORDS_AT_ONCE, respondents - present), variables,
                                            batch, last_id);
     if (complete <= 0) break;
-    if (table) table->floats.insert(table->floats.end(), batch, batch + stride * static_cast<std::size_t>(complete));
+    if (table) {
+      std::copy_n(batch, stride * static_cast<std::size_t>(complete),
+                  table->floats.data() + stride * static_cast<std::size_t>(present));
+    }
     for (int r = 0; r < complete; ++r) {
       const float* record = batch + stride * static_cast<std::size_t>(r);
       const float* values = record + 1;
@@ -101,7 +128,10 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
     }
   }
   file.close();
-  if (table) table->count = present;
+  if (table) {
+    table->count = present;
+    table->floats.resize(stride * static_cast<std::size_t>(present));
+  }
   if (present == 0) data_file_error(2, LOCATION_RUN_CHECKS, "The file holds no complete record.");
   if (present < needed) {
     data_file_error(2, LOCATION_RUN_CHECKS,

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -89,10 +91,32 @@ class DataFile {
 // A run's records in memory, read once by the run checks and shared read-only by every thread
 // of the run's reclassifications: record n is the respondent number's four bytes, then its
 // values, in file order and file bytes.
+// Leaves the values a table is sized to as they are, where a plain vector would write zeros into
+// them: a table of tens of megabytes can then be sized at once and its memory first touched by
+// the threads that fill it (the system gives a fresh page its zeros at that first touch).
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <typename U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Arguments>
+  void construct(U* place, Arguments&&... arguments) {
+    ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+  }
+};
+
 struct DataRecords {
   int count = 0;
   int variables = 0;
-  std::vector<float> floats;  // count * stride floats
+  std::vector<float, UnfilledAllocator<float>> floats;  // count * stride floats
 
   int stride() const { return 1 + variables; }
   const float* values(int n) const { return floats.data() + static_cast<std::ptrdiff_t>(n) * stride() + 1; }
