@@ -137,6 +137,8 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   };
   if (engine.settings.threads > 1 && in_memory) pool.emplace(engine.settings.threads);
 
+  // The previous sections' figures for the run record are formed while the starts are drawn.
+  engine.run.objectives.release();
   // Every start in replication order, before the first progress row: the starts alone draw
   // random numbers. The distance-based start draws none and reads the same file each time, so
   // its replications are all alike: the first is computed and the others take its result.

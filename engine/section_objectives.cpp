@@ -32,7 +32,7 @@ void SectionObjectives::begin(std::shared_ptr<const DataRecords> data, const Rep
   Pending pending;
   pending.place = place;
   if (threads > 1) {
-    pending.figures = std::async(std::launch::async, std::move(form));
+    pending.form = std::move(form);
   } else {
     std::promise<SectionFigures> formed;
     try {
@@ -45,11 +45,18 @@ void SectionObjectives::begin(std::shared_ptr<const DataRecords> data, const Rep
   pending_.push_back(std::move(pending));
 }
 
+void SectionObjectives::release() {
+  for (Pending& pending : pending_) {
+    if (pending.form) pending.figures = std::async(std::launch::async, std::exchange(pending.form, nullptr));
+  }
+}
+
 void SectionObjectives::chosen(int chosen) {
   if (!pending_.empty()) pending_.back().chosen = chosen;
 }
 
 void SectionObjectives::settle(std::vector<SectionFigures>& sections) {
+  release();
   std::vector<Pending> pending = std::move(pending_);
   pending_.clear();
   for (Pending& each : pending) {

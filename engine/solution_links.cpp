@@ -48,20 +48,40 @@ void relabel_solution(RunState& run, int k) {
 
 std::optional<RespidFault> respondent_ids_text(int run_number, int variables, int respondents,
                                                const SolutionSet& solutions, std::string& text,
-                                               const std::function<void(int)>& made) {
+                                               const std::function<void(int)>& made, const DataRecords* kept) {
   std::vector<const MembershipArea*> columns;
   for (int clusters = 1; clusters <= MAX_CLUSTERS; ++clusters) {
     if (solutions.has(clusters)) columns.push_back(&solutions.of(clusters));
   }
+  // The respondent numbers of the records the run keeps, once the file is seen to hold them
+  // still, as a pass would meet it; else read from the file now.
+  const bool in_memory = kept && kept->count >= respondents && kept->variables == variables;
+  if (in_memory) {
+    switch (check_records_present(run_number, variables, respondents)) {
+      case RecordsPresence::NOT_OPENED:
+        return RespidFault::NO_DATA_FILE;
+      case RecordsPresence::SHORT:
+        return RespidFault::DATA_FILE_UNREADABLE;
+      case RecordsPresence::PRESENT:
+        break;
+    }
+  }
   DataFile data;
-  if (!data.open(run_number)) return RespidFault::NO_DATA_FILE;
-  DataFileHeader header;
-  data.read_data_header(header);
+  if (!in_memory) {
+    if (!data.open(run_number)) return RespidFault::NO_DATA_FILE;
+    DataFileHeader header;
+    data.read_data_header(header);
+  }
   float values[MAX_VARIABLES];
   std::int32_t respondent_id = 0;
   text.clear();
   for (int j = 0; j < respondents; ++j) {
-    if (data.read_respondent(variables, values, respondent_id) < 1) return RespidFault::DATA_FILE_UNREADABLE;
+    if (in_memory) {
+      std::memcpy(&respondent_id, kept->floats.data() + static_cast<std::ptrdiff_t>(j) * kept->stride(),
+                  sizeof respondent_id);
+    } else if (data.read_respondent(variables, values, respondent_id) < 1) {
+      return RespidFault::DATA_FILE_UNREADABLE;
+    }
     RespidLine line{respondent_id, {}};
     for (const MembershipArea* solution : columns) {
       const std::uint8_t byte = (*solution)[static_cast<std::size_t>(j)];
@@ -82,11 +102,13 @@ void save_respondent_ids(const RunState& run) {
   // Built whole, then put in place of the old file at once: a run that ends halfway leaves the
   // old file whole, never a part of the new one.
   std::string respid;
-  const auto fault = respondent_ids_text(control.run_number, control.variables, run.respondents_present, run.solutions,
-                                         respid, [](int made) {
-                                           set_cursor(12, 37);
-                                           screen_printf("%6d", made);
-                                         });
+  const auto fault = respondent_ids_text(
+      control.run_number, control.variables, run.respondents_present, run.solutions, respid,
+      [](int made) {
+        set_cursor(12, 37);
+        screen_printf("%6d", made);
+      },
+      run.data.get());
   if (fault == RespidFault::NO_DATA_FILE) data_file_error(1, LOCATION_RESPID_OPEN);
   if (fault == RespidFault::DATA_FILE_UNREADABLE) data_file_error(2, LOCATION_RESPID_RECORD);
   const std::string name = respid_file_name(control.run_number);

@@ -24,11 +24,13 @@ enum class RespidFault {
 };
 
 // The text of "respid.%02d": per respondent, in data-file order, its number (read from the data
-// file) and its cluster in each solution of the run, fewest clusters first. `made` is told the
-// count of respondents done after each. It neither draws nor ends the program.
+// file, or from the records `kept` in memory when they hold the run's records and the file is
+// seen to hold them still) and its cluster in each solution of the run, fewest clusters first.
+// `made` is told the count of respondents done after each. It neither draws nor ends the program.
 [[nodiscard]] std::optional<RespidFault> respondent_ids_text(int run_number, int variables, int respondents,
                                                              const SolutionSet& solutions, std::string& text,
-                                                             const std::function<void(int)>& made);
+                                                             const std::function<void(int)>& made,
+                                                             const DataRecords* kept = nullptr);
 
 // Writes "respid.%02d", counting the respondents on the screen; a fault ends on its screen.
 void save_respondent_ids(const RunState& run);

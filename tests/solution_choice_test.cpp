@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <bit>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -262,6 +263,25 @@ TEST_F(SolutionChoiceTest, RespondentIdentificationReturnsItsFaults) {
     EXPECT_EQ(fault, c.fault) << c.name;
     EXPECT_EQ(made, c.made) << c.name;
     EXPECT_TRUE(keys().log().screens_at_key_waits.empty()) << c.name;
+    // With the run's records kept in memory, the file is still asked whether it holds them
+    // (the same faults, met before any respondent), and the numbers come from memory.
+    DataRecords kept;
+    kept.count = 3;
+    kept.variables = 1;
+    for (const RespondentRecord& record : all) {
+      kept.floats.push_back(std::bit_cast<float>(static_cast<std::int32_t>(record.respondent_number)));
+      kept.floats.push_back(record.values[0]);
+    }
+    std::string from_memory;
+    made = 0;
+    EXPECT_NO_THROW(fault = respondent_ids_text(1, 1, 3, engine_->run.solutions, from_memory,
+                                                [&](int count) { made = count; }, &kept))
+        << c.name;
+    EXPECT_EQ(fault, c.fault) << c.name << ", kept";
+    EXPECT_EQ(made, c.fault ? 0 : 3) << c.name << ", kept";
+    if (!c.fault) {
+      EXPECT_EQ(from_memory, text) << c.name << ", kept";
+    }
   }
 }
 
