@@ -12,6 +12,7 @@
 
 #include "engine/core/replication_objectives.h"
 #include "statistics/cluster_validity.h"
+#include "statistics/partition_agreement.h"
 #include "engine/core/profile_statistics.h"
 #include "engine/core/reclassification.h"
 #include "engine/core/start_strategy.h"
@@ -515,8 +516,9 @@ namespace {
 // The replications' sums are formed together, several chains at once, and once for replications
 // with the same memberships: each must still be partition_spread's figure for it alone. Values
 // of many magnitudes so that a term added out of order would show; 37 variables leave a tail
-// after whole groups of eight; the replications repeat one another, leave different
-// respondents out, one leaves every respondent out.
+// after whole groups of eight; the replications repeat one another (one under other cluster
+// numbers), leave different respondents out, one leaves every respondent out. Their agreements
+// are each pair's own.
 TEST(ReplicationObjectives, SumsFormedTogetherAreEachReplicationsOwn) {
   constexpr int RESPONDENTS = 203;
   constexpr int VARIABLES = 37;
@@ -547,6 +549,10 @@ TEST(ReplicationObjectives, SumsFormedTogetherAreEachReplicationsOwn) {
   memberships.push_back(memberships[1]);
   memberships.push_back(std::vector<int>(RESPONDENTS, 0));
   memberships.push_back(memberships[0]);
+  // The same partition as replication 4 under other cluster numbers: formed once with it.
+  std::vector<int> renumbered = memberships[3];
+  for (int& cluster : renumbered) cluster = cluster == 0 ? 0 : 6 - cluster;
+  memberships.push_back(renumbered);
   ReplicationMembers members;
   for (const std::vector<int>& clusters : memberships) {
     auto area = std::make_unique<MembershipArea>();
@@ -566,6 +572,12 @@ TEST(ReplicationObjectives, SumsFormedTogetherAreEachReplicationsOwn) {
         EXPECT_EQ(*section.replications[r].variance_explained, as_printed(100.0 * *alone.variance_explained, 2)) << r;
       } else {
         EXPECT_FALSE(section.replications[r].variance_explained.has_value()) << r;
+      }
+      for (std::size_t q = 0; q < memberships.size(); ++q) {
+        if (q == r) continue;
+        ASSERT_TRUE(section.adjusted_rand[r][q].has_value()) << r << " " << q;
+        EXPECT_EQ(*section.adjusted_rand[r][q], as_printed(adjusted_rand_index(memberships[r], memberships[q]), 4))
+            << r << " " << q << " " << threads;
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "engine/core/replication_objectives.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -169,11 +170,24 @@ void record_replication_objectives(const DataRecords& data, const ReplicationMem
     const auto r = static_cast<std::size_t>(part);
     clusters[r] = clusters_of_membership(std::span<const std::uint8_t>(members[r]->data(),
                                                                        static_cast<std::size_t>(data.count)));
+    // The clusters numbered in order of first appearance (numbers come from bytes: a table of
+    // every byte's number serves).
+    std::array<int, 512> renumbered{};
+    int next = 0;
+    for (int& cluster : clusters[r]) {
+      if (cluster == OUTLIER_CLUSTER) continue;
+      int& to = renumbered[static_cast<std::size_t>(cluster + 256) & 511];
+      if (to == 0) to = ++next;
+      cluster = to;
+    }
   });
-  // Replications that ended with the same memberships have the same sums: each is formed once,
-  // for the first of them (the distance-based start's copies, and replications that settled on
-  // one solution, are often most of a section's). The distinct ones split into one run of
-  // neighbours per thread, each run's sums formed together.
+  // Replications that ended with the same partition have the same sums, to the bit, whatever
+  // numbers their clusters bear: a respondent's term is its deviation from its own cluster's
+  // mean, and a cluster's mean does not depend on its number. So do their agreements (counts of
+  // pairs, whole numbers). Each partition is formed once, for the first replication that ended
+  // with it (the distance-based start's copies, and replications that settled on one solution,
+  // are often most of a section's), its clusters numbered in order of first appearance. The
+  // distinct ones split into one run of neighbours per thread, each run's sums formed together.
   std::vector<std::size_t> same_as(count);
   std::vector<std::vector<int>> distinct_clusters_of;
   std::vector<std::size_t> distinct_of(count);
