@@ -11,6 +11,7 @@
 #include "formats/data_file.h"
 #include "engine/engine_fail.h"
 #include "engine/core/nearest_centre_variants.h"
+#include "engine/core/profile_statistics.h"
 #include "engine/core/reclassification.h"
 #include "engine/core/replication_objectives.h"
 #include "engine/start_steps.h"
@@ -245,6 +246,23 @@ void BM_ReplicationObjectives(benchmark::State& state) {
   }
 }
 
+// The profile's two passes (the clusters' sums, lowest and highest; the squares about the
+// means) at k = 6, one respondent in fifty an outlier; on 1 and 8 threads.
+void BM_ProfilePasses(benchmark::State& state) {
+  const DataRecords& records = *data().engine->run.data;
+  constexpr int K = 6;
+  MembershipArea members{};
+  for (int n = 0; n < RESPONDENTS; ++n) {
+    members[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(MEMBER_BASE + (n % 50 == 0 ? 0 : 1 + n % K));
+  }
+  const ProfileInput input{&records, &members, RESPONDENTS, VARIABLES, K, static_cast<int>(state.range(0))};
+  const auto stats = std::make_unique<ProfileStatistics>();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(accumulate_cluster_sums(input, *stats));
+    accumulate_within_squares(input, *stats);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReclassificationPassOnly)->Unit(benchmark::kMillisecond);
@@ -259,6 +277,7 @@ BENCHMARK(BM_FloorDistanceArithmetic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HierarchicalStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DensityStart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProfilePasses)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplicationObjectives)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

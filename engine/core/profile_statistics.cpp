@@ -185,6 +185,21 @@ __attribute__((always_inline)) inline void add_group(const float* x, double* own
   std::memcpy(highest, &high, sizeof high);
 }
 
+// Each range reads a slice of every record, a record's length apart, through the list of
+// clustered respondents: the processor cannot guess the next address, so the slices a few
+// respondents ahead are asked for while this one is added (a hint only; nothing it reads
+// changes).
+constexpr std::size_t PREFETCH_AHEAD = 16;
+
+__attribute__((always_inline)) inline void prefetch_slice(const DataRecords& data,
+                                                          const std::vector<std::int32_t>& clustered, std::size_t at,
+                                                          int first, int width) {
+  if (at + PREFETCH_AHEAD >= clustered.size()) return;
+  const char* slice = reinterpret_cast<const char*>(data.values(clustered[at + PREFETCH_AHEAD]) + first);
+  const std::size_t bytes = static_cast<std::size_t>(width) * sizeof(float);
+  for (std::size_t line = 0; line < bytes + 63; line += 64) __builtin_prefetch(slice + line);
+}
+
 struct RangeSums {
   std::vector<double> sums;  // [cluster][variable of the range]
   std::vector<double> grand;
@@ -196,7 +211,9 @@ __attribute__((always_inline)) inline void range_sums_body(const DataRecords& da
                                                            const std::vector<std::int32_t>& clustered, int first,
                                                            int width, RangeSums& range) {
   const auto w = static_cast<std::size_t>(width);
-  for (const std::int32_t r : clustered) {
+  for (std::size_t at = 0; at < clustered.size(); ++at) {
+    prefetch_slice(data, clustered, at, first, width);
+    const std::int32_t r = clustered[at];
     double* own = range.sums.data() + static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1) * w;
     const float* row = data.values(r) + first;
     int from = 0;
@@ -227,7 +244,9 @@ __attribute__((always_inline)) inline void range_squares_body(const DataRecords&
                                                               const std::vector<std::int32_t>& clustered,
                                                               const ProfileStatistics& stats, int first, int width,
                                                               double* within) {
-  for (const std::int32_t r : clustered) {
+  for (std::size_t at = 0; at < clustered.size(); ++at) {
+    prefetch_slice(data, clustered, at, first, width);
+    const std::int32_t r = clustered[at];
     const double* means =
         stats.means[static_cast<std::size_t>(members[static_cast<std::size_t>(r)] - MEMBER_BASE - 1)].data() + first;
     const float* row = data.values(r) + first;
