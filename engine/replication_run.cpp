@@ -214,6 +214,8 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   }
   engine.run.objectives.begin(data, engine.section.replications, run.start_strategy == 1 && replications > 1,
                               engine.section.figures, engine.run.record.sections.size(), engine.settings.threads);
+  // The run's last section has no starts to follow it: its figures are formed beside its profile.
+  if (k >= run.max_clusters) engine.run.objectives.release();
   // The centres of the last replication stay, as after the passes of a single thread.
   engine.tables.centres = tables[source[static_cast<std::size_t>(replications - 1)]]->centres;
 }
