@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "console/screen.h"
 #include "console/screen_pieces.h"
@@ -296,6 +297,13 @@ int batch(EngineState& engine, ClusteringSteps& steps) {
 }  // namespace
 
 int run_batch(EngineState& engine, ClusteringSteps& steps) {
+  // One set of workers for the whole batch, gone (and forgotten) when it ends, however it ends.
+  std::optional<ThreadPool> workers;
+  struct ForgetWorkers {
+    EngineSettings& settings;
+    ~ForgetWorkers() { settings.pool = nullptr; }
+  } forget{engine.settings};
+  if (engine.settings.threads > 1) engine.settings.pool = &workers.emplace(engine.settings.threads);
   return leaving_engine_screen(engine.settings.argument_count, [&] { return batch(engine, steps); });
 }
 

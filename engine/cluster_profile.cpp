@@ -58,7 +58,8 @@ int profile_clusters(RunState& run, BatchPages& pages, SectionState& section, co
   const auto records = profile_records(run);
   if (const auto* fault = std::get_if<RecordsFault>(&records)) data_file_error(fault->kind, fault->location);
   const DataRecords& data = *std::get<std::shared_ptr<const DataRecords>>(records);
-  const ProfileInput input{&data, &run.solutions.of(k), run.respondents_present, variables, k, settings.threads};
+  ProfileInput input{&data, &run.solutions.of(k), run.respondents_present, variables, k, settings.threads};
+  input.workers = settings.pool;
   section.outliers = static_cast<std::int16_t>(accumulate_cluster_sums(input, stats));
   accumulate_within_squares(input, stats);
   compute_f_ratios(variables, k, stats);

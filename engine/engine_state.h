@@ -14,6 +14,7 @@
 #include "formats/engine_limits.h"
 #include "engine/core/clustering_tables.h"
 #include "engine/core/engine_random.h"
+#include "engine/core/thread_pool.h"
 #include "engine/core/solution_set.h"
 #include "engine/report_file.h"
 #include "engine/section_objectives.h"
@@ -29,6 +30,9 @@ struct EngineSettings {
   int threads = 1;
   // The calendar clock of the report headers, trailers and time estimate.
   std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+  // The batch's workers while a batch runs on more than one thread: the replications, the
+  // distance-based start and the profile share them instead of starting threads of their own.
+  ThreadPool* pool = nullptr;
 };
 
 // The starts' work tables, allocated once for the whole program and used by every run in turn;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -62,11 +63,38 @@ struct Progress {
   std::exception_ptr error;
 };
 
-// Sets the flag when the section's replications are left, normally or by an error screen, so
-// that the threads still at work stop at their next pass.
-struct StopWhenLeft {
-  std::atomic<bool>& stop;
-  ~StopWhenLeft() { stop = true; }
+// The tasks a section gives the workers. When the section's replications are left, normally or
+// by an error screen, the flag is set, so that the tasks still at work stop at their next pass
+// and those not begun return at once, and every task is waited for before the section's tables
+// go.
+class SectionTasks {
+ public:
+  explicit SectionTasks(std::atomic<bool>& stop) : stop_(stop) {}
+  SectionTasks(const SectionTasks&) = delete;
+  SectionTasks& operator=(const SectionTasks&) = delete;
+  ~SectionTasks() {
+    stop_ = true;
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return unfinished_ == 0; });
+  }
+
+  void submit(ThreadPool& pool, std::function<void()> task) {
+    {
+      const std::lock_guard lock(mutex_);
+      ++unfinished_;
+    }
+    pool.submit([this, task = std::move(task)] {
+      if (!stop_.load()) task();
+      const std::lock_guard lock(mutex_);
+      if (--unfinished_ == 0) finished_.notify_all();
+    });
+  }
+
+ private:
+  std::atomic<bool>& stop_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  int unfinished_ = 0;
 };
 
 }  // namespace
@@ -125,17 +153,22 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   };
 
   // With one thread the driver computes each replication when its turn comes, showing its
-  // passes as they end; with more, the threads compute and the driver shows what they report.
-  // The pool goes after the flag, which is set first when the section is left.
+  // passes as they end; with more, the batch's workers compute (workers of the section's own
+  // where the batch has none) and the driver shows what they report. Every task is done with
+  // before the tables it uses go.
   SerialSplitter serial;
   std::shared_ptr<const DataRecords> data;  // outlives the threads that read it
-  std::optional<ThreadPool> pool;
-  const StopWhenLeft stop_when_left{stop};
+  std::optional<ThreadPool> own_workers;
+  ThreadPool* pool = nullptr;
+  SectionTasks tasks{stop};
   const auto submit = [&](std::size_t u) {
     progress[u].begun = true;
-    pool->submit([&, u] { compute(u, *pool, [](const PassRecord&) { return true; }); });
+    tasks.submit(*pool, [&, u] { compute(u, *pool, [](const PassRecord&) { return true; }); });
   };
-  if (engine.settings.threads > 1 && in_memory) pool.emplace(engine.settings.threads);
+  const auto take_workers = [&] {
+    pool = engine.settings.pool ? engine.settings.pool : &own_workers.emplace(engine.settings.threads);
+  };
+  if (engine.settings.threads > 1 && in_memory) take_workers();
 
   // The previous sections' figures for the run record are formed while the starts are drawn.
   engine.run.objectives.release();
@@ -163,7 +196,7 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   if (!in_memory) {
     input.data = data.get();
     if (engine.settings.threads > 1) {
-      pool.emplace(engine.settings.threads);
+      take_workers();
       for (std::size_t u = 0; u < computed; ++u) submit(u);
     }
   }

@@ -118,7 +118,9 @@ void show_start_error(StartStep step, const StartError& error) {
 
 void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables, int k) {
   const GatheredRecords data(run);
-  if (settings.threads > 1) {
+  if (settings.pool) {
+    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, tables.centres, *settings.pool));
+  } else if (settings.threads > 1) {
     ThreadPool pool(settings.threads - 1);
     show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, tables.centres, pool));
   } else {

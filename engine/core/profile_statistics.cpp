@@ -124,7 +124,7 @@ std::vector<std::int32_t> clustered_respondents(const ProfileInput& input, int& 
 constexpr int VARIABLE_GROUP = 16;
 
 template <typename Part>
-void by_variable_ranges(int threads, int variables, Part part) {
+void by_variable_ranges(int threads, WorkSplitter* workers, int variables, Part part) {
   const int groups = (variables + VARIABLE_GROUP - 1) / VARIABLE_GROUP;
   const int ranges = std::clamp(threads, 1, std::max(groups, 1));
   const auto range_part = [&](int range) {
@@ -132,7 +132,9 @@ void by_variable_ranges(int threads, int variables, Part part) {
     const int last = std::min(variables, groups * (range + 1) / ranges * VARIABLE_GROUP);
     if (first < last) part(first, last - first);
   };
-  if (ranges > 1) {
+  if (ranges > 1 && workers) {
+    workers->run(ranges, range_part);
+  } else if (ranges > 1) {
     ThreadPool pool(ranges - 1);
     pool.run(ranges, range_part);
   } else {
@@ -303,7 +305,7 @@ int accumulate_cluster_sums(const ProfileInput& input, ProfileStatistics& stats)
   }
   stats.clustered = static_cast<int>(clustered.size());
   const auto range_sums = wide_profile(input) ? range_sums_wide : range_sums_plain;
-  by_variable_ranges(input.threads, variables, [&](int first, int width) {
+  by_variable_ranges(input.threads, input.workers, variables, [&](int first, int width) {
     const auto w = static_cast<std::size_t>(width);
     RangeSums range{std::vector<double>(static_cast<std::size_t>(k) * w, 0.0), std::vector<double>(w, 0.0),
                     std::vector<float>(w, 0.0f), std::vector<float>(w, 0.0f)};
@@ -330,7 +332,7 @@ void accumulate_within_squares(const ProfileInput& input, ProfileStatistics& sta
   int outliers = 0;
   const std::vector<std::int32_t> clustered = clustered_respondents(input, outliers);
   const auto range_squares = wide_profile(input) ? range_squares_wide : range_squares_plain;
-  by_variable_ranges(input.threads, input.variables, [&](int first, int width) {
+  by_variable_ranges(input.threads, input.workers, input.variables, [&](int first, int width) {
     std::vector<double> within(stats.within_squares.begin() + first, stats.within_squares.begin() + first + width);
     range_squares(data, members, clustered, stats, first, width, within.data());
     std::copy(within.begin(), within.end(), stats.within_squares.begin() + first);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/clustering_tables.h"
+#include "engine/core/thread_pool.h"
 #include "formats/data_file.h"
 
 namespace korvan {
@@ -64,6 +65,8 @@ struct ProfileInput {
   int variables = 0;
   int k = 0;
   int threads = 1;  // the passes share groups of variables among this many threads
+  // Workers to share them with (the caller takes its share); none: threads of their own.
+  WorkSplitter* workers = nullptr;
   // The processor's 512-bit instructions where it has them; false keeps to the baseline ones
   // (for the tests: both give the same bits).
   bool wide_instructions = true;
