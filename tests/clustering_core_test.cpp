@@ -318,6 +318,49 @@ TEST(ClusteringCoreTest, SameRecordsGiveTheSameBits) {
   EXPECT_EQ(prints[1], 0x36954bf545b8847aull);
 }
 
+// The sample's selection, against the rule written out here with both scans whole: each place i
+// takes the first of the largest keys from i on, when that key is above zero. Among thousands of
+// respondents the largest possible key turns up early and the scan may stop there; among a few
+// hundred it may not turn up at all.
+TEST(ClusteringCoreTest, SampleSelectionFollowsTheRule) {
+  for (const int n : {40, 300, 5000, 32000}) {
+    std::vector<std::vector<float>> values(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) values[static_cast<std::size_t>(r)] = {static_cast<float>(r)};
+    const DataRecords records = records_of(values);
+    for (const std::uint32_t seed : {1u, 7u, 12345u}) {
+      EngineRandom random;
+      random.seed(seed);
+      EngineRandom expected_random;
+      expected_random.seed(seed);
+      const auto tables = std::make_unique<StartTables>();
+      const auto rows = std::make_unique<SampleTable>();
+      const int m = std::min(SAMPLE_SIZE, n);
+      ASSERT_EQ(sample_respondents(StartRecords{&records, n, n}, m, random, *tables, *rows), std::nullopt);
+      std::vector<int> list(static_cast<std::size_t>(n));
+      std::vector<std::int8_t> keys(static_cast<std::size_t>(n));
+      for (int j = 0; j < n; ++j) {
+        list[static_cast<std::size_t>(j)] = j;
+        keys[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(static_cast<std::uint8_t>(expected_random.draw() % 256));
+      }
+      for (int i = 0; i < m; ++i) {
+        std::int8_t largest = 0;
+        for (int j = i; j < n; ++j) largest = std::max(largest, keys[static_cast<std::size_t>(j)]);
+        if (largest <= 0) continue;
+        int chosen = i;
+        while (keys[static_cast<std::size_t>(chosen)] != largest) ++chosen;
+        std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(chosen)]);
+        std::swap(keys[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(chosen)]);
+      }
+      std::sort(list.begin(), list.begin() + m);
+      for (int i = 0; i < m; ++i) {
+        EXPECT_EQ((*rows)[static_cast<std::size_t>(i)][0], static_cast<float>(list[static_cast<std::size_t>(i)]))
+            << n << " respondents, seed " << seed << ", place " << i;
+      }
+      EXPECT_EQ(random.state(), expected_random.state());
+    }
+  }
+}
+
 // The starts only compute: a fault comes back as a value and the program goes on. Three
 // records are in memory; the file holds `in_file` of them.
 TEST(ClusteringCoreTest, StartsReturnTheirFaults) {

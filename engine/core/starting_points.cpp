@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/core/nearest_centre_variants.h"
@@ -136,13 +137,17 @@ std::optional<StartError> sample_respondents(const StartRecords& data, int sampl
     keys[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(static_cast<std::uint8_t>(random.draw() % 256));
   }
   // Each place i takes the first of the largest keys from i on, when that key is above zero:
-  // the largest is found first and then its first place, two plain scans.
+  // the largest is found first and then its first place, two plain scans. No key is above
+  // 127, so the first 127 met ends the first scan (among thousands of respondents one is met
+  // within a few hundred).
   for (int i = 0; i < m; ++i) {
     const auto from = keys.begin() + i;
     const auto to = keys.begin() + n;
     if (from == to) continue;
     std::int8_t largest = 0;
-    for (auto key = from; key != to; ++key) largest = std::max(largest, *key);
+    for (auto key = from; key != to && largest < std::numeric_limits<std::int8_t>::max(); ++key) {
+      largest = std::max(largest, *key);
+    }
     if (largest <= 0) continue;
     const auto chosen = static_cast<std::size_t>(std::find(from, to, largest) - keys.begin());
     std::swap(list[static_cast<std::size_t>(i)], list[chosen]);
