@@ -1,10 +1,21 @@
 #include "engine/section_objectives.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "engine/core/replication_objectives.h"
 
 namespace korvan {
+
+namespace {
+
+// A nice value: a tenth or so of a processor's share beside work at the usual priority.
+constexpr int LOWER_PRIORITY = 10;
+
+}  // namespace
 
 SectionObjectives::~SectionObjectives() { clear(); }
 
@@ -47,7 +58,14 @@ void SectionObjectives::begin(std::shared_ptr<const DataRecords> data, const Rep
 
 void SectionObjectives::release() {
   for (Pending& pending : pending_) {
-    if (pending.form) pending.figures = std::async(std::launch::async, std::exchange(pending.form, nullptr));
+    if (!pending.form) continue;
+    pending.figures = std::async(std::launch::async, [form = std::exchange(pending.form, nullptr)] {
+      // At a lower priority than the batch's own threads (and so are the threads it starts):
+      // the figures take the processors the section in hand leaves idle, and every processor
+      // once the run waits for them. The priority changes no result.
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOWER_PRIORITY);
+      return form();
+    });
   }
 }
 
