@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "formats/data_file.h"
 #include "engine/engine_fail.h"
@@ -263,6 +264,17 @@ void BM_ProfilePasses(benchmark::State& state) {
   }
 }
 
+// The distance-based start at k = 6 on the records in memory, on 1 and 8 threads.
+void BM_DistanceBasedStart(benchmark::State& state) {
+  EngineState& engine = *data().engine;
+  const int threads = static_cast<int>(state.range(0));
+  std::optional<ThreadPool> workers;
+  EngineSettings settings;
+  settings.threads = threads;
+  if (threads > 1) settings.pool = &workers.emplace(threads);
+  for (auto _ : state) start_distance_based(engine.run, settings, engine.tables, 6);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReclassificationPassOnly)->Unit(benchmark::kMillisecond);
@@ -277,6 +289,7 @@ BENCHMARK(BM_FloorDistanceArithmetic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HierarchicalStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DensityStart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DistanceBasedStart)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProfilePasses)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplicationObjectives)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

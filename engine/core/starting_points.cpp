@@ -72,15 +72,24 @@ std::optional<StartError> distance_based_centres(const StartRecords& data, int k
   double closest = closest_centre_pair(centres, k, variables, a, b);
   // The respondents are taken a block at a time: the distances of the whole block to the
   // centres as they stand are formed in parts, side by side, and then looked at in file order.
-  // A replacement changes the centres, so the block ends at the replaced respondent and the
-  // next one begins after it; the distances used are always those to the centres of the moment.
+  // A replacement changes one centre: the rest of the block keeps its distances to the others
+  // and has its distances to the new one formed anew (the same bits as forming them all), so
+  // that the distances looked at are always those to the centres of the moment.
   constexpr int PART = 128;
   constexpr int FIRST_BLOCK = 64;
   constexpr int LARGEST_BLOCK = 8192;
-  std::vector<float> distances(static_cast<std::size_t>(LARGEST_BLOCK) * MAX_CLUSTERS);
+  std::vector<double> distances(static_cast<std::size_t>(LARGEST_BLOCK) * MAX_CLUSTERS);
   std::vector<double> nearest(static_cast<std::size_t>(LARGEST_BLOCK));
   int block = FIRST_BLOCK;
   const nearest_centre_variants::Variant variant = nearest_centre_variants::chosen();
+  const auto smallest_of = [&](int i) {
+    const double* row = &distances[static_cast<std::size_t>(i) * MAX_CLUSTERS];
+    double smallest = 0.0;
+    for (int c = 0; c < k; ++c) {
+      if (c == 0 || row[c] < smallest) smallest = row[c];
+    }
+    nearest[static_cast<std::size_t>(i)] = smallest;
+  };
   for (int first = k; first < readable;) {
     const int size = std::min(block, readable - first);
     split.run((size + PART - 1) / PART, [&](int part) {
@@ -96,32 +105,43 @@ std::optional<StartError> distance_based_centres(const StartRecords& data, int k
       nearest_centre_variants::centre_distances_with(variant, centres, k, variables, rows.data(), count, found.data(),
                                                      found_distance.data(), every.data());
       for (int i = 0; i < count; ++i) {
-        const double* own = &every[static_cast<std::size_t>(i) * static_cast<std::size_t>(k)];
-        float* row = &distances[static_cast<std::size_t>(begin + i) * MAX_CLUSTERS];
-        double smallest = 0.0;
-        for (int c = 0; c < k; ++c) {
-          const double d = own[c];
-          row[c] = static_cast<float>(d);
-          if (c == 0 || d < smallest) smallest = d;
-        }
-        nearest[static_cast<std::size_t>(begin + i)] = smallest;
+        std::copy_n(&every[static_cast<std::size_t>(i) * static_cast<std::size_t>(k)], k,
+                    &distances[static_cast<std::size_t>(begin + i) * MAX_CLUSTERS]);
+        smallest_of(begin + i);
       }
     });
-    int taken = size;
     for (int i = 0; i < size; ++i) {
       if (nearest[static_cast<std::size_t>(i)] > closest) {
         // The respondent is farther from every centre than the closest pair is apart: it
-        // replaces the member of that pair nearer to it, the later one on a tie.
-        const float* row = &distances[static_cast<std::size_t>(i) * MAX_CLUSTERS];
-        const int replaced = row[a] < row[b] ? a : b;
+        // replaces the member of that pair nearer to it (as 32-bit distances), the later one on
+        // a tie.
+        const double* row = &distances[static_cast<std::size_t>(i) * MAX_CLUSTERS];
+        const int replaced = static_cast<float>(row[a]) < static_cast<float>(row[b]) ? a : b;
         copy_values(centres[static_cast<std::size_t>(replaced)].data(), records.values(first + i), variables);
         closest = closest_centre_pair(centres, k, variables, a, b);
-        taken = i + 1;
-        break;
+        const int rest = size - (i + 1);
+        split.run((rest + PART - 1) / PART, [&](int part) {
+          const int begin = i + 1 + part * PART;
+          const int count = std::min(size, begin + PART) - begin;
+          std::array<const float*, PART> rows{};
+          std::array<const float*, PART> centre{};
+          std::array<double, PART> fresh{};
+          for (int j = 0; j < count; ++j) {
+            rows[static_cast<std::size_t>(j)] = records.values(first + begin + j);
+            centre[static_cast<std::size_t>(j)] = centres[static_cast<std::size_t>(replaced)].data();
+          }
+          nearest_centre_variants::own_centre_distances_with(variant, rows.data(), centre.data(), count, variables,
+                                                             fresh.data());
+          for (int j = 0; j < count; ++j) {
+            distances[static_cast<std::size_t>(begin + j) * MAX_CLUSTERS + static_cast<std::size_t>(replaced)] =
+                fresh[static_cast<std::size_t>(j)];
+            smallest_of(begin + j);
+          }
+        });
       }
     }
-    first += taken;
-    block = taken < size ? FIRST_BLOCK : std::min(LARGEST_BLOCK, block * 2);
+    first += size;
+    block = std::min(LARGEST_BLOCK, block * 2);
   }
   return std::nullopt;
 }
