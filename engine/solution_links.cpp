@@ -1,5 +1,6 @@
 #include "engine/solution_links.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -75,6 +76,8 @@ std::optional<RespidFault> respondent_ids_text(int run_number, int variables, in
   float values[MAX_VARIABLES];
   std::int32_t respondent_id = 0;
   text.clear();
+  text.reserve(static_cast<std::size_t>(std::max(respondents, 0)) * (9 + 3 * columns.size()));
+  std::vector<std::int8_t> clusters(columns.size());
   for (int j = 0; j < respondents; ++j) {
     if (in_memory) {
       std::memcpy(&respondent_id, kept->floats.data() + static_cast<std::ptrdiff_t>(j) * kept->stride(),
@@ -82,12 +85,11 @@ std::optional<RespidFault> respondent_ids_text(int run_number, int variables, in
     } else if (data.read_respondent(variables, values, respondent_id) < 1) {
       return RespidFault::DATA_FILE_UNREADABLE;
     }
-    RespidLine line{respondent_id, {}};
-    for (const MembershipArea* solution : columns) {
-      const std::uint8_t byte = (*solution)[static_cast<std::size_t>(j)];
-      line.clusters.push_back(static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE)));
+    for (std::size_t s = 0; s < columns.size(); ++s) {
+      const std::uint8_t byte = (*columns[s])[static_cast<std::size_t>(j)];
+      clusters[s] = static_cast<std::int8_t>(static_cast<std::uint8_t>(byte - MEMBER_BASE));
     }
-    text += respid_line_text(line);
+    append_respid_line(text, respondent_id, clusters);
     made(j + 1);
   }
   return std::nullopt;

@@ -37,15 +37,30 @@ std::optional<std::vector<long long>> whole_numbers(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// A whole number right-aligned in at least `width` characters, as printf's "%<width>d" writes it.
+void append_number(std::string& text, long number, std::size_t width) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, number);
+  const auto length = static_cast<std::size_t>(written.ptr - digits);
+  if (length < width) text.append(width - length, ' ');
+  text.append(digits, length);
+}
+
+}  // namespace
+
+void append_respid_line(std::string& text, std::int32_t respondent_number, std::span<const std::int8_t> clusters) {
+  append_number(text, respondent_number, 6);
+  text += ' ';
+  for (const std::int8_t cluster : clusters) append_number(text, cluster, 3);
+  text += "\r\n";
+}
+
 std::string respid_line_text(const RespidLine& line) {
-  char field[32];
-  std::snprintf(field, sizeof field, "%6ld ", static_cast<long>(line.respondent_number));
-  std::string text = field;
-  for (std::int8_t cluster : line.clusters) {
-    std::snprintf(field, sizeof field, "%3d", static_cast<int>(cluster));
-    text += field;
-  }
-  return text + "\r\n";
+  std::string text;
+  append_respid_line(text, line.respondent_number, line.clusters);
+  return text;
 }
 
 std::string respid_file_text(const std::vector<RespidLine>& lines) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct RespidLine {
 
 // One respondent's line, line end included.
 std::string respid_line_text(const RespidLine& line);
+// The same line added to `text`.
+void append_respid_line(std::string& text, std::int32_t respondent_number, std::span<const std::int8_t> clusters);
 // The file of these respondents.
 std::string respid_file_text(const std::vector<RespidLine>& lines);
 

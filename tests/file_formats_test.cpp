@@ -137,7 +137,12 @@ TEST_F(FileFormatsTest, InitialSolutionFile) {
 TEST_F(FileFormatsTest, RespondentIdentificationFile) {
   const std::vector<RespidLine> lines = {{123, {1, 2, 0}}, {1234567, {10, 0, 3}}, {-45, {2, 3, 4}}};
   const std::string text = respid_file_text(lines);
-  EXPECT_EQ(text.substr(0, 18), "   123   1  2  0\r\n");
+  EXPECT_EQ(text,
+            "   123   1  2  0\r\n"
+            "1234567  10  0  3\r\n"
+            "   -45   2  3  4\r\n");
+  // Widths are the least a number takes, as printf's: the widest numbers run on.
+  EXPECT_EQ(respid_line_text({-2147483647 - 1, {-128, 127}}), "-2147483648 -128127\r\n");
   RespidLineReader reader(respid_file_name(7));
   std::size_t start = 0;
   std::vector<RespidLine> read;
