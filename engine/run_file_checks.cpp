@@ -46,6 +46,26 @@ void advise_huge_pages(void* start, std::size_t bytes) {
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+// Whether any of a record's values is not a finite number within DATA_VALUE_LIMIT either way;
+// every value is compared, so that the compiler compares several at once.
+bool out_of_range(const float* values, int variables) {
+  bool outside = false;
+  for (int v = 0; v < variables; ++v) outside |= !(std::fabs(values[v]) <= DATA_VALUE_LIMIT);
+  return outside;
+}
+
+// The error screen for record `number` (from 1), whose first value out of range it names.
+[[noreturn]] void refuse_value(int number, const float* record, int variables) {
+  const float* values = record + 1;
+  int v = 0;
+  while (v + 1 < variables && std::fabs(values[v]) <= DATA_VALUE_LIMIT) ++v;
+  const auto respondent_id = static_cast<std::int32_t>(uint32_at(reinterpret_cast<const std::uint8_t*>(record)));
+  const std::string where = "Record " + std::to_string(number) + " (respondent " + std::to_string(respondent_id) +
+                            "), variable " + std::to_string(v + 1) + ": ";
+  if (!std::isfinite(values[v])) data_file_error(2, LOCATION_RUN_CHECKS, where + "not a finite number.");
+  data_file_error(2, LOCATION_RUN_CHECKS, where + shortest(values[v]) + " is beyond +-" + shortest(DATA_VALUE_LIMIT) + ".");
+}
+
 // Writes a zero into every page of `count` floats, the pages shared among `threads` threads.
 void touch_pages(float* floats, std::size_t count, int threads) {
   constexpr std::size_t PAGE_FLOATS = 4096 / sizeof(float);
@@ -112,25 +132,43 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
       std::copy_n(batch, stride * static_cast<std::size_t>(complete),
                   table->floats.data() + stride * static_cast<std::size_t>(present));
     }
-    for (int r = 0; r < complete; ++r) {
-      const float* record = batch + stride * static_cast<std::size_t>(r);
-      const float* values = record + 1;
-      for (int v = 0; v < variables; ++v) {
-        if (std::fabs(values[v]) <= DATA_VALUE_LIMIT) continue;
-        const auto respondent_id = static_cast<std::int32_t>(uint32_at(reinterpret_cast<const std::uint8_t*>(record)));
-        const std::string where = "Record " + std::to_string(present + 1) + " (respondent " +
-                                  std::to_string(respondent_id) + "), variable " + std::to_string(v + 1) + ": ";
-        if (!std::isfinite(values[v])) data_file_error(2, LOCATION_RUN_CHECKS, where + "not a finite number.");
-        data_file_error(2, LOCATION_RUN_CHECKS,
-                        where + shortest(values[v]) + " is beyond +-" + shortest(DATA_VALUE_LIMIT) + ".");
+    // Kept records are looked at once all are read, on the threads; the others here.
+    if (!table) {
+      for (int r = 0; r < complete; ++r) {
+        const float* record = batch + stride * static_cast<std::size_t>(r);
+        if (out_of_range(record + 1, variables)) refuse_value(present + r + 1, record, variables);
       }
-      ++present;
     }
+    present += complete;
   }
   file.close();
   if (table) {
     table->count = present;
     table->floats.resize(stride * static_cast<std::size_t>(present));
+    // The first record of the file holding a value out of range, as a reading in file order
+    // would meet it: each part finds its own first, and the earliest part's is the one.
+    const int parts = std::clamp(threads * 4, 1, std::max(present, 1));
+    std::vector<int> first_bad(static_cast<std::size_t>(parts), -1);
+    const auto look = [&](int part) {
+      const int begin = static_cast<int>(static_cast<long long>(present) * part / parts);
+      const int end = static_cast<int>(static_cast<long long>(present) * (part + 1) / parts);
+      for (int r = begin; r < end; ++r) {
+        if (out_of_range(table->floats.data() + stride * static_cast<std::size_t>(r) + 1, variables)) {
+          first_bad[static_cast<std::size_t>(part)] = r;
+          return;
+        }
+      }
+    };
+    if (parts > 1 && threads > 1) {
+      ThreadPool pool(threads - 1);
+      pool.run(parts, look);
+    } else {
+      SerialSplitter serial;
+      serial.run(parts, look);
+    }
+    for (const int r : first_bad) {
+      if (r >= 0) refuse_value(r + 1, table->floats.data() + stride * static_cast<std::size_t>(r), variables);
+    }
   }
   if (present == 0) data_file_error(2, LOCATION_RUN_CHECKS, "The file holds no complete record.");
   if (present < needed) {

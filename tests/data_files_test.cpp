@@ -227,6 +227,29 @@ TEST_F(DataFilesTest, HeadlessRefusalOfAValueTooLarge) {
             "Location code 1.\n");
 }
 
+// Kept in memory, the records are looked at in parts on the threads, and the refusal still
+// names the first record of the file holding a value out of range, and its first such value.
+TEST_F(DataFilesTest, KeptRecordsRefuseTheFirstValueOutOfRange) {
+  std::vector<RespondentRecord> list(1000, RespondentRecord{0, {1.0f, 2.0f, 3.0f}});
+  for (int r = 0; r < 1000; ++r) list[static_cast<std::size_t>(r)].respondent_number = 5000 + r;
+  list[799].values[1] = 1e30f;
+  list[299].values[2] = std::numeric_limits<float>::quiet_NaN();
+  list[299].values[1] = -1e20f;
+  write_file("clusdat.01", data_file_bytes(plain_data_header(3), list));
+  install_console_backend(make_headless_backend());
+  for (const int threads : {1, 4}) {
+    ::testing::internal::CaptureStderr();
+    DataFileHeader header;
+    DataRecords table;
+    EXPECT_EQ(ending_status([&] { check_data_file(1, 3, 32000, 2, header, &table, threads); }), 1) << threads;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "THERE IS AN ERROR READING THE CLUSDAT FILE.\n"
+              "Record 300 (respondent 5299), variable 2: -1e+20 is beyond +-1e+17.\n"
+              "Location code 1.\n")
+        << threads;
+  }
+}
+
 TEST_F(DataFilesTest, TheBoxIsRedOverTheRowsOfItsKind) {
   keys().press(' ');
   ending_status([] { data_file_error(2, 7); });
