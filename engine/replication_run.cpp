@@ -170,8 +170,6 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
   };
   if (engine.settings.threads > 1 && in_memory) take_workers();
 
-  // The previous sections' figures for the run record are formed while the starts are drawn.
-  engine.run.objectives.release();
   // Every start in replication order, before the first progress row: the starts alone draw
   // random numbers. The distance-based start draws none and reads the same file each time, so
   // its replications are all alike: the first is computed and the others take its result.
@@ -185,6 +183,9 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
       continue;
     }
     compute_start(engine, steps, codes[slot], k);
+    // The previous sections' figures for the run record are formed while the later starts are
+    // drawn (not beside the first, which runs on every thread).
+    if (i == 0) engine.run.objectives.release();
     source[slot] = computed;
     starts[computed] = engine.tables.centres;
     if (codes[slot] == START_DISTANCE_BASED) distance_based = source[slot];
