@@ -269,7 +269,7 @@ int batch(EngineState& engine, ClusteringSteps& steps) {
     engine.run.data.reset();
     engine.run.respondents_present =
         check_data_file(run.run_number, run.variables, run.respondents, needed, engine.run.header, records.get(),
-                        engine.settings.threads);
+                        engine.settings.threads, engine.settings.pool);
     engine.run.data = std::move(records);
     engine.run.sample_size = static_cast<std::int16_t>(std::min<int>(SAMPLE_SIZE, engine.run.respondents_present));
     delete_id_files();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/thread_pool.h"
@@ -46,6 +47,19 @@ void advise_huge_pages(void* start, std::size_t bytes) {
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+// Parts 0 to count - 1 on the workers given, else on threads of their own (one thread: here).
+void run_parts(int count, int threads, WorkSplitter* workers, const std::function<void(int)>& part) {
+  if (count > 1 && workers) {
+    workers->run(count, part);
+  } else if (count > 1 && threads > 1) {
+    ThreadPool pool(threads - 1);
+    pool.run(count, part);
+  } else {
+    SerialSplitter serial;
+    serial.run(count, part);
+  }
+}
+
 // Whether any of a record's values is not a finite number within DATA_VALUE_LIMIT either way;
 // every value is compared, so that the compiler compares several at once.
 bool out_of_range(const float* values, int variables) {
@@ -67,7 +81,7 @@ bool out_of_range(const float* values, int variables) {
 }
 
 // Writes a zero into every page of `count` floats, the pages shared among `threads` threads.
-void touch_pages(float* floats, std::size_t count, int threads) {
+void touch_pages(float* floats, std::size_t count, int threads, WorkSplitter* workers) {
   constexpr std::size_t PAGE_FLOATS = 4096 / sizeof(float);
   const std::size_t pages = (count + PAGE_FLOATS - 1) / PAGE_FLOATS;
   const int parts = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1,
@@ -77,13 +91,7 @@ void touch_pages(float* floats, std::size_t count, int threads) {
     const std::size_t last = pages * (static_cast<std::size_t>(part) + 1) / static_cast<std::size_t>(parts);
     for (std::size_t page = first; page < last; ++page) floats[page * PAGE_FLOATS] = 0.0f;
   };
-  if (parts > 1) {
-    ThreadPool pool(parts - 1);
-    pool.run(parts, touch);
-  } else {
-    SerialSplitter serial;
-    serial.run(parts, touch);
-  }
+  run_parts(parts, threads, workers, touch);
 }
 
 }  // namespace
@@ -96,7 +104,7 @@ void data_file_error(int kind, int location_code, const std::string& reason) {
 }
 
 std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
-                             DataFileHeader& header, DataRecords* table, int threads) {
+                             DataFileHeader& header, DataRecords* table, int threads, WorkSplitter* workers) {
   DataFile file;
   if (!file.open(run_number) && !file.open(run_number)) data_file_error(1, LOCATION_RUN_CHECKS);
   if (!file.read_data_header(header)) {
@@ -117,7 +125,7 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
     // together.
     table->floats.resize(static_cast<std::size_t>(std::clamp(respondents, 0, MAX_RESPONDENTS)) * stride);
     advise_huge_pages(table->floats.data(), table->floats.size() * sizeof(float));
-    touch_pages(table->floats.data(), table->floats.size(), threads);
+    touch_pages(table->floats.data(), table->floats.size(), threads, workers);
   }
   // The records come a batch at a time where they stand in the read buffer, each one a
   // respondent number followed by its values, as the table keeps them; a short last record ends
@@ -159,13 +167,7 @@ std::int16_t check_data_file(int run_number, int variables, int respondents, int
         }
       }
     };
-    if (parts > 1 && threads > 1) {
-      ThreadPool pool(threads - 1);
-      pool.run(parts, look);
-    } else {
-      SerialSplitter serial;
-      serial.run(parts, look);
-    }
+    run_parts(parts, threads, workers, look);
     for (const int r : first_bad) {
       if (r >= 0) refuse_value(r + 1, table->floats.data() + stride * static_cast<std::size_t>(r), variables);
     }

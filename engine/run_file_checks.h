@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/thread_pool.h"
 #include "formats/data_file.h"
 
 namespace korvan {
@@ -35,10 +36,11 @@ enum DataFileLocation : int {
 // not finite numbers or beyond DATA_VALUE_LIMIT either way, and a file with fewer respondents
 // than `needed` (at least one).
 // Returns N; every refusal ends the program on its error screen.
-// With a table, the records counted are also kept in it, its memory first touched on `threads`
-// threads.
+// With a table, the records counted are also kept in it, its memory first touched and its values
+// looked at on `threads` threads (the `workers`, where given, else threads of their own).
 std::int16_t check_data_file(int run_number, int variables, int respondents, int needed,
-                             DataFileHeader& header, DataRecords* table = nullptr, int threads = 1);
+                             DataFileHeader& header, DataRecords* table = nullptr, int threads = 1,
+                             WorkSplitter* workers = nullptr);
 
 // Returns only when the labels file holds exactly `variables` labels; otherwise ends the
 // program on the labels screen.
