@@ -221,6 +221,7 @@ void end_run(EngineState& engine, ClusteringSteps& steps) {
 }
 
 int end_batch(EngineState& engine, ControlFileReader& reader) {
+  engine.run.ahead.reset();
   delete_temporary_files();
   reader.close();
   // A batch ended by the End key leaves its run's reports where they stand.
@@ -266,6 +267,7 @@ int batch(EngineState& engine, ClusteringSteps& steps) {
     if (settled != PairOutcome::DONE) data_file_error(2, LOCATION_RUN_CHECKS, unsettled_pair_message(settled));
     const int needed = std::max(1, run.max_clusters >= run.min_clusters ? static_cast<int>(run.max_clusters) : 1);
     auto records = std::make_shared<DataRecords>();
+    engine.run.ahead.reset();
     engine.run.data.reset();
     engine.run.respondents_present =
         check_data_file(run.run_number, run.variables, run.respondents, needed, engine.run.header, records.get(),
@@ -300,9 +302,13 @@ int run_batch(EngineState& engine, ClusteringSteps& steps) {
   // One set of workers for the whole batch, gone (and forgotten) when it ends, however it ends.
   std::optional<ThreadPool> workers;
   struct ForgetWorkers {
-    EngineSettings& settings;
-    ~ForgetWorkers() { settings.pool = nullptr; }
-  } forget{engine.settings};
+    EngineState& engine;
+    ~ForgetWorkers() {
+      // A section begun ahead is done with before its workers go.
+      engine.run.ahead.reset();
+      engine.settings.pool = nullptr;
+    }
+  } forget{engine};
   if (engine.settings.threads > 1) engine.settings.pool = &workers.emplace(engine.settings.threads);
   return leaving_engine_screen(engine.settings.argument_count, [&] { return batch(engine, steps); });
 }

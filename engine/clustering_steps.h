@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/start_strategy.h"
 #include "engine/engine_state.h"
@@ -24,6 +25,18 @@ class ClusteringSteps {
   virtual void start_hierarchical(const RunState& run, EngineTables& tables, int k) = 0;
   virtual void start_density_based(const RunState& run, EngineTables& tables, int k) = 0;
   virtual void start_a_priori(const RunState& run, EngineTables& tables, int k) = 0;
+  // Whether these steps draw starts ahead of their turn (below); none do unless they say so.
+  virtual bool draws_starts_ahead() const { return false; }
+  // The start of `code` drawn ahead of its turn, for a section begun while the one before it is
+  // finished, into tables.centres, on any thread and without any screen: false when it met a
+  // fault (the section then draws its starts in its turn, where the fault shows its screen).
+  // `in_file` is told the complete records the data file held as the start met it.
+  virtual bool start_ahead(const RunState& /*run*/, const EngineSettings& /*settings*/, EngineTables& /*tables*/,
+                           int /*code*/, int /*k*/, std::optional<int>& /*in_file*/) {
+    return false;
+  }
+  // The complete records the data file holds now, as a start would meet them.
+  virtual std::optional<int> data_file_records(const RunState& /*run*/) { return std::nullopt; }
 
   // One replication's passes from tables.centres: a computation that may run on any thread and
   // touches nothing but its inputs and tables; it neither draws nor reads keys.

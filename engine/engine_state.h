@@ -69,6 +69,9 @@ struct RunState {
   SolutionSet solutions;
   // The sections' sums of squares and agreements, being formed for the run record.
   SectionObjectives objectives;
+  // The next section's replications, begun while the one in hand is finished (the replications'
+  // own record of them; empty when none is begun).
+  std::shared_ptr<void> ahead;
 };
 
 // The k-cluster section in hand: set up afresh for each number of clusters.

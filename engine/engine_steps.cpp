@@ -22,6 +22,11 @@ void EngineSteps::start_density_based(const RunState& run, EngineTables& tables,
 void EngineSteps::start_a_priori(const RunState& run, EngineTables& tables, int k) {
   korvan::start_a_priori(run, tables, k);
 }
+bool EngineSteps::start_ahead(const RunState& run, const EngineSettings& settings, EngineTables& tables, int code,
+                              int k, std::optional<int>& in_file) {
+  return korvan::start_quietly(run, settings, tables, code, k, in_file);
+}
+std::optional<int> EngineSteps::data_file_records(const RunState& run) { return korvan::data_file_records(run); }
 ReclassifyResult EngineSteps::reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
                                          const PassReport& report) {
   return reclassify_replication(input, tables, split, report);

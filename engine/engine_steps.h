@@ -13,6 +13,10 @@ class EngineSteps final : public ClusteringSteps {
   void start_hierarchical(const RunState& run, EngineTables& tables, int k) override;
   void start_density_based(const RunState& run, EngineTables& tables, int k) override;
   void start_a_priori(const RunState& run, EngineTables& tables, int k) override;
+  bool draws_starts_ahead() const override { return true; }
+  bool start_ahead(const RunState& run, const EngineSettings& settings, EngineTables& tables, int code, int k,
+                   std::optional<int>& in_file) override;
+  std::optional<int> data_file_records(const RunState& run) override;
   ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
                               const PassReport& report) override;
   int choose_replicate(RunState& run, BatchPages& pages, EngineTables& tables, SectionState& section,

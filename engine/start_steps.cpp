@@ -157,3 +157,39 @@ void start_a_priori(const RunState& run, EngineTables& tables, int k) {
 }
 
 }  // namespace korvan
+
+namespace korvan {
+
+bool start_quietly(const RunState& run, const EngineSettings& settings, EngineTables& tables, int code, int k,
+                   std::optional<int>& in_file) {
+  const GatheredRecords data(run);
+  in_file = data.view.in_file;
+  switch (code) {
+    case START_DISTANCE_BASED: {
+      SerialSplitter serial;
+      WorkSplitter& split = settings.pool ? static_cast<WorkSplitter&>(*settings.pool) : serial;
+      return !distance_based_centres(data.view, k, tables.centres, split);
+    }
+    case START_HIERARCHICAL:
+    case START_DENSITY_BASED:
+      if (sample_respondents(data.view, run.sample_size, tables.random, tables.start_tables, tables.sample_rows)) {
+        return false;
+      }
+      if (code == START_HIERARCHICAL) {
+        hierarchical_centres(tables.sample_rows, run.sample_size, run.control.variables, k, tables.start_tables.pairs,
+                             tables.centres);
+      } else {
+        density_based_centres(tables.sample_rows, run.sample_size, run.control.variables, k,
+                              tables.start_tables.pairs, tables.centres);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<int> data_file_records(const RunState& run) {
+  return complete_records_in_file(run.control.run_number, run.control.variables);
+}
+
+}  // namespace korvan

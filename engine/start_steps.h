@@ -19,6 +19,15 @@ void start_density_based(const RunState& run, EngineTables& tables, int k);
 // Rows 0 to k - 1 of tables.centres from the run's initial solution file.
 void start_a_priori(const RunState& run, EngineTables& tables, int k);
 
+// The start of `code` (distance-based, hierarchical or density-based, with the tables' random
+// generator for a sample) computed without any screen, on any thread: false when it meets a
+// fault or is another start. `in_file` is told the complete records the data file held.
+bool start_quietly(const RunState& run, const EngineSettings& settings, EngineTables& tables, int code, int k,
+                   std::optional<int>& in_file);
+// The complete records "clusdat.%02d" holds now, as a start meets them; nothing when it does not
+// open.
+std::optional<int> data_file_records(const RunState& run);
+
 // The starts that can meet a fault, each at its own place of the data-file screen.
 enum class StartStep { DISTANCE_BASED, SAMPLE, A_PRIORI };
 

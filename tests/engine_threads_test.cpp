@@ -42,6 +42,12 @@ class KeepingSteps final : public ClusteringSteps {
   void start_a_priori(const RunState& run, EngineTables& tables, int k) override {
     inner_.start_a_priori(run, tables, k);
   }
+  bool draws_starts_ahead() const override { return inner_.draws_starts_ahead(); }
+  bool start_ahead(const RunState& run, const EngineSettings& settings, EngineTables& tables, int code, int k,
+                   std::optional<int>& in_file) override {
+    return inner_.start_ahead(run, settings, tables, code, k, in_file);
+  }
+  std::optional<int> data_file_records(const RunState& run) override { return inner_.data_file_records(run); }
   ReclassifyResult reclassify(const ReclassifyInput& input, ReplicationTables& tables, WorkSplitter& split,
                               const PassReport& report) override {
     return inner_.reclassify(input, tables, split, report);
