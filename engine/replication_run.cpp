@@ -98,6 +98,11 @@ class SectionTasks {
   int unfinished_ = 0;
 };
 
+// Whether the run keeps its records in memory, as the passes will read them.
+bool records_kept(const RunState& run) {
+  return run.data && run.data->count == run.respondents_present && run.data->variables == run.control.variables;
+}
+
 // One section's replications: their starts, tables and what each has reported, and the tasks
 // that compute them on the workers (declared last, so that they are waited for before the rest
 // goes).
@@ -208,9 +213,7 @@ void begin_ahead(EngineState& engine, ClusteringSteps& steps, int k) {
   const RunControl& run = engine.run.control;
   engine.run.ahead.reset();
   if (k > run.max_clusters || !engine.settings.pool || !steps.draws_starts_ahead()) return;
-  const bool in_memory = engine.run.data && engine.run.data->count == engine.run.respondents_present &&
-                         engine.run.data->variables == run.variables;
-  if (!in_memory) return;
+  if (!records_kept(engine.run)) return;
   auto ahead = std::make_shared<SectionAhead>();
   ahead->work = std::make_unique<SectionWork>(run, engine.run.data.get(), k, steps, engine.settings.pool);
   ahead->tables->random.seed(static_cast<std::uint32_t>(run.run_number));
@@ -263,8 +266,7 @@ void run_replications(EngineState& engine, ClusteringSteps& steps, int k) {
 
   // The records in memory, when the run keeps them, are those the passes will read (the check
   // after the starts gives them back), so the passes may begin while later starts are drawn.
-  const bool in_memory = engine.run.data && engine.run.data->count == engine.run.respondents_present &&
-                         engine.run.data->variables == run.variables;
+  const bool in_memory = records_kept(engine.run);
   // With one thread the driver computes each replication when its turn comes, showing its
   // passes as they end; with more, the batch's workers compute (workers of the section's own
   // where the batch has none) and the driver shows what they report. Every task is done with

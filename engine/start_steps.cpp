@@ -72,6 +72,22 @@ void show_if_failed(StartStep step, const std::optional<StartError>& error) {
   if (error) show_start_error(step, *error);
 }
 
+// The starts that can meet a fault, computed without any screen.
+std::optional<StartError> distance_start(const GatheredRecords& data, const EngineSettings& settings,
+                                         EngineTables& tables, int k) {
+  if (settings.pool) return distance_based_centres(data.view, k, tables.centres, *settings.pool);
+  if (settings.threads > 1) {
+    ThreadPool pool(settings.threads - 1);
+    return distance_based_centres(data.view, k, tables.centres, pool);
+  }
+  SerialSplitter serial;
+  return distance_based_centres(data.view, k, tables.centres, serial);
+}
+
+std::optional<StartError> sample_start(const GatheredRecords& data, const RunState& run, EngineTables& tables) {
+  return sample_respondents(data.view, run.sample_size, tables.random, tables.start_tables, tables.sample_rows);
+}
+
 }  // namespace
 
 int start_error_location(StartStep step, StartFault fault) {
@@ -117,22 +133,11 @@ void show_start_error(StartStep step, const StartError& error) {
 }
 
 void start_distance_based(const RunState& run, const EngineSettings& settings, EngineTables& tables, int k) {
-  const GatheredRecords data(run);
-  if (settings.pool) {
-    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, tables.centres, *settings.pool));
-  } else if (settings.threads > 1) {
-    ThreadPool pool(settings.threads - 1);
-    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, tables.centres, pool));
-  } else {
-    SerialSplitter serial;
-    show_if_failed(StartStep::DISTANCE_BASED, distance_based_centres(data.view, k, tables.centres, serial));
-  }
+  show_if_failed(StartStep::DISTANCE_BASED, distance_start(GatheredRecords(run), settings, tables, k));
 }
 
 void draw_sample(const RunState& run, EngineTables& tables) {
-  const GatheredRecords data(run);
-  show_if_failed(StartStep::SAMPLE, sample_respondents(data.view, run.sample_size, tables.random, tables.start_tables,
-                                                       tables.sample_rows));
+  show_if_failed(StartStep::SAMPLE, sample_start(GatheredRecords(run), run, tables));
 }
 
 void start_hierarchical(const RunState& run, EngineTables& tables, int k) {
@@ -156,32 +161,20 @@ void start_a_priori(const RunState& run, EngineTables& tables, int k) {
                                   {control.variables, control.min_clusters, control.max_clusters}, k, tables.centres));
 }
 
-}  // namespace korvan
-
-namespace korvan {
-
 bool start_quietly(const RunState& run, const EngineSettings& settings, EngineTables& tables, int code, int k,
                    std::optional<int>& in_file) {
   const GatheredRecords data(run);
   in_file = data.view.in_file;
   switch (code) {
-    case START_DISTANCE_BASED: {
-      SerialSplitter serial;
-      WorkSplitter& split = settings.pool ? static_cast<WorkSplitter&>(*settings.pool) : serial;
-      return !distance_based_centres(data.view, k, tables.centres, split);
-    }
+    case START_DISTANCE_BASED:
+      return !distance_start(data, settings, tables, k);
     case START_HIERARCHICAL:
+      if (sample_start(data, run, tables)) return false;
+      start_hierarchical(run, tables, k);
+      return true;
     case START_DENSITY_BASED:
-      if (sample_respondents(data.view, run.sample_size, tables.random, tables.start_tables, tables.sample_rows)) {
-        return false;
-      }
-      if (code == START_HIERARCHICAL) {
-        hierarchical_centres(tables.sample_rows, run.sample_size, run.control.variables, k, tables.start_tables.pairs,
-                             tables.centres);
-      } else {
-        density_based_centres(tables.sample_rows, run.sample_size, run.control.variables, k,
-                              tables.start_tables.pairs, tables.centres);
-      }
+      if (sample_start(data, run, tables)) return false;
+      start_density_based(run, tables, k);
       return true;
     default:
       return false;
